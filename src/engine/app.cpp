@@ -1,0 +1,182 @@
+#include "engine/app.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/log.h"
+
+namespace Engine {
+namespace {
+App* g_app = nullptr;
+constexpr int kMaxFixedStepsPerFrame = 8;
+}  // namespace
+
+App::App(AppOptions options) : options_(options) {
+    g_app = this;
+    frameComponents_.reserve(1024);
+}
+
+App::~App() {
+    // Scenes go before the systems they may still talk to while tearing down.
+    scenes_.active_.reset();
+    scenes_.persistent_.reset();
+    systems_.clear();
+    if (g_app == this) g_app = nullptr;
+}
+
+App& App::Ins() {
+    return *g_app;
+}
+App* App::TryIns() {
+    return g_app;
+}
+
+void App::CollectComponents() {
+    frameComponents_.clear();
+    auto visit = [&](auto& self, GameObject* o) -> void {
+        if (!o->activeSelf_ || o->destroying_) return;
+        for (auto& c : o->components_)
+            if (c->enabled_ && !c->destroying_) frameComponents_.push_back(c.get());
+        for (auto& child : o->children_) self(self, child.get());
+    };
+    for (auto& root : scenes_.active_->roots_) visit(visit, root.get());
+    for (auto& root : scenes_.persistent_->roots_) visit(visit, root.get());
+}
+
+void App::RunFrame(float realDelta) {
+    for (auto& s : systems_) s->BeginFrame();
+
+    Clock& c = clock_;
+    c.frameCount++;
+    c.unscaledDeltaTime = realDelta;
+    c.unscaledTime += realDelta;
+    c.deltaTime = std::min(realDelta, c.maximumDeltaTime) * c.timeScale;
+    c.time += c.deltaTime;
+
+    // Fixed steps follow game time; objects created during a step wait for the next frame.
+    c.fixedAccumulator += c.deltaTime;
+    int steps = 0;
+    while (c.fixedAccumulator >= c.fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
+        c.fixedAccumulator -= c.fixedDeltaTime;
+        c.fixedTime += c.fixedDeltaTime;
+        c.inFixedStep = true;
+        CollectComponents();
+        for (size_t i = 0; i < frameComponents_.size(); ++i) {
+            Component* comp = frameComponents_[i];
+            if (comp->started_ && comp->isActiveAndEnabled()) comp->FixedUpdate();
+        }
+        routines_.TickFixed();
+        c.inFixedStep = false;
+        ++steps;
+    }
+    if (steps == kMaxFixedStepsPerFrame) c.fixedAccumulator = 0;
+
+    CollectComponents();
+    for (size_t i = 0; i < frameComponents_.size(); ++i) {
+        Component* comp = frameComponents_[i];
+        if (!comp->started_ && comp->isActiveAndEnabled()) {
+            comp->started_ = true;
+            comp->Start();
+        }
+    }
+    for (size_t i = 0; i < frameComponents_.size(); ++i) {
+        Component* comp = frameComponents_[i];
+        if (comp->started_ && comp->isActiveAndEnabled()) comp->Update();
+    }
+    routines_.TickFrame(c.frameCount, c.time, c.unscaledTime);
+    for (auto& s : systems_) s->Update();
+    for (size_t i = 0; i < frameComponents_.size(); ++i) {
+        Component* comp = frameComponents_[i];
+        if (comp->started_ && comp->isActiveAndEnabled()) comp->LateUpdate();
+    }
+    for (auto& s : systems_) s->Render();
+    routines_.TickEndOfFrame();
+
+    FlushDestroyed();
+    scenes_.ApplyPendingLoad();
+}
+
+void App::FlushDestroyedIn(std::vector<std::unique_ptr<GameObject>>& list) {
+    for (size_t i = 0; i < list.size();) {
+        GameObject* o = list[i].get();
+        if (o->destroying_) {
+            std::unique_ptr<GameObject> doomed = std::move(list[i]);
+            list.erase(list.begin() + static_cast<long>(i));
+            doomed->SendDestroyNotices();
+            continue;  // `doomed` frees the subtree here
+        }
+        auto& comps = o->components_;
+        for (size_t k = 0; k < comps.size();) {
+            if (comps[k]->destroying_) {
+                std::unique_ptr<Component> doomedComp = std::move(comps[k]);
+                comps.erase(comps.begin() + static_cast<long>(k));
+                o->NotifyDisable(doomedComp.get());
+                routines_.StopAll(doomedComp.get());
+                if (doomedComp->awoken_) doomedComp->OnDestroy();
+                continue;
+            }
+            ++k;
+        }
+        FlushDestroyedIn(o->children_);
+        ++i;
+    }
+}
+
+void App::FlushDestroyed() {
+    // Notices may destroy more objects; repeat until quiet.
+    for (int guard = 0; pendingDestroy_ && guard < 16; ++guard) {
+        pendingDestroy_ = false;
+        FlushDestroyedIn(scenes_.active_->roots_);
+        FlushDestroyedIn(scenes_.persistent_->roots_);
+    }
+}
+
+void App::Step(int frames) {
+    for (int i = 0; i < frames; ++i) RunFrame(options_.virtualStep);
+}
+
+void App::Advance(float seconds) {
+    double target = clock_.unscaledTime + seconds - 1e-6;
+    while (clock_.unscaledTime < target) RunFrame(options_.virtualStep);
+}
+
+int App::Run(long maxFrames) {
+    using Clk = std::chrono::steady_clock;
+    auto last = Clk::now();
+    long frames = 0;
+    while (!quit_ && (maxFrames <= 0 || frames < maxFrames)) {
+        if (options_.virtualTime) {
+            RunFrame(options_.virtualStep);
+        } else {
+            auto now = Clk::now();
+            float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            RunFrame(dt);
+        }
+        ++frames;
+    }
+    return exitCode_;
+}
+
+void App::Quit(int exitCode) {
+    quit_ = true;
+    exitCode_ = exitCode;
+}
+
+void App::SendApplicationPause(bool paused) {
+    CollectComponents();
+    std::vector<Component*> targets = frameComponents_;
+    for (Component* comp : targets)
+        if (comp->isActiveAndEnabled()) comp->OnApplicationPause(paused);
+    for (auto& s : systems_) s->OnApplicationPause(paused);
+}
+
+void App::SendApplicationQuit() {
+    CollectComponents();
+    std::vector<Component*> targets = frameComponents_;
+    for (Component* comp : targets)
+        if (comp->isActiveAndEnabled()) comp->OnApplicationQuit();
+    for (auto& s : systems_) s->OnApplicationQuit();
+}
+
+}  // namespace Engine

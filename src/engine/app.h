@@ -1,0 +1,104 @@
+#pragma once
+// The app: owns the clock, the scenes, the routines and the engine systems, and runs frames.
+//
+// A frame: systems' BeginFrame (input) -> clock -> fixed steps -> Start/Update -> routines ->
+// systems' Update (tweens...) -> LateUpdate -> systems' Render -> end-of-frame routines ->
+// deferred destruction and scene loads.
+//
+// Windowless tests run on virtual time: Step() advances exactly one fixed virtual step.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace Engine {
+
+class App;
+
+// An engine service driven by the frame loop (window and input, tweens, audio, drawing...).
+class AppSystem {
+public:
+    virtual ~AppSystem() = default;
+    virtual void BeginFrame() {}
+    virtual void Update() {}
+    virtual void Render() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+};
+
+struct AppOptions {
+    bool headless = true;     // no window; drawing goes to an off-screen surface if any
+    bool virtualTime = true;  // frames advance by virtualStep instead of the wall clock
+    float virtualStep = 1.0f / 60;
+};
+
+class App {
+public:
+    explicit App(AppOptions options = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The running app; tests create one per test.
+    [[nodiscard]] static App& Ins();
+    [[nodiscard]] static App* TryIns();
+
+    [[nodiscard]] const AppOptions& Options() const { return options_; }
+    [[nodiscard]] Clock& clock() { return clock_; }
+    [[nodiscard]] SceneManager& Scenes() { return scenes_; }
+    [[nodiscard]] RoutineRunner& Routines() { return routines_; }
+
+    // Systems are driven in the order they were added; the app owns them.
+    template <class T, class... Args>
+    T* AddSystem(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = owned.get();
+        systems_.push_back(std::move(owned));
+        return raw;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // One frame, with `realDelta` seconds of real time since the previous one.
+    void RunFrame(float realDelta);
+    // One virtual frame of options.virtualStep.
+    void Step(int frames = 1);
+    // Virtual frames until at least `seconds` of real time have passed.
+    void Advance(float seconds);
+    // Runs frames until Quit: on the wall clock, or on virtual time when options say so.
+    // `maxFrames` > 0 stops after that many frames.
+    int Run(long maxFrames = 0);
+    void Quit(int exitCode = 0);
+    [[nodiscard]] bool QuitRequested() const { return quit_; }
+    [[nodiscard]] int ExitCode() const { return exitCode_; }
+
+    // The platform reports the app going to the background and back, and quitting.
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+
+private:
+    friend class GameObject;
+    void CollectComponents();
+    void FlushDestroyed();
+    void FlushDestroyedIn(std::vector<std::unique_ptr<GameObject>>& list);
+
+    AppOptions options_;
+    Clock clock_;
+    SceneManager scenes_;
+    RoutineRunner routines_;
+    std::vector<std::unique_ptr<AppSystem>> systems_;
+    std::vector<Component*> frameComponents_;  // reused every frame
+    bool pendingDestroy_ = false;
+    bool quit_ = false;
+    int exitCode_ = 0;
+};
+
+}  // namespace Engine
