@@ -1,0 +1,26 @@
+#pragma once
+// The plain key-value settings store: one JSON object in "<ConfigDir>/prefs.json", loaded on
+// first use and rewritten atomically after every change.
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+class Prefs {
+public:
+    [[nodiscard]] static std::string GetString(std::string_view key, std::string_view def = {});
+    [[nodiscard]] static float GetFloat(std::string_view key, float def = 0);
+    [[nodiscard]] static int GetInt(std::string_view key, int def = 0);
+    // Each setter writes the file before it returns; a failed write throws
+    // std::runtime_error("Could not store preference value") and changes nothing.
+    static void SetString(std::string_view key, std::string_view value);
+    static void SetFloat(std::string_view key, float value);
+    static void SetInt(std::string_view key, int value);
+    [[nodiscard]] static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+
+    // Forgets what was loaded, so the next call reads the (possibly new) config dir again.
+    static void ResetForTests();
+};
+
+}  // namespace Engine

@@ -1,0 +1,27 @@
+#pragma once
+// A scene-wide single component reachable through a static Ins(). Ins() is set when the
+// component is created (the newest one wins) and cleared when it is freed, only if it is still
+// that one. Nothing to call from derived Awake/OnDestroy.
+#include "engine/object.h"
+
+namespace Engine {
+
+template <class T>
+class Singleton : public Component {
+public:
+    [[nodiscard]] static T* Ins() { return ins_; }
+
+    Singleton() { ins_ = static_cast<T*>(this); }
+    ~Singleton() override {
+        if (ins_ == static_cast<T*>(this)) ins_ = nullptr;
+    }
+
+private:
+    static inline T* ins_ = nullptr;
+};
+
+}  // namespace Engine
+
+// The game names it without the engine's namespace.
+template <class T>
+using Singleton = Engine::Singleton<T>;
