@@ -159,8 +159,7 @@ TEST(JsonWrite, NumbersIgnoreTheLocale) {
     EXPECT_EQ(written, "[1.5,2.25,1E+20,1234567]");
     EXPECT_EQ(read[1]->AsDouble(), -0.25);
     EXPECT_EQ(opt, 3.5);
-    if (!cLocale)
-        GTEST_SKIP() << "no C locale with a decimal comma is installed; checked the C++ one";
+    RecordProperty("c_locale", cLocale ? cLocale : "none installed");
 }
 
 // ---- strings ----
