@@ -1,0 +1,81 @@
+#include "app/options.h"
+
+#include <functional>
+
+#include <fmt/format.h>
+
+namespace App {
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* argName;  // null for a switch
+    const char* help;
+    std::function<bool(Options&, const std::string& value)> apply;  // false: bad value
+};
+
+const std::vector<OptionSpec>& Table() {
+    static const std::vector<OptionSpec> table = {
+        {"--headless", nullptr, "run without a window",
+         [](Options& o, const std::string&) { return o.headless = true; }},
+        {"--data-dir", "DIR", "keep the save file, settings and logs in DIR",
+         [](Options& o, const std::string& v) {
+             o.dataDir = v;
+             return !v.empty();
+         }},
+        {"--assets", "DIR", "read the packaged assets from DIR",
+         [](Options& o, const std::string& v) {
+             o.assetsDir = v;
+             return !v.empty();
+         }},
+        {"--quit-after-start", nullptr, "exit once start-up has finished",
+         [](Options& o, const std::string&) { return o.quitAfterStart = true; }},
+        {"--log-level", "debug|info|warn|error", "lowest level that is logged",
+         [](Options& o, const std::string& v) {
+             return v != "off" && Engine::Log::ParseLevel(v, o.logLevel);
+         }},
+        {"--help", nullptr, "show this text",
+         [](Options& o, const std::string&) { return o.help = true; }},
+    };
+    return table;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult result;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const OptionSpec* spec = nullptr;
+        for (const auto& s : Table())
+            if (arg == s.name) spec = &s;
+        if (!spec) {
+            result.error = fmt::format("unknown option '{}'", arg);
+            return result;
+        }
+        std::string value;
+        if (spec->argName) {
+            if (i + 1 >= args.size()) {
+                result.error = fmt::format("{} needs {}", arg, spec->argName);
+                return result;
+            }
+            value = args[++i];
+        }
+        if (!spec->apply(result.options, value)) {
+            result.error = fmt::format("bad value '{}' for {}", value, arg);
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string Usage(const std::string& program) {
+    std::string text = fmt::format("Usage: {} [options]\n", program);
+    for (const auto& s : Table()) {
+        std::string left = s.argName ? fmt::format("{} {}", s.name, s.argName) : s.name;
+        text += fmt::format("  {:<34} {}\n", left, s.help);
+    }
+    return text;
+}
+
+}  // namespace App

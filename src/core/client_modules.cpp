@@ -1,0 +1,33 @@
+// The sixteen modules, in their fixed order: the order of Init, Ready, saving and Destroy.
+// One line per module; fill a slot when its module lands.
+#include "core/client.h"
+#include "core/event_bus.h"
+#include "core/word_filter_module.h"
+#include "level/level_module.h"
+#include "meta/bag_module.h"
+#include "meta/game_module.h"
+#include "meta/item_module.h"
+#include "meta/player_module.h"
+
+namespace GameClient {
+
+void Client::AddModules() {
+    // 1 Native: NativeModule
+    AddModule(Event);  // 2 EventModule
+    // 3 Ads: AdsModule
+    // 4 Analytcs: AnalytcsModule
+    // 5 Login: LoginModule
+    // 6 IAP: IAPModule
+    // 7 Notification: NotificationModule
+    AddModule(WordFilter);  // 8 WordFilterModule
+    AddModule(Player);  // 9 PlayerModule
+    AddModule(Game);  // 10 GameModule
+    AddModule(Level);  // 11 LevelModule
+    // 12 Sign: DailySignModule
+    // 13 LuckyTurn: LuckyTurnModule
+    AddModule(Item);  // 14 ItemModule
+    AddModule(Bag);  // 15 BagModule
+    // 16 WallPaper: WallPaperModule
+}
+
+}  // namespace GameClient

@@ -1,0 +1,97 @@
+#include "core/json_lite_db.h"
+
+namespace CorePlugin::Data {
+
+using Json::JArrayPtr;
+using Json::JException;
+using Json::JObject;
+using Json::JObjectPtr;
+using Json::JTokenPtr;
+
+JsonLiteDB::Table::Table(const JTokenPtr& json) {
+    if (!json || !json->IsObject()) throw JException("table is not an object");
+    JArrayPtr names = json["Columes"]->GetArray();
+    JArrayPtr rows = json["Values"]->GetArray();
+    if (!names || !rows) throw JException("table lacks \"Columes\" or \"Values\"");
+    int i = 0;
+    for (const auto& name : *names) {
+        if (!columes.emplace(name->AsString(), i).second)
+            throw JException("repeated column \"" + name->AsString() + "\"");
+        ++i;
+    }
+    values.reserve(static_cast<size_t>(rows->Count()));
+    for (const auto& row : *rows) {
+        if (!row->IsArray()) throw JException("table row is not an array");
+        values.push_back(row->AsArray());
+    }
+}
+
+int JsonLiteDB::Table::GetColumeOrdinal(std::string_view name) const {
+    auto it = columes.find(std::string(name));
+    return it == columes.end() ? -1 : it->second;
+}
+
+JArrayPtr JsonLiteDB::Table::GetRow(int row) const {
+    if (row < 0 || row >= RowsCount()) return nullptr;
+    return values[static_cast<size_t>(row)];
+}
+
+JTokenPtr JsonLiteDB::Table::GetValue(int row, int col) const {
+    JArrayPtr r = GetRow(row);
+    if (!r || col < 0 || col >= r->Count()) return nullptr;
+    return (*r)[col];
+}
+
+JsonLiteDB::TableReader JsonLiteDB::Table::GetReader() const {
+    return TableReader(this);
+}
+
+bool JsonLiteDB::TableReader::Read() {
+    if (!table || index >= table->RowsCount()) return false;
+    ++index;
+    return index < table->RowsCount();
+}
+
+JTokenPtr JsonLiteDB::TableReader::operator[](std::string_view column) const {
+    if (!table) return nullptr;
+    return table->GetValue(index, table->GetColumeOrdinal(column));
+}
+
+std::string JsonLiteDB::TableReader::ToString() const {
+    JArrayPtr row = table ? table->GetRow(index) : nullptr;
+    return row ? row->ToString() : std::string("null");
+}
+
+void JsonLiteDB::Reset() {
+    tables.clear();
+    inited = false;
+}
+
+void JsonLiteDB::Load(const JObjectPtr& json) {
+    Reset();
+    if (!json) throw JException("data tables are not an object");
+    try {
+        for (const auto& [name, value] : *json) tables.insert_or_assign(name, Table(value));
+    } catch (...) {
+        Reset();
+        throw;
+    }
+    inited = true;
+}
+
+void JsonLiteDB::Load(std::string_view text) {
+    JObjectPtr json = JObject::Parse(text);
+    if (!json) {
+        Reset();
+        throw JException("data tables are not an object");
+    }
+    Load(json);
+}
+
+const JsonLiteDB::Table* JsonLiteDB::operator[](std::string_view name) const {
+    if (!inited) return nullptr;
+    auto it = tables.find(name);
+    return it == tables.end() ? nullptr : &it->second;
+}
+
+}  // namespace CorePlugin::Data
