@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/wall_clock.h"
+#include "services/notification_module.h"
 
 namespace GameClient {
 
@@ -196,9 +197,9 @@ void Client::SaveData() {
 void Client::OnApplicationPause(bool paused) {
     if (!IsInited()) return;
     if (paused) {
-        // NotificationModule::Register() schedules the local notifications here once it exists.
+        if (Notification) Notification->Register();
     } else {
-        // NotificationModule::Clean() cancels them here once it exists.
+        if (Notification) Notification->Clean();
         if (Inited) SaveData();
     }
 }

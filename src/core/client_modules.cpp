@@ -8,17 +8,21 @@
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "meta/player_module.h"
+#include "services/ads_module.h"
+#include "services/analytcs_module.h"
+#include "services/native_module.h"
+#include "services/notification_module.h"
 
 namespace GameClient {
 
 void Client::AddModules() {
-    // 1 Native: NativeModule
+    AddModule(Native);  // 1 NativeModule
     AddModule(Event);  // 2 EventModule
-    // 3 Ads: AdsModule
-    // 4 Analytcs: AnalytcsModule
+    AddModule(Ads);  // 3 AdsModule
+    AddModule(Analytcs);  // 4 AnalytcsModule
     // 5 Login: LoginModule
     // 6 IAP: IAPModule
-    // 7 Notification: NotificationModule
+    AddModule(Notification);  // 7 NotificationModule
     AddModule(WordFilter);  // 8 WordFilterModule
     AddModule(Player);  // 9 PlayerModule
     AddModule(Game);  // 10 GameModule

@@ -1,0 +1,114 @@
+#pragma once
+// House adverts for TV builds: an advert fetched from the maker's advert server, its picture
+// (cached under "ADImages/"), a QR code of its link, a reward claim and the hiding window.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base_module.h"
+#include "engine/texture.h"
+
+namespace GameClient {
+
+enum class BrioAdType : int { Install = 1, View = 2 };
+
+// RGBA pixels, row by row from the top.
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    [[nodiscard]] bool Valid() const { return width > 0 && height > 0; }
+};
+
+// A QR code of `text`: dark modules black, light white, `scale` pixels per module and a
+// four-module quiet zone. Empty when the text cannot be encoded.
+PixelImage QRCodeImage(const std::string& text, int scale = 8);
+
+// The hiding window from AdHideTime: [[StartDay, EndDay], [StartHour, EndHour]].
+class AdShowTime {
+public:
+    int StartDay = 0, EndDay = 0, StartHour = 0, EndHour = 0;
+    static inline const int allWeekDays[7] = {1, 2, 3, 4, 5, 6, 0};
+    std::vector<int> weekDays;
+    bool valid = false;
+
+    explicit AdShowTime(const JArrayPtr& adHideTime);
+    // House ads are hidden now (local time).
+    [[nodiscard]] bool IsHidden(const std::tm& local) const;
+};
+
+class BrioAdInfo : public std::enable_shared_from_this<BrioAdInfo> {
+public:
+    int ID = 0;
+    BrioAdType ADType = BrioAdType::Install;
+    std::string ADUrl;
+    std::string ImageUrl;
+    bool IsRewarded = false;
+
+    // The decoded picture, and the QR code of ADUrl.
+    Engine::TexturePtr ADTexture;
+    PixelImage QRCodeTexture;
+    std::string texturePath;  // "ADImages/<id>" below the data folder
+
+    explicit BrioAdInfo(const JObjectPtr& json);
+    [[nodiscard]] JObjectPtr ToJson() const;
+    // The cache file of the picture: a folder per advert, named by a stable hash of the address.
+    [[nodiscard]] std::string CacheFileName() const;
+    [[nodiscard]] static uint32_t StableHash(const std::string& text);
+
+    void LoadADTextureAysnc(std::function<void()> onDone);
+    void LoadADTexture();
+    void GetReward(std::function<void(bool)> onDone);
+
+private:
+    void OnPicture(bool ok, const std::string& bytes, const std::string& error, bool fromCache);
+};
+
+class BrioAds : public std::enable_shared_from_this<BrioAds> {
+public:
+    using Done = std::function<void(bool ok, const JTokenPtr& data, const std::string& error)>;
+
+    std::shared_ptr<BrioAdInfo> AdInfo;
+
+    // Whether house ads may be shown now.
+    [[nodiscard]] bool IsShow() const;
+    void GetAd(std::function<void(bool, std::shared_ptr<BrioAdInfo>, const std::string&)> onDone);
+
+    // Form POST to the advert server; (ok, payload, error text).
+    static void RequestAPI(const std::vector<std::pair<std::string, std::string>>& form,
+                           const std::string& path, Done onDone);
+    // The advert server's base address; "" = no requests at all.
+    [[nodiscard]] static std::string ServerURL();
+};
+
+// The house-ad screen's logic; the screen itself draws `info`.
+class BrioAdDialog {
+public:
+    std::shared_ptr<BrioAdInfo> info;
+    std::function<void(bool)> onReward;
+    bool backShown = false;
+    bool installShown = false;
+    bool viewShown = false;
+    bool closed = false;
+
+    // Opens the screen when an advert is held. The screen stack sets opener; until then the
+    // dialog lives as `current`.
+    static bool Show(std::function<void(bool)> onReward);
+    static inline std::function<void(std::function<void(bool)>)> opener;
+    static inline std::unique_ptr<BrioAdDialog> current;
+
+    void OnUIShow(std::function<void(bool)> reward);
+    // Three seconds after showing, the back button appears.
+    void ShowBack() { backShown = true; }
+    void OnRewardClick();
+    void OnBackClick();
+    void OnUIClose();
+
+private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace GameClient
