@@ -320,7 +320,7 @@ void Forest(Image& im, float s) {
         float x = rng.Range(-30, 0) * s;
         while (x < im.w + 40 * s) {
             float h = rng.Range(110, 190) * s * (1 + l * 0.25f), w = h * rng.Range(0.36f, 0.44f);
-            float by = b + rng.Range(-10, 14) * s;
+            float by = b + rng.Range(-6, 14) * s;
             std::vector<std::vector<float>> tiers;
             for (int t = 0; t < 3; ++t) {
                 float top = by - h + t * h * 0.24f,
@@ -338,8 +338,9 @@ void Forest(Image& im, float s) {
                 c);
             x += w * rng.Range(0.55f, 0.95f);
         }
+        // The ground stays above every tree foot so no sliver of mist shows between them.
         Ground(
-            im, [=](float xx) { return b - 4 * s + 6 * s * std::sin(xx * 0.02f / s + l); },
+            im, [=](float xx) { return b - 14 * s + 5 * s * std::sin(xx * 0.02f / s + l); },
             [=](float, float) { return c; });
         // Mist between the rows of trees; the nearer rows stay clearer.
         for (int y = int(b - 120 * s); y < im.h; ++y) {
