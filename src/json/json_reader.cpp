@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "json/json.h"
 #include "json/json_internal.h"
@@ -57,13 +61,84 @@ bool TooLarge(const char* first, const char* last) {
     return magnitude > 0;
 }
 
+// Parsed nodes come from one arena per document: one bump allocation per node instead of a trip
+// through malloc. The arena counts the nodes still alive and goes away with the last of them, so a
+// node kept after the rest of its document is dropped keeps the whole arena's memory.
+class Arena {
+public:
+    explicit Arena(std::size_t firstChunk) : nextChunk_(firstChunk) {}
+    // The arena owns itself through its count; it starts with the creator's reference.
+    static Arena* Create(std::size_t firstChunk) {
+        auto arena = std::make_unique<Arena>(firstChunk);
+        arena->AddRef();
+        return arena.release();
+    }
+
+    void* Allocate(std::size_t size, std::size_t align) {
+        std::size_t at = (used_ + align - 1) & ~(align - 1);
+        if (chunks_.empty() || at + size > chunkSize_) {
+            chunkSize_ = std::max(nextChunk_, size + align);
+            nextChunk_ = std::min(nextChunk_ * 2, kMaxChunk);
+            chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunkSize_));
+            at = 0;
+        }
+        used_ = at + size;
+        return chunks_.back().get() + at;
+    }
+    void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            std::unique_ptr<Arena>{this}.reset();
+    }
+
+private:
+    static constexpr std::size_t kMaxChunk = std::size_t{64} << 10;
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::size_t chunkSize_ = 0;
+    std::size_t used_ = 0;
+    std::size_t nextChunk_;
+    std::atomic<std::size_t> refs_{0};
+};
+
+// Each allocated block holds one reference on the arena; copies of the allocator hold none.
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    Arena* arena;
+
+    explicit ArenaAllocator(Arena* a) : arena(a) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+
+    T* allocate(std::size_t n) {
+        void* p = arena->Allocate(n * sizeof(T), alignof(T));
+        arena->AddRef();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T*, std::size_t) { arena->Release(); }
+
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const {
+        return arena == other.arena;
+    }
+};
+
 }  // namespace
 
 struct Reader {
     const char* begin;
     const char* p;
     const char* end;
+    Arena* arena;
     int depth = 0;
+    // Children of the collections being read, so each collection allocates its storage once.
+    std::vector<JTokenPtr> elements;
+    std::vector<std::pair<std::string, JTokenPtr>> members;
+
+    template <class T, class... Args>
+    std::shared_ptr<T> Make(Args&&... args) {
+        return std::allocate_shared<T>(ArenaAllocator<T>(arena), std::forward<Args>(args)...);
+    }
 
     [[noreturn]] void Fail(const char* at, const std::string& expected) const {
         std::string found;
@@ -110,17 +185,17 @@ struct Reader {
             case '"': {
                 std::string text;
                 String(text);
-                return JTokenPtr(std::make_shared<JString>(std::move(text)));
+                return JTokenPtr(Make<JString>(std::move(text)));
             }
             case 't':
                 Literal("true");
-                return JTokenPtr(std::make_shared<JBool>(true));
+                return JTokenPtr(Make<JBool>(true));
             case 'f':
                 Literal("false");
-                return JTokenPtr(std::make_shared<JBool>(false));
+                return JTokenPtr(Make<JBool>(false));
             case 'n':
                 Literal("null");
-                return JTokenPtr(std::make_shared<JNull>());
+                return JTokenPtr(Make<JNull>());
             default:
                 if (*p == '-' || IsDigit(*p)) return Number();
                 Fail(p, "a value");
@@ -138,13 +213,14 @@ struct Reader {
     JTokenPtr Object() {
         Enter();
         ++p;
-        auto obj = std::make_shared<JObject>();
+        auto obj = Make<JObject>();
         SkipSpace();
         if (p < end && *p == '}') {
             ++p;
             --depth;
             return JTokenPtr(std::move(obj));
         }
+        const std::size_t base = members.size();
         while (true) {
             SkipSpace();
             if (p >= end || *p != '"') Fail(p, "a string key");
@@ -154,7 +230,7 @@ struct Reader {
             if (p >= end || *p != ':') Fail(p, "':'");
             ++p;
             JTokenPtr node = Value();
-            obj->Store(std::move(name), std::move(node));
+            members.emplace_back(std::move(name), std::move(node));
             SkipSpace();
             if (p < end && *p == ',') {
                 ++p;
@@ -166,6 +242,11 @@ struct Reader {
             }
             Fail(p, "',' or '}'");
         }
+        obj->members_.reserve(members.size() - base);
+        for (std::size_t i = base; i < members.size(); ++i) {
+            obj->Store(std::move(members[i].first), std::move(members[i].second));
+        }
+        members.resize(base);
         --depth;
         return JTokenPtr(std::move(obj));
     }
@@ -173,15 +254,16 @@ struct Reader {
     JTokenPtr Array() {
         Enter();
         ++p;
-        auto array = std::make_shared<JArray>();
+        auto array = Make<JArray>();
         SkipSpace();
         if (p < end && *p == ']') {
             ++p;
             --depth;
             return JTokenPtr(std::move(array));
         }
+        const std::size_t base = elements.size();
         while (true) {
-            array->nodes_.push_back(Value());
+            elements.push_back(Value());
             SkipSpace();
             if (p < end && *p == ',') {
                 ++p;
@@ -193,6 +275,10 @@ struct Reader {
             }
             Fail(p, "',' or ']'");
         }
+        array->nodes_.assign(
+            std::make_move_iterator(elements.begin() + static_cast<std::ptrdiff_t>(base)),
+            std::make_move_iterator(elements.end()));
+        elements.resize(base);
         --depth;
         return JTokenPtr(std::move(array));
     }
@@ -329,22 +415,22 @@ struct Reader {
             int64_t value = 0;
             if (std::from_chars(first, p, value).ec == std::errc{}) {
                 if (value >= INT32_MIN && value <= INT32_MAX) {
-                    return JTokenPtr(std::make_shared<JInt>(static_cast<int32_t>(value)));
+                    return JTokenPtr(Make<JInt>(static_cast<int32_t>(value)));
                 }
-                return JTokenPtr(std::make_shared<JLong>(value));
+                return JTokenPtr(Make<JLong>(value));
             }
             // Beyond 64 bits: read like a number with a fraction.
         }
         float single = 0;
         if (std::from_chars(first, p, single).ec == std::errc{} && std::isfinite(single)) {
-            return JTokenPtr(std::make_shared<JFloat>(single));
+            return JTokenPtr(Make<JFloat>(single));
         }
         double dbl = 0;
         if (std::from_chars(first, p, dbl).ec == std::errc{} && std::isfinite(dbl)) {
-            return JTokenPtr(std::make_shared<JDouble>(dbl));
+            return JTokenPtr(Make<JDouble>(dbl));
         }
         if (TooLarge(first, p)) Fail(first, "a number within the range of a double");
-        return JTokenPtr(std::make_shared<JDouble>(*first == '-' ? -0.0 : 0.0));
+        return JTokenPtr(Make<JDouble>(*first == '-' ? -0.0 : 0.0));
     }
 };
 
@@ -354,7 +440,15 @@ JTokenPtr JToken::Parse(std::string_view text) {
     const char* begin = text.data();
     if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.remove_prefix(3);
     if (text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos) return nullptr;
-    detail::Reader reader{begin, text.data(), text.data() + text.size()};
+    // Nodes take several times the room of their text; start near that and grow.
+    auto* arena =
+        detail::Arena::Create(std::clamp<std::size_t>(text.size() * 4, 256, std::size_t{64} << 10));
+    // Held while reading, so a failed parse frees everything.
+    struct Hold {
+        detail::Arena* arena;
+        ~Hold() { arena->Release(); }
+    } hold{arena};
+    detail::Reader reader{begin, text.data(), text.data() + text.size(), arena, 0, {}, {}};
     JTokenPtr node = reader.Value();
     reader.SkipSpace();
     if (reader.p != reader.end) reader.Fail(reader.p, "the end of the text after the value");
