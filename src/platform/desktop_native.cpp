@@ -1,0 +1,498 @@
+#include "platform/desktop_native.h"
+
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#ifdef TT_HAVE_LIBNOTIFY
+#include <libnotify/notify.h>
+#endif
+
+#include "core/cache_file.h"
+#include "core/client.h"
+#include "engine/app.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/renderer.h"
+#include "engine/time.h"
+#include "engine/wall_clock.h"
+#include "services/native_module.h"
+
+extern char** environ;
+
+namespace Platform {
+
+using CorePlugin::Data::CacheFile;
+using CorePlugin::Data::Json::JArray;
+using CorePlugin::Data::Json::JArrayPtr;
+using CorePlugin::Data::Json::JObject;
+using CorePlugin::Data::Json::JObjectPtr;
+using CorePlugin::Data::Json::JTokenPtr;
+using GameClient::NativeArgAt;
+using GameClient::NativeMap;
+
+namespace {
+
+int64_t NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               Engine::WallClock::Now().time_since_epoch())
+        .count();
+}
+
+std::string RandomId() {
+    std::random_device rd;
+    std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^ rd());
+    uint64_t a = gen(), b = gen();
+    // A version-4 style identifier.
+    a = (a & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;
+    b = (b & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
+    std::string hex = fmt::format("{:016x}{:016x}", a, b);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+           hex.substr(16, 4) + "-" + hex.substr(20, 12);
+}
+
+}  // namespace
+
+DesktopNative::DesktopNative(DesktopOptions options) : options_(std::move(options)) {
+    JObjectPtr config = NativeConfig();
+    options_.videoSeconds = config["VideoAdsSeconds"]->OptFloat(options_.videoSeconds);
+    options_.videoReady = config["VideoAdsReady"]->OptBool(options_.videoReady);
+}
+
+DesktopNative::~DesktopNative() {
+    if (auto* root = root_.Get()) Engine::GameObject::Destroy(root);
+    Reap();
+#ifdef TT_HAVE_LIBNOTIFY
+    if (notifyReady_) notify_uninit();
+#endif
+}
+
+std::string DesktopNative::GetFunc(int funcId) {
+    for (const auto& [key, id] : GameClient::NativeModule::funcIdMap)
+        if (id == funcId) return key;
+    return {};
+}
+
+JObjectPtr DesktopNative::NativeConfig() const {
+    for (const std::string& dir : {Engine::Paths::DataDir(), Engine::Paths::AssetsDir()}) {
+        std::ifstream in(dir + "/" + kConfigFile, std::ios::binary);
+        if (!in) continue;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        JObjectPtr obj = JObject::OptParse(text, nullptr);
+        if (obj) return obj;
+        Engine::Log::Warning("[Desktop] {} is not a JSON object", kConfigFile);
+    }
+    return JObject::New();
+}
+
+void DesktopNative::Reply(int id, const std::string& content) {
+    if (receiver_ && id >= 0) receiver_->onCallback(id, content);
+}
+
+void DesktopNative::SendEvent(const std::string& evt, const std::string& content) {
+    if (receiver_) receiver_->onEvent(evt, content);
+}
+
+NativeResult DesktopNative::Call(const std::string& method, const NativeArgs& args) {
+    Reap();
+    if (method == "setCallback") {
+        receiver_ = NativeArgAt<NativeReceiver*>(args, 0, nullptr);
+        return {};
+    }
+    if (method == "init") return Init(args);
+    if (method == "getPkgType") return NativeConfig()["PkgType"]->OptString("desktop");
+    if (method == "getChannelName") return NativeConfig()["Channel"]->OptString("desktop");
+    if (method == "getDeviceID") return DeviceId();
+    if (method == "getDeviceInfo") return DeviceInfo();
+    if (method == "reportEvent") {
+        ReportEvent(args);
+        return {};
+    }
+    if (method == "initAds") return {};
+    if (method == "isVideoAdsReady") return options_.videoReady;
+    if (method == "showVideoAds") {
+        ShowVideo(args);
+        return {};
+    }
+    if (method == "showBoxAds" || method == "showFloatAds" || method == "showNativeAds") {
+        ShowSlot(method.substr(4, method.size() - 7), args);
+        return {};
+    }
+    if (method == "hideBoxAds" || method == "hideFloatAds" || method == "hideNativeAds") {
+        HideSlot(method.substr(4, method.size() - 7));
+        return {};
+    }
+    if (method == "hideBannerAds") {
+        HideSlot("Banner");
+        return {};
+    }
+    if (method == "order") {
+        Order(args);
+        return {};
+    }
+    if (method == "localNotification") {
+        LocalNotification(args);
+        return {};
+    }
+    if (method == "cleanNotification") {
+        CleanNotification();
+        return {};
+    }
+    if (method == "openWebView") {
+        OpenLink(NativeArgAt<std::string>(args, 0));
+        return {};
+    }
+    if (method == "moreGame") {
+        OpenConfigured("MoreGameURL", false);
+        return {};
+    }
+    if (method == "review") {
+        OpenConfigured("ReviewURL", false);
+        return {};
+    }
+    if (method == "openUserCenter") {
+        OpenConfigured("UserCenterURL", true);
+        return {};
+    }
+    if (method == "quit") {
+        Quit();
+        return {};
+    }
+    if (method == "login") {
+        // No account service on the desktop: the login does not happen.
+        Reply(NativeArgAt<int32_t>(args, 1, -1), R"({"Status":false})");
+        return {};
+    }
+    if (method == "logout") {
+        SendEvent("User.Logout", "{}");
+        return {};
+    }
+    if (method == "connectSNS" || method == "checkCloudArchive" || method == "uploadCloudArchive" ||
+        method == "downloadCloudArchive") {
+        Reply(NativeArgAt<int32_t>(args, 1, -1), R"({"Status":false})");
+        return {};
+    }
+    if (method == "cameraScan" || method == "savePhoto") {
+        Reply(NativeArgAt<int32_t>(args, 0, -1), R"({"Status":false})");
+        return {};
+    }
+    Engine::Log::Debug("[Desktop] {} has nothing to do here", method);
+    return {};
+}
+
+NativeResult DesktopNative::Init(const NativeArgs& args) {
+    auto reply = JObject::New({{"Config", NativeConfig()}, {"LoginData", JObject::New()}});
+    OverlayRoot();  // starts the reminder pump
+    Reply(NativeArgAt<int32_t>(args, 0, -1), reply->ToString());
+    return {};
+}
+
+std::string DesktopNative::DeviceId() {
+    std::string id;
+    if (CacheFile::Read(kDeviceIdFile, id)) {
+        std::erase_if(id, [](char c) { return c == '\n' || c == '\r' || c == ' '; });
+        if (!id.empty()) return id;
+    }
+    id = RandomId();
+    try {
+        CacheFile::Save(kDeviceIdFile, id);
+    } catch (const std::exception& e) {
+        Engine::Log::Warning("[Desktop] device id not kept: {}", e.what());
+    }
+    return id;
+}
+
+std::string DesktopNative::DeviceInfo() {
+    auto info = JObject::New();
+    utsname u{};
+    info->Add("OS", "Linux");
+    info->Add("Version", uname(&u) == 0 ? std::string(u.release) : std::string());
+    Engine::Vec2 screen{Engine::Renderer::kReferenceWidth, Engine::Renderer::kReferenceHeight};
+    if (auto* r = Engine::Renderer::Ins(); r && r->valid()) screen = r->ScreenSize();
+    info->Add("ScreenWidth", static_cast<int>(screen.x));
+    info->Add("ScreenHeight", static_cast<int>(screen.y));
+    info->Add("CPUCount", static_cast<int>(std::thread::hardware_concurrency()));
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    info->Add("MemoryMB", pages > 0 && pageSize > 0
+                              ? static_cast<int64_t>(pages) * pageSize / (1024 * 1024)
+                              : int64_t{0});
+    const char* lang = std::getenv("LC_ALL");
+    if (!lang || !*lang) lang = std::getenv("LANG");
+    info->Add("Locale", lang && *lang ? std::string(lang) : std::string("C"));
+    return info->ToString();
+}
+
+void DesktopNative::ReportEvent(const NativeArgs& args) {
+    auto params = JObject::New();
+    for (const auto& [key, value] : NativeArgAt<NativeMap>(args, 1)) {
+        if (const auto* s = std::get_if<std::string>(&value))
+            params->Add(key, *s);
+        else
+            params->Add(key, std::get<double>(value));
+    }
+    auto line = JObject::New({{"event", NativeArgAt<std::string>(args, 0)},
+                              {"params", params},
+                              {"time", NowMillis() / 1000}});
+    std::string path = CacheFile::RootDir() + kAnalyticsFile;
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    out << line->ToString() << '\n';
+    if (!out) Engine::Log::Warning("[Desktop] {} not written", kAnalyticsFile);
+}
+
+// ---- ads ------------------------------------------------------------------------------------
+
+void DesktopNative::ShowVideo(const NativeArgs& args) {
+    int startId = NativeArgAt<int32_t>(args, 1, -1);
+    int finishId = NativeArgAt<int32_t>(args, 2, -1);
+    Engine::GameObject* root = OverlayRoot();
+    if (!root || video_) {
+        // Nothing to show it in, or one is running: the video does not play.
+        Reply(finishId, R"({"Status":false})");
+        return;
+    }
+    Engine::GameObject* go = root->AddChild("VideoAd");
+    auto* overlay = go->AddComponent<VideoAdOverlay>();
+    overlay->owner = this;
+    overlay->finishId = finishId;
+    overlay->remaining = options_.videoSeconds;
+    overlay->BuildView();
+    video_ = overlay;
+    Reply(startId, "{}");
+}
+
+void VideoAdOverlay::Update() {
+    if (done_) return;
+    remaining -= Engine::Time::unscaledDeltaTime();
+    if (remaining <= 0) Finish(true);
+}
+
+void VideoAdOverlay::Close() {
+    Finish(false);
+}
+
+void VideoAdOverlay::Finish(bool watched) {
+    if (done_) return;
+    done_ = true;
+    if (owner) owner->Reply(finishId, watched ? R"({"Status":true})" : R"({"Status":false})");
+    Engine::GameObject::Destroy(gameObject());
+}
+
+bool DesktopNative::ParseCornerInfo(const std::string& info, float out[4]) {
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t end = info.find('|', start);
+        if ((end == std::string::npos) != (i == 3)) return false;
+        if (end == std::string::npos) end = info.size();
+        auto [p, ec] = std::from_chars(info.data() + start, info.data() + end, out[i]);
+        if (ec != std::errc() || p != info.data() + end || !(out[i] >= -1 && out[i] <= 2))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void DesktopNative::ShowSlot(const std::string& kind, const NativeArgs& args) {
+    float rect[4];
+    if (!ParseCornerInfo(NativeArgAt<std::string>(args, 1), rect)) {
+        Engine::Log::Warning("[Desktop] {} slot: bad layout", kind);
+        return;
+    }
+    HideSlot(kind);
+    Engine::GameObject* root = OverlayRoot();
+    if (!root) return;
+    Engine::GameObject* go = root->AddChild(kind + "Ad");
+    auto* slot = go->AddComponent<AdSlotOverlay>();
+    slot->kind = kind;
+    slot->left = rect[0];
+    slot->top = rect[1];
+    slot->width = rect[2];
+    slot->height = rect[3];
+    slot->BuildView();
+    slots_[kind] = go;
+}
+
+void DesktopNative::HideSlot(const std::string& kind) {
+    auto it = slots_.find(kind);
+    if (it == slots_.end()) return;
+    if (auto* go = it->second.Get()) Engine::GameObject::Destroy(go);
+    slots_.erase(it);
+}
+
+// ---- store ----------------------------------------------------------------------------------
+
+void DesktopNative::Order(const NativeArgs& args) {
+    Engine::GameObject* root = OverlayRoot();
+    int id = NativeArgAt<int32_t>(args, 1, -1);
+    if (!root) return;  // no store to show: the order stays unanswered, as a cancel would
+    Engine::GameObject* go = root->AddChild("TestStore");
+    auto* store = go->AddComponent<StoreOverlay>();
+    store->owner = this;
+    store->callbackId = id;
+    store->order = JObject::OptParse(NativeArgAt<std::string>(args, 0));
+    store->BuildView();
+    ++orders_;
+}
+
+void StoreOverlay::Buy() {
+    static int serial = 0;
+    auto reply = JObject::New({{"Status", true},
+                               {"OrderID", fmt::format("desktop-test-{}", ++serial)},
+                               {"Order", order ? order : JObject::New()}});
+    if (owner) owner->Reply(callbackId, reply->ToString());
+    Engine::GameObject::Destroy(gameObject());
+}
+
+void StoreOverlay::Cancel() {
+    Engine::GameObject::Destroy(gameObject());
+}
+
+// ---- reminders ------------------------------------------------------------------------------
+
+JArrayPtr DesktopNative::Reminders() const {
+    std::string text;
+    if (!CacheFile::Read(kRemindersFile, text)) return JArray::New();
+    JTokenPtr token = CorePlugin::Data::Json::JToken::OptParse(text, nullptr);
+    return token && token->IsArray() ? token->AsArray() : JArray::New();
+}
+
+void DesktopNative::WriteReminders(const JArrayPtr& list) {
+    try {
+        CacheFile::Save(kRemindersFile, list->ToString());
+    } catch (const std::exception& e) {
+        Engine::Log::Warning("[Desktop] reminders not written: {}", e.what());
+    }
+}
+
+void DesktopNative::LocalNotification(const NativeArgs& args) {
+    JArrayPtr list = Reminders();
+    list->Add(JObject::New({{"title", NativeArgAt<std::string>(args, 0)},
+                            {"message", NativeArgAt<std::string>(args, 1)},
+                            {"time", NativeArgAt<int64_t>(args, 2)},
+                            {"repeatDay", NativeArgAt<bool>(args, 3)}}));
+    WriteReminders(list);
+}
+
+void DesktopNative::CleanNotification() {
+    if (CacheFile::IsFileExist(kRemindersFile)) CacheFile::DeleteFile(kRemindersFile);
+}
+
+void DesktopNative::ShowDue(int64_t nowMillis) {
+    JArrayPtr list = Reminders();
+    if (list->Count() == 0) return;
+    auto keep = JArray::New();
+    bool changed = false;
+    for (const auto& r : *list) {
+        int64_t time = r["time"]->OptLong(0);
+        if (time > nowMillis) {
+            keep->Add(r);
+            continue;
+        }
+        changed = true;
+        Notify(r["title"]->OptString(), r["message"]->OptString());
+        if (r["repeatDay"]->OptBool(false)) {
+            // Daily: the next time of day still ahead.
+            while (time <= nowMillis) time += 86400000;
+            auto next = r->OptObject()->Copy();
+            next->Add("time", time);
+            keep->Add(next);
+        }
+    }
+    if (changed) WriteReminders(keep);
+}
+
+void DesktopNative::Notify(const std::string& title, const std::string& message) {
+#ifdef TT_HAVE_LIBNOTIFY
+    if (!notifyReady_) notifyReady_ = notify_init("Tile Trio");
+    if (notifyReady_) {
+        NotifyNotification* n = notify_notification_new(title.c_str(), message.c_str(), nullptr);
+        GError* error = nullptr;
+        bool shown = notify_notification_show(n, &error);
+        if (error) g_error_free(error);
+        g_object_unref(G_OBJECT(n));
+        if (shown) return;
+    }
+#endif
+    Engine::Log::Info("[Desktop] reminder: {} - {}", title, message);
+}
+
+void ReminderPump::Update() {
+    timer_ += Engine::Time::unscaledDeltaTime();
+    if (timer_ < 1.0f || !owner) return;
+    timer_ = 0;
+    owner->Reap();
+    owner->ShowDue(NowMillis());
+}
+
+// ---- links and quitting ---------------------------------------------------------------------
+
+bool DesktopNative::OpenLink(const std::string& url) {
+    if (!Engine::Http::IsWebUrl(url)) {
+        Engine::Log::Warning("[Desktop] refused to open a link that is not http or https");
+        return false;
+    }
+    std::vector<char*> argv = {const_cast<char*>(options_.browser.c_str()),
+                               const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, options_.browser.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        Engine::Log::Warning("[Desktop] could not start {}: {}", options_.browser, rc);
+        return false;
+    }
+    children_.push_back(pid);
+    return true;
+}
+
+void DesktopNative::Reap() {
+    std::erase_if(children_, [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+void DesktopNative::OpenConfigured(const char* key, bool quiet) {
+    std::string url = NativeConfig()[key]->OptString();
+    if (url.empty()) {
+        Engine::Log::Info("[Desktop] no {} set", key);
+        return;
+    }
+    // The user-centre address is never written to the log, not even when refused.
+    if (!OpenLink(url) && !quiet) Engine::Log::Debug("[Desktop] {} refused", key);
+}
+
+void DesktopNative::Quit() {
+    Engine::App* app = Engine::App::TryIns();
+    if (!app) return;
+    app->SendApplicationPause(true);
+    if (GameClient::Client::IsInited()) GameClient::Client::Ins()->SaveData();
+    app->Quit(0);
+}
+
+Engine::GameObject* DesktopNative::OverlayRoot() {
+    Engine::App* app = Engine::App::TryIns();
+    if (!app) return nullptr;
+    if (!root_) {
+        Engine::GameObject* root = app->Scenes().Persistent().CreateObject("DesktopNative");
+        root_ = root;
+        root->AddComponent<ReminderPump>()->owner = this;
+    }
+    return root_.Get();
+}
+
+// ---- views ----------------------------------------------------------------------------------
+
+void VideoAdOverlay::BuildView() {}
+void StoreOverlay::BuildView() {}
+void AdSlotOverlay::BuildView() {}
+
+}  // namespace Platform

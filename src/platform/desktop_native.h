@@ -1,0 +1,134 @@
+#pragma once
+// The native side of the desktop build: start-up configuration, device id and information,
+// a placeholder advert with a countdown, ad slots, a test store, reminders (libnotify when
+// present), an analytics file and links opened in the system browser.
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+#include "json/json.h"
+#include "services/native_bridge.h"
+
+namespace Platform {
+
+using GameClient::NativeArgs;
+using GameClient::NativeReceiver;
+using GameClient::NativeResult;
+
+struct DesktopOptions {
+    float videoSeconds = 5.0f;         // the placeholder advert's countdown
+    bool videoReady = true;            // "isVideoAdsReady"
+    std::string browser = "xdg-open";  // started with the link as its only argument
+};
+
+class DesktopNative;
+
+// The rewarded-video placeholder: counts down in real time, then answers {"Status": true};
+// closed early it answers {"Status": false}.
+class VideoAdOverlay final : public Engine::Component {
+public:
+    DesktopNative* owner = nullptr;
+    int finishId = -1;
+    float remaining = 5.0f;
+    void Update() override;
+    void Close();
+    // Drawn when the toolkit is there (the window build); the logic runs without it.
+    void BuildView();
+
+private:
+    void Finish(bool watched);
+    bool done_ = false;
+    Engine::Ref<Engine::GameObject> label_;
+};
+
+// The test store: a product, Buy answers the order, Cancel answers nothing.
+class StoreOverlay final : public Engine::Component {
+public:
+    DesktopNative* owner = nullptr;
+    int callbackId = -1;
+    CorePlugin::Data::Json::JObjectPtr order;
+    void Buy();
+    void Cancel();
+    void BuildView();
+};
+
+// Labelled placeholders of the box, float and native ad slots.
+class AdSlotOverlay final : public Engine::Component {
+public:
+    std::string kind;
+    float left = 0, top = 0, width = 0, height = 0;  // fractions of the screen
+    void BuildView();
+};
+
+// Due reminders shown while the game runs; the file keeps them across runs.
+class ReminderPump final : public Engine::Component {
+public:
+    DesktopNative* owner = nullptr;
+    void Update() override;
+
+private:
+    float timer_ = 0;
+};
+
+class DesktopNative final : public GameClient::NativeBridge {
+public:
+    explicit DesktopNative(DesktopOptions options = {});
+    ~DesktopNative() override;
+
+    std::string GetFunc(int funcId) override;
+    NativeResult Call(const std::string& method, const NativeArgs& args) override;
+
+    // Only http and https links reach the browser, through posix_spawn with an argument list.
+    bool OpenLink(const std::string& url);
+    // Parses "left|top|width|height"; false when it is not four numbers.
+    static bool ParseCornerInfo(const std::string& info, float out[4]);
+
+    // Files in the data folder.
+    static constexpr const char* kConfigFile = "native_config.json";
+    static constexpr const char* kDeviceIdFile = "device_id";
+    static constexpr const char* kAnalyticsFile = "analytics.jsonl";
+    static constexpr const char* kRemindersFile = "reminders.json";
+
+    void Reply(int id, const std::string& content);
+    void SendEvent(const std::string& evt, const std::string& content);
+    [[nodiscard]] CorePlugin::Data::Json::JArrayPtr Reminders() const;
+    void ShowDue(int64_t nowMillis);
+    [[nodiscard]] const DesktopOptions& options() const { return options_; }
+    // The native configuration document ("native_config.json" in the data, else assets folder).
+    [[nodiscard]] CorePlugin::Data::Json::JObjectPtr NativeConfig() const;
+    // Reaps finished browser processes.
+    void Reap();
+
+private:
+    NativeResult Init(const NativeArgs& args);
+    std::string DeviceId();
+    std::string DeviceInfo();
+    void ReportEvent(const NativeArgs& args);
+    void ShowVideo(const NativeArgs& args);
+    void ShowSlot(const std::string& kind, const NativeArgs& args);
+    void HideSlot(const std::string& kind);
+    void Order(const NativeArgs& args);
+    void LocalNotification(const NativeArgs& args);
+    void CleanNotification();
+    void OpenConfigured(const char* key, bool quiet);
+    void Quit();
+    void WriteReminders(const CorePlugin::Data::Json::JArrayPtr& list);
+    void Notify(const std::string& title, const std::string& message);
+    Engine::GameObject* OverlayRoot();
+
+    DesktopOptions options_;
+    NativeReceiver* receiver_ = nullptr;
+    std::vector<pid_t> children_;
+    Engine::Ref<Engine::GameObject> root_;
+    Engine::Ref<VideoAdOverlay> video_;
+    std::map<std::string, Engine::Ref<Engine::GameObject>> slots_;
+    int orders_ = 0;
+    bool notifyReady_ = false;
+};
+
+}  // namespace Platform
