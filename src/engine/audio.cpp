@@ -1,0 +1,179 @@
+#include "engine/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/resources.h"
+
+namespace Engine {
+namespace {
+int MixVolume(float v) {
+    return static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// AudioClip
+
+AudioClip::AudioClip(std::string path, Mix_Chunk* chunk) : path_(std::move(path)), chunk_(chunk) {}
+
+AudioClip::~AudioClip() {
+    if (chunk_) Mix_FreeChunk(chunk_);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {
+    AudioSystem* audio = AudioSystem::Current();
+    return audio ? audio->Load(path) : nullptr;
+}
+
+float AudioClip::length() const {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (!chunk_ || !Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0)
+        return 0;
+    int bytes = SDL_AUDIO_BITSIZE(format) / 8;
+    return static_cast<float>(chunk_->alen) / static_cast<float>(freq * channels * bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// AudioSystem
+
+AudioSystem::AudioSystem() : serials_(kChannels, 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Info("Audio: no sound device ({}); sound is off", SDL_GetError());
+        return;
+    }
+    sdlAudio_ = true;
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        Log::Info("Audio: no sound device ({}); sound is off", Mix_GetError());
+        return;
+    }
+    open_ = true;
+    Mix_AllocateChannels(kChannels);
+}
+
+AudioSystem::~AudioSystem() {
+    if (open_) Mix_HaltChannel(-1);
+    cache_.clear();
+    if (open_) Mix_CloseAudio();
+    if (sdlAudio_) {
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+AudioSystem* AudioSystem::Current() {
+    App* app = App::TryIns();
+    return app ? app->GetSystem<AudioSystem>() : nullptr;
+}
+
+std::shared_ptr<AudioClip> AudioSystem::Load(std::string_view path) {
+    std::string key(path);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    std::string file = Resources::Resolve(path, {".wav", ".ogg"});
+    if (file.empty()) {
+        Log::Warning("Audio: no clip \"{}\"", key);
+        return nullptr;
+    }
+    Mix_Chunk* chunk = nullptr;
+    if (open_) {
+        chunk = Mix_LoadWAV(file.c_str());
+        if (!chunk) {
+            Log::Warning("Audio: cannot read \"{}\": {}", file, Mix_GetError());
+            return nullptr;
+        }
+    }
+    auto clip = std::make_shared<AudioClip>(key, chunk);
+    cache_.emplace(std::move(key), clip);
+    return clip;
+}
+
+bool AudioSystem::Current(Voice v) const {
+    return open_ && v.channel >= 0 && v.channel < kChannels && serials_[v.channel] == v.serial;
+}
+
+AudioSystem::Voice AudioSystem::Play(const AudioClip& clip, bool loop, float volume) {
+    if (!open_ || !clip.playable()) return {};
+    int channel = Mix_PlayChannel(-1, clip.chunk(), loop ? -1 : 0);
+    if (channel < 0 || channel >= kChannels) {
+        Log::Debug("Audio: no free channel for \"{}\"", clip.path());
+        return {};
+    }
+    Mix_Volume(channel, MixVolume(volume));
+    Voice v{channel, nextSerial_++};
+    serials_[channel] = v.serial;
+    return v;
+}
+
+bool AudioSystem::IsPlaying(Voice v) const {
+    return Current(v) && Mix_Playing(v.channel) != 0;
+}
+
+void AudioSystem::SetVolume(Voice v, float volume) {
+    if (Current(v)) Mix_Volume(v.channel, MixVolume(volume));
+}
+
+void AudioSystem::Stop(Voice v) {
+    if (!Current(v)) return;
+    Mix_HaltChannel(v.channel);
+    serials_[v.channel] = 0;
+}
+
+void AudioSystem::OnApplicationPause(bool paused) {
+    if (!open_) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// AudioSource
+
+void AudioSource::SetVolume(float volume) {
+    volume_ = std::clamp(volume, 0.f, 1.f);
+    AudioSystem* audio = AudioSystem::Current();
+    if (!audio) return;
+    audio->SetVolume(voice_, volume_);
+    for (const Shot& s : shots_) audio->SetVolume(s.voice, volume_ * s.scale);
+}
+
+void AudioSource::Play() {
+    AudioSystem* audio = AudioSystem::Current();
+    if (!audio || !clip_) return;
+    audio->Stop(voice_);
+    voice_ = audio->Play(*clip_, loop_, volume_);
+}
+
+void AudioSource::Stop() {
+    AudioSystem* audio = AudioSystem::Current();
+    if (audio) {
+        audio->Stop(voice_);
+        for (const Shot& s : shots_) audio->Stop(s.voice);
+    }
+    voice_ = {};
+    shots_.clear();
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+    AudioSystem* audio = AudioSystem::Current();
+    if (!audio || !clip) return;
+    std::erase_if(shots_, [audio](const Shot& s) { return !audio->IsPlaying(s.voice); });
+    float scale = std::max(0.f, volumeScale);
+    if (auto v = audio->Play(*clip, false, volume_ * scale)) shots_.push_back({v, scale});
+}
+
+bool AudioSource::isPlaying() const {
+    AudioSystem* audio = AudioSystem::Current();
+    return audio && audio->IsPlaying(voice_);
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+}  // namespace Engine

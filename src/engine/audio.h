@@ -1,0 +1,123 @@
+#pragma once
+// Sound: the audio device, clips loaded by resource path, and the component that plays them.
+//
+//   auto clip = AudioClip::Load("Audio/click");         // Audio/click.wav or .ogg, cached
+//   source->SetLoop(true); source->SetClip(music); source->Play();   // music: one looping clip
+//   sfx->PlayOneShot(clip);                              // effects overlap on free channels
+//   sfx->SetVolume(0);                                   // at once; what plays goes on, silent
+//
+// Without a sound device (no card, or a CI machine) everything runs silently: clips that exist
+// load as unplayable clips, nothing plays, nothing fails.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/object.h"
+
+struct Mix_Chunk;
+
+namespace Engine {
+
+class AudioClip {
+public:
+    AudioClip(std::string path, Mix_Chunk* chunk);
+    ~AudioClip();
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    // The clip at a resource path, from the app's audio system; null when there is no such file
+    // or no audio system.
+    [[nodiscard]] static std::shared_ptr<AudioClip> Load(std::string_view path);
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // Decoded and ready for the device (false when running silent).
+    [[nodiscard]] bool playable() const { return chunk_ != nullptr; }
+    [[nodiscard]] float length() const;  // seconds; 0 when not playable
+    [[nodiscard]] Mix_Chunk* chunk() const { return chunk_; }
+
+private:
+    std::string path_;
+    Mix_Chunk* chunk_ = nullptr;
+};
+
+// Opens the device at 44.1 kHz stereo with 16 mixing channels.
+class AudioSystem final : public AppSystem {
+public:
+    static constexpr int kChannels = 16;
+
+    AudioSystem();
+    ~AudioSystem() override;
+
+    // The app's audio system, or null.
+    [[nodiscard]] static AudioSystem* Current();
+
+    [[nodiscard]] bool deviceOpen() const { return open_; }
+    [[nodiscard]] std::shared_ptr<AudioClip> Load(std::string_view path);
+
+    // A play on a channel; a later play on the same channel makes an older voice stale.
+    struct Voice {
+        int channel = -1;
+        uint64_t serial = 0;
+        explicit operator bool() const { return channel >= 0; }
+    };
+    Voice Play(const AudioClip& clip, bool loop, float volume);
+    [[nodiscard]] bool IsPlaying(Voice v) const;
+    void SetVolume(Voice v, float volume);
+    void Stop(Voice v);
+
+    void OnApplicationPause(bool paused) override;
+
+private:
+    [[nodiscard]] bool Current(Voice v) const;
+
+    bool open_ = false;
+    bool sdlAudio_ = false;
+    std::unordered_map<std::string, std::shared_ptr<AudioClip>> cache_;
+    std::vector<uint64_t> serials_;
+    uint64_t nextSerial_ = 1;
+};
+
+class AudioSource : public Component {
+public:
+    // Starts the clip when the object becomes active.
+    bool playOnAwake = false;
+
+    [[nodiscard]] float volume() const { return volume_; }
+    // 0..1; applies at once to what this source is playing.
+    void SetVolume(float volume);
+    [[nodiscard]] bool loop() const { return loop_; }
+    // Taken by the next Play.
+    void SetLoop(bool loop) { loop_ = loop; }
+    [[nodiscard]] const std::shared_ptr<AudioClip>& clip() const { return clip_; }
+    void SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
+
+    // Plays the clip from the start, replacing what the source's own clip was playing.
+    void Play();
+    // Stops the clip and the one-shots.
+    void Stop();
+    // Plays a clip once over whatever plays, at volumeScale times the source's volume.
+    void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
+    // The source's clip is playing (always false without a sound device).
+    [[nodiscard]] bool isPlaying() const;
+
+    void OnEnable() override;
+    void OnDisable() override { Stop(); }
+    void OnDestroy() override { Stop(); }
+
+private:
+    struct Shot {
+        AudioSystem::Voice voice;
+        float scale = 1;
+    };
+    float volume_ = 1;
+    bool loop_ = false;
+    std::shared_ptr<AudioClip> clip_;
+    AudioSystem::Voice voice_;
+    std::vector<Shot> shots_;
+};
+
+}  // namespace Engine

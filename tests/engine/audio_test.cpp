@@ -1,0 +1,190 @@
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+
+using namespace Engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A mono 16-bit tone, as a sound tool would save it.
+void WriteWav(const fs::path& file, float seconds) {
+    const uint32_t rate = 22050;
+    const auto samples = static_cast<uint32_t>(seconds * rate);
+    std::vector<int16_t> pcm(samples);
+    for (uint32_t i = 0; i < samples; ++i)
+        pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / rate));
+    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<char*>(&v), 4); };
+    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<char*>(&v), 2); };
+    std::ofstream o(file, std::ios::binary);
+    o.write("RIFF", 4);
+    u32(o, 36 + samples * 2);
+    o.write("WAVEfmt ", 8);
+    u32(o, 16);
+    u16(o, 1);  // PCM
+    u16(o, 1);  // mono
+    u32(o, rate);
+    u32(o, rate * 2);
+    u16(o, 2);
+    u16(o, 16);
+    o.write("data", 4);
+    u32(o, samples * 2);
+    o.write(reinterpret_cast<const char*>(pcm.data()), samples * 2);
+}
+
+// The mixer volume of every channel that is playing.
+std::vector<int> PlayingVolumes() {
+    std::vector<int> out;
+    for (int ch = 0; ch < AudioSystem::kChannels; ++ch)
+        if (Mix_Playing(ch)) out.push_back(Mix_Volume(ch, -1));
+    return out;
+}
+
+struct AudioTest : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("tt_audio_" + std::to_string(::getpid()));
+    std::string oldAssets, oldData;
+
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        fs::create_directories(root / "Audio");
+        WriteWav(root / "Audio" / "tone.wav", 2.0f);
+        WriteWav(root / "Audio" / "blip.wav", 0.5f);
+        oldAssets = Paths::AssetsDir();
+        oldData = Paths::DataDir();
+        Paths::Configure(root.string(), oldData);
+    }
+    void TearDown() override {
+        Paths::Configure(oldAssets, oldData);
+        fs::remove_all(root);
+    }
+};
+
+}  // namespace
+
+TEST_F(AudioTest, MissingClipsPlayNothingAndNeverFail) {
+    {
+        App app;
+        EXPECT_EQ(AudioClip::Load("Audio/tone"), nullptr) << "no audio system, no clips";
+    }
+    App app;
+    app.AddSystem<AudioSystem>();
+    auto* source = app.Scenes().Active().CreateObject("sfx")->AddComponent<AudioSource>();
+    for (const char* path : {"Audio/missing", "", "../Audio/tone", "/etc/passwd"}) {
+        auto clip = AudioClip::Load(path);
+        EXPECT_EQ(clip, nullptr) << path;
+        source->SetClip(clip);
+        source->Play();
+        source->PlayOneShot(clip);
+        EXPECT_FALSE(source->isPlaying()) << path;
+    }
+    EXPECT_TRUE(PlayingVolumes().empty());
+}
+
+TEST_F(AudioTest, ClipsLoadOnceByResourcePath) {
+    App app;
+    auto* audio = app.AddSystem<AudioSystem>();
+    ASSERT_TRUE(audio->deviceOpen()) << "the dummy driver opens as a device";
+    auto a = AudioClip::Load("Audio/tone");
+    auto b = AudioClip::Load("Audio/tone.wav");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, AudioClip::Load("Audio/tone"));
+    EXPECT_NE(b, nullptr);
+    EXPECT_TRUE(a->playable());
+    EXPECT_NEAR(a->length(), 2.0f, 0.01f);
+}
+
+TEST_F(AudioTest, LoopingSourceKeepsPlayingAtEveryVolume) {
+    App app;
+    ASSERT_TRUE(app.AddSystem<AudioSystem>()->deviceOpen());
+    auto* music = app.Scenes().Active().CreateObject("music")->AddComponent<AudioSource>();
+    music->SetLoop(true);
+    music->SetClip(AudioClip::Load("Audio/tone"));
+    music->Play();
+    ASSERT_TRUE(music->isPlaying());
+    const struct {
+        float set, kept;
+    } cases[] = {{0.5f, 0.5f}, {0, 0}, {1, 1}, {2, 1}, {-1, 0}, {0.25f, 0.25f}};
+    for (const auto& c : cases) {
+        music->SetVolume(c.set);
+        EXPECT_EQ(music->volume(), c.kept);
+        EXPECT_TRUE(music->isPlaying()) << "a source plays on at volume " << c.set;
+        EXPECT_EQ(PlayingVolumes(), std::vector<int>{int(std::lround(c.kept * MIX_MAX_VOLUME))});
+    }
+    music->Play();  // from the start, on one channel still
+    EXPECT_EQ(PlayingVolumes().size(), 1u);
+    music->Stop();
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_TRUE(PlayingVolumes().empty());
+}
+
+TEST_F(AudioTest, OneShotsOverlapAtTheSourceVolume) {
+    App app;
+    ASSERT_TRUE(app.AddSystem<AudioSystem>()->deviceOpen());
+    GameObject* o = app.Scenes().Active().CreateObject("sfx");
+    auto* sfx = o->AddComponent<AudioSource>();
+    auto blip = AudioClip::Load("Audio/blip");
+    sfx->SetVolume(0.5f);
+    sfx->PlayOneShot(blip);
+    sfx->PlayOneShot(blip, 0.5f);
+    EXPECT_FALSE(sfx->isPlaying()) << "one-shots are not the source's clip";
+    auto volumes = PlayingVolumes();
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_EQ(volumes, (std::vector<int>{32, 64}));
+    sfx->SetVolume(0);
+    EXPECT_EQ(PlayingVolumes(), (std::vector<int>{0, 0}));
+    o->SetActive(false);  // a disabled source falls silent
+    EXPECT_TRUE(PlayingVolumes().empty());
+    EXPECT_EQ(sfx->volume(), 0) << "the volume stays on the source";
+}
+
+TEST(AudioSilent, WithoutADeviceEverythingRunsQuietly) {
+    struct Seen {
+        std::vector<std::string> info, problems;
+    } seen;
+    Log::SetSink(
+        [](LogLevel level, std::string_view text, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            (level >= LogLevel::Warning ? s->problems : s->info).emplace_back(text);
+        },
+        &seen);
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    {
+        App app;
+        auto* audio = app.AddSystem<AudioSystem>();
+        EXPECT_FALSE(audio->deviceOpen());
+        auto* source = app.Scenes().Active().CreateObject("music")->AddComponent<AudioSource>();
+        source->SetLoop(true);
+        source->SetClip(AudioClip::Load("Audio/missing"));
+        source->Play();
+        source->SetVolume(0.3f);
+        EXPECT_FALSE(source->isPlaying());
+        EXPECT_EQ(source->volume(), 0.3f);
+        app.Step(3);
+    }
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    Log::SetSink(nullptr, nullptr);
+    EXPECT_EQ(seen.info.size(), 1u) << "the missing device is told once";
+    // The missing clip is a warning of its own; nothing else complains.
+    ASSERT_EQ(seen.problems.size(), 1u);
+    EXPECT_NE(seen.problems[0].find("Audio/missing"), std::string::npos);
+}
