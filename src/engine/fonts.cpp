@@ -1,0 +1,166 @@
+#include "engine/fonts.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+
+namespace Engine {
+namespace {
+
+constexpr size_t kMaxCachedRuns = 1024;
+// Emoji are drawn this much taller than the font size, like the CJK face's glyphs.
+constexpr float kEmojiHeight = 1.1f;
+
+// The file and face index fontconfig gives for a family, or nothing when it falls back to
+// another family.
+bool Match(const char* family, bool bold, std::string& file, int& index) {
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    bool ok = false;
+    if (match) {
+        FcChar8* f = nullptr;
+        FcChar8* fam = nullptr;
+        int idx = 0, weight = 0;
+        if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch &&
+            FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch &&
+            std::string(reinterpret_cast<char*>(fam)) == family) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &idx);
+            FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+            ok = !bold || weight >= FC_WEIGHT_BOLD;
+            if (ok) file = reinterpret_cast<char*>(f), index = idx;
+        }
+        FcPatternDestroy(match);
+    }
+    return ok;
+}
+
+}  // namespace
+
+Fonts::Fonts() {
+    ttfInit_ = TTF_Init() == 0;
+    if (!ttfInit_) {
+        Log::Error("fonts: {}", TTF_GetError());
+        return;
+    }
+    const char* families[2] = {"Noto Sans CJK SC", "Noto Sans CJK TC"};
+    for (int s = 0; s < 2; ++s) {
+        if (!Match(families[s], false, cjk_[s].file, cjk_[s].index)) cjk_[s] = cjk_[0];
+        if (!Match(families[s], true, cjkBold_[s].file, cjkBold_[s].index)) cjkBold_[s] = {};
+    }
+    cjkFile_ = cjk_[0].file;
+    int emojiIndex = 0;
+    Match("Noto Color Emoji", false, emojiFile_, emojiIndex);
+    if (cjkFile_.empty()) Log::Error("fonts: \"Noto Sans CJK SC\" not found");
+    if (emojiFile_.empty()) Log::Warning("fonts: \"Noto Color Emoji\" not found");
+}
+
+Fonts::~Fonts() {
+    for (auto& run : lru_) SDL_FreeSurface(run.surface);
+    for (auto& [key, font] : fonts_)
+        if (font) TTF_CloseFont(font);
+    if (ttfInit_) TTF_Quit();
+}
+
+TTF_Font* Fonts::Font(const FontKey& keyIn) {
+    FontKey key = keyIn;
+    key.size = std::clamp(key.size, 1, 400);
+    if (key.emoji) key = {0, false, true, TextScript::Simplified, 0};
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    TTF_Font* font = nullptr;
+    if (key.emoji) {
+        // A bitmap font: the size picks the strike (clamped to the one there is).
+        if (!emojiFile_.empty()) font = TTF_OpenFontIndex(emojiFile_.c_str(), emojiStrike_, 0);
+    } else {
+        int s = key.script == TextScript::Traditional ? 1 : 0;
+        const FaceFile& face = key.bold && !cjkBold_[s].file.empty() ? cjkBold_[s] : cjk_[s];
+        if (!face.file.empty()) font = TTF_OpenFontIndex(face.file.c_str(), key.size, face.index);
+        if (font && key.bold && cjkBold_[s].file.empty()) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        if (font && key.outline > 0) TTF_SetFontOutline(font, key.outline);
+    }
+    if (!font && (key.emoji ? !emojiFile_.empty() : valid()))
+        Log::Error("fonts: cannot open a face: {}", TTF_GetError());
+    if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    fonts_[key] = font;
+    return font;
+}
+
+bool Fonts::CjkHas(char32_t cp) {
+    if (auto it = cjkHas_.find(cp); it != cjkHas_.end()) return it->second;
+    TTF_Font* f = Font({40});
+    bool has = f && TTF_GlyphIsProvided32(f, Uint32(cp));
+    cjkHas_[cp] = has;
+    return has;
+}
+
+int Fonts::Measure(const FontKey& key, std::string_view text) {
+    TTF_Font* f = Font(key);
+    if (!f || text.empty()) return 0;
+    scratch_.assign(text);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f, scratch_.c_str(), &w, &h) != 0) return 0;
+    if (key.emoji && h > 0) return int(std::lround(w * (key.size * kEmojiHeight / h)));
+    return w;
+}
+
+int Fonts::Ascent(int size, bool bold) {
+    TTF_Font* f = Font({size, bold});
+    return f ? TTF_FontAscent(f) : size;
+}
+
+int Fonts::LineSkip(int size, bool bold) {
+    TTF_Font* f = Font({size, bold});
+    return f ? TTF_FontLineSkip(f) : int(size * 1.4f);
+}
+
+SDL_Surface* Fonts::RenderRun(const FontKey& key, std::string_view text) {
+    if (text.empty()) return nullptr;
+    std::string id = fmt::format("{}|{}|{}|{}|{}|", key.size, int(key.bold), int(key.emoji),
+                                 int(key.script), key.outline);
+    id.append(text);
+    if (auto it = runs_.find(id); it != runs_.end()) {
+        lru_.splice(lru_.end(), lru_, it->second);
+        return it->second->surface;
+    }
+    TTF_Font* f = Font(key);
+    if (!f) return nullptr;
+    std::string str(text);
+    SDL_Surface* raw = TTF_RenderUTF8_Blended(f, str.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!raw) return nullptr;
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (surface && key.emoji && surface->h > 0) {
+        // Scaled once here, never per frame.
+        float k = key.size * kEmojiHeight / float(surface->h);
+        int w = std::max(1, int(std::lround(surface->w * k))),
+            h = std::max(1, int(std::lround(surface->h * k)));
+        SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (scaled && SDL_SoftStretchLinear(surface, nullptr, scaled, nullptr) == 0) {
+            SDL_FreeSurface(surface);
+            surface = scaled;
+        } else if (scaled) {
+            SDL_FreeSurface(scaled);
+        }
+    }
+    if (!surface) return nullptr;
+    if (lru_.size() >= kMaxCachedRuns) {
+        runs_.erase(lru_.front().key);
+        SDL_FreeSurface(lru_.front().surface);
+        lru_.pop_front();
+    }
+    lru_.push_back({id, surface});
+    runs_[id] = std::prev(lru_.end());
+    return surface;
+}
+
+}  // namespace Engine

@@ -1,0 +1,77 @@
+#pragma once
+// Fonts found by fontconfig: "Noto Sans CJK SC" (the .ttc also holds the TC face, and a Bold
+// .ttc when installed) and "Noto Color Emoji" (a bitmap colour font with one strike, scaled
+// once per size when a run is cached). SDL_ttf has no fallback, so text is split into runs
+// per face (text_layout.h). Rendered runs are cached and shared by every label.
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/text.h"
+
+typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
+
+namespace Engine {
+
+struct FontKey {
+    int size = 40;
+    bool bold = false;
+    bool emoji = false;
+    TextScript script = TextScript::Simplified;
+    int outline = 0;
+    auto operator<=>(const FontKey&) const = default;
+};
+
+class Fonts {
+public:
+    Fonts();
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+    // False when the CJK face could not be found or opened (text then draws nothing).
+    [[nodiscard]] bool valid() const { return !cjkFile_.empty(); }
+    [[nodiscard]] bool hasEmoji() const { return !emojiFile_.empty(); }
+    [[nodiscard]] const std::string& cjkFile() const { return cjkFile_; }
+    [[nodiscard]] const std::string& emojiFile() const { return emojiFile_; }
+
+    // The opened font for a key (cached); for emoji the size is ignored (one strike).
+    TTF_Font* Font(const FontKey& key);
+    // Whether the CJK face has a glyph for the code point.
+    bool CjkHas(char32_t cp);
+    // Width in pixels of `text` drawn with `key` (emoji scaled to key.size).
+    int Measure(const FontKey& key, std::string_view text);
+    // Ascent and line height in pixels for a size.
+    int Ascent(int size, bool bold);
+    int LineSkip(int size, bool bold);
+    // White glyphs of `text` (colour glyphs for emoji, scaled to key.size); owned by the cache.
+    SDL_Surface* RenderRun(const FontKey& key, std::string_view text);
+
+    [[nodiscard]] size_t cachedRuns() const { return runs_.size(); }
+
+private:
+    struct FaceFile {
+        std::string file;
+        int index = 0;
+    };
+    FaceFile cjk_[2], cjkBold_[2];
+    std::string cjkFile_, emojiFile_;
+    int emojiStrike_ = 136;
+    std::map<FontKey, TTF_Font*> fonts_;
+    std::unordered_map<char32_t, bool> cjkHas_;
+    // Rendered runs, least recently used first.
+    struct Run {
+        std::string key;
+        SDL_Surface* surface;
+    };
+    std::list<Run> lru_;
+    std::unordered_map<std::string, std::list<Run>::iterator> runs_;
+    std::string scratch_;
+    bool ttfInit_ = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,138 @@
+#pragma once
+// The window (or an off-screen surface) and everything drawn into it.
+//
+// The game is laid out on a portrait reference frame of 1080 x 1920 pixels (y up, origin at
+// the lower left) that is scaled uniformly into the window and letterboxed with black bars.
+// Window mode: a resizable high-DPI window (F11 toggles fullscreen), the accelerated renderer
+// when there is one, the software renderer otherwise. Headless mode: the same drawing code
+// renders into an off-screen surface with the software renderer.
+//
+// Render() draws every canvas (see canvas.h) in order; nothing blocks, so a host can drive the
+// app one frame at a time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/math.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace Engine {
+
+class Fonts;
+class Shapes;
+struct DrawList;
+
+struct RendererOptions {
+    int width = 0, height = 0;  // window or surface size; 0: 540 x 960 window, 1080 x 1920 surface
+    std::string title = "Tile Trio";
+    int headless = -1;      // -1: as the app's options say; 0: window; 1: off-screen
+    bool software = false;  // force the software renderer in window mode
+    Color clearColor = Color::Black();
+};
+
+class Renderer final : public AppSystem {
+public:
+    static constexpr float kReferenceWidth = 1080;
+    static constexpr float kReferenceHeight = 1920;
+
+    explicit Renderer(RendererOptions options = {});
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The renderer of the running app, or null.
+    [[nodiscard]] static Renderer* Ins();
+
+    [[nodiscard]] bool headless() const { return headless_; }
+    [[nodiscard]] bool valid() const { return sdl_ != nullptr; }
+    [[nodiscard]] SDL_Renderer* sdl() const { return sdl_; }
+    [[nodiscard]] SDL_Window* window() const { return window_; }
+    // "software", "opengl", ... as SDL names the back end.
+    [[nodiscard]] std::string BackendName() const;
+
+    // --- screen shape ------------------------------------------------------------------------
+    // Output pixels of the window or surface.
+    [[nodiscard]] Vec2 OutputSize() const;
+    // The letterboxed game area in output pixels (x, y: top-left corner, y down).
+    [[nodiscard]] Rect Viewport() const { return viewport_; }
+    // The game area's size in pixels: what the game calls the screen size.
+    [[nodiscard]] Vec2 ScreenSize() const { return {viewport_.width, viewport_.height}; }
+    // Output pixels per reference pixel.
+    [[nodiscard]] float Scale() const { return scale_; }
+    // The safe area in screen pixels (x, y from the lower left); the whole screen on desktop.
+    [[nodiscard]] Rect SafeArea() const { return {0, 0, viewport_.width, viewport_.height}; }
+    [[nodiscard]] Vec2 OutputToReference(Vec2 pixel) const;
+    [[nodiscard]] Vec2 ReferenceToOutput(Vec2 ref) const;
+    // Recomputes the viewport after a resize (also done every frame).
+    void UpdateViewport();
+    void ToggleFullscreen();
+
+    // --- frames ------------------------------------------------------------------------------
+    void Render() override;
+    // Draws the current scene into the back buffer without presenting it.
+    void DrawFrame();
+    // Draws the current scene and writes it as a PNG; false (logged) on failure.
+    bool WriteScreenshot(const std::string& path);
+    // The drawing order of the last frame drawn (also used by pointer input).
+    [[nodiscard]] const DrawList& LastDrawList() const { return *drawList_; }
+
+    // --- caches ------------------------------------------------------------------------------
+    [[nodiscard]] TextureCache& textures() { return textures_; }
+    [[nodiscard]] SpriteCache& sprites() { return sprites_; }
+    [[nodiscard]] Fonts& fonts() { return *fonts_; }
+    [[nodiscard]] Shapes& shapes() { return *shapes_; }
+    // A 1 x 1 white texture for flat colour.
+    [[nodiscard]] Texture& White() { return *white_; }
+
+    // --- drawing (used by graphics; positions in reference pixels) ---------------------------
+    // A textured quad: `local` (y up) placed by `toWorld`, showing `uv` (0..1, v down).
+    void AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect uv, Color color);
+    // A 9-sliced sprite over `local`; borders keep their size (scaled down when they overlap).
+    void AddSliced(const Sprite& sprite, const Affine& toWorld, Rect local, Color color,
+                   float borderScale = 1, Texture* override = nullptr);
+    // Clips what follows to a reference-space rectangle; null: the whole game area.
+    void SetClip(const Rect* ref);
+    // Sends the pending batch to SDL.
+    void Flush();
+
+    // Frame statistics, for the benchmark.
+    [[nodiscard]] int drawCalls() const { return drawCalls_; }
+
+private:
+    bool Open();
+    void Close();
+
+    RendererOptions options_;
+    bool headless_ = true;
+    bool ownsVideo_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    SDL_Surface* target_ = nullptr;
+    Rect viewport_{};
+    float scale_ = 1;
+    TextureCache textures_;
+    SpriteCache sprites_;
+    std::unique_ptr<Fonts> fonts_;
+    std::unique_ptr<Shapes> shapes_;
+    std::unique_ptr<Texture> white_;
+    std::unique_ptr<DrawList> drawList_;
+
+    struct Vertex {
+        float x, y;
+        unsigned char r, g, b, a;
+        float u, v;
+    };
+    std::vector<Vertex> vertices_;
+    std::vector<int> indices_;
+    SDL_Texture* batchTexture_ = nullptr;
+    int drawCalls_ = 0;
+};
+
+}  // namespace Engine

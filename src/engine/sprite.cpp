@@ -1,0 +1,86 @@
+#include "engine/sprite.h"
+
+#include "engine/log.h"
+#include "engine/renderer.h"
+#include "engine/resources.h"
+#include "json/json.h"
+
+namespace Engine {
+
+using namespace CorePlugin::Data::Json;
+
+std::optional<SpriteAtlas> SpriteAtlas::Parse(std::string_view json, const TexturePtr& texture,
+                                              std::string* error) {
+    JTokenPtr root = JToken::OptParse(json);
+    if (!root || !root->IsObject()) {
+        if (error) *error = "not a JSON object";
+        return std::nullopt;
+    }
+    SpriteAtlas atlas;
+    atlas.image_ = root["Image"]->OptString();
+    JObjectPtr sprites = root["Sprites"]->OptObject();
+    for (const auto& [name, node] : *sprites) {
+        if (!node->IsObject()) continue;
+        auto s = std::make_shared<Sprite>();
+        s->name = name;
+        s->texture = texture;
+        s->x = node["x"]->OptInt();
+        s->y = node["y"]->OptInt();
+        s->w = node["w"]->OptInt();
+        s->h = node["h"]->OptInt();
+        JArrayPtr border = node["border"]->OptArray();
+        if (border->Count() == 4)
+            for (int k = 0; k < 4; ++k) s->border[k] = std::max(0, border[k]->OptInt());
+        JArrayPtr pivot = node["pivot"]->OptArray();
+        if (pivot->Count() == 2) s->pivot = {pivot[0]->OptFloat(0.5f), pivot[1]->OptFloat(0.5f)};
+        if (s->w <= 0 || s->h <= 0) continue;
+        atlas.sprites_[name] = std::move(s);
+    }
+    return atlas;
+}
+
+SpritePtr SpriteAtlas::Get(std::string_view name) const {
+    auto it = sprites_.find(name);
+    return it == sprites_.end() ? nullptr : it->second;
+}
+
+const SpriteAtlas* SpriteCache::Atlas(std::string_view path, TextureCache& textures) {
+    if (auto it = atlases_.find(path); it != atlases_.end())
+        return it->second ? &*it->second : nullptr;
+    std::optional<SpriteAtlas> atlas;
+    std::string jsonPath = std::string(path) + ".json";
+    if (auto text = Resources::LoadText(jsonPath)) {
+        // The image sits beside the index.
+        std::string dir(
+            path.substr(0, path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
+        std::string error;
+        JTokenPtr root = JToken::OptParse(*text);
+        std::string image = root ? root["Image"]->OptString() : std::string();
+        TexturePtr tex = textures.Load(image.empty() ? std::string(path) : dir + image);
+        atlas = SpriteAtlas::Parse(*text, tex, &error);
+        if (!atlas) Log::Error("atlas {}: {}", path, error);
+    } else {
+        Log::Error("atlas not found: {}", path);
+    }
+    auto [it, _] = atlases_.emplace(std::string(path), std::move(atlas));
+    return it->second ? &*it->second : nullptr;
+}
+
+SpritePtr LoadSprite(std::string_view atlasPath, std::string_view name) {
+    Renderer* r = Renderer::Ins();
+    if (!r) {
+        Log::Error("LoadSprite {}:{} without a renderer", atlasPath, name);
+        return nullptr;
+    }
+    const SpriteAtlas* atlas = r->sprites().Atlas(atlasPath, r->textures());
+    SpritePtr s = atlas ? atlas->Get(name) : nullptr;
+    if (atlas && !s) Log::Error("sprite {} not in atlas {}", name, atlasPath);
+    return s;
+}
+
+TexturePtr LoadTexture(std::string_view path) {
+    Renderer* r = Renderer::Ins();
+    return r ? r->textures().Load(path) : nullptr;
+}
+
+}  // namespace Engine

@@ -1,0 +1,61 @@
+#pragma once
+// Sprites and atlases. An atlas "UI/Atlas/Icon" is the pair UI/Atlas/Icon.png + UI/Atlas/Icon.json:
+//   {"Image": "Icon.png", "Sprites": {"Icon_Block_1": {"x":0,"y":0,"w":160,"h":160,
+//                                     "border":[l,t,r,b],"pivot":[0.5,0.5]}, ...}}
+// x/y: top-left corner in the image's pixels; border: 9-slice insets in pixels.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/math.h"
+#include "engine/texture.h"
+
+namespace Engine {
+
+struct Sprite {
+    std::string name;
+    TexturePtr texture;
+    int x = 0, y = 0, w = 0, h = 0;  // pixels, top-left origin
+    int border[4] = {0, 0, 0, 0};    // left, top, right, bottom
+    Vec2 pivot{0.5f, 0.5f};
+
+    [[nodiscard]] Vec2 size() const { return {float(w), float(h)}; }
+    [[nodiscard]] bool HasBorder() const {
+        return border[0] || border[1] || border[2] || border[3];
+    }
+};
+
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+class SpriteAtlas {
+public:
+    // Reads an atlas index; `texture` is the atlas image. Unknown members are ignored.
+    static std::optional<SpriteAtlas> Parse(std::string_view json, const TexturePtr& texture,
+                                            std::string* error = nullptr);
+    [[nodiscard]] SpritePtr Get(std::string_view name) const;
+    [[nodiscard]] size_t size() const { return sprites_.size(); }
+    [[nodiscard]] const std::string& imageName() const { return image_; }
+
+private:
+    std::string image_;
+    std::map<std::string, SpritePtr, std::less<>> sprites_;
+};
+
+class SpriteCache {
+public:
+    // The atlas at `path` (loaded once), or null when missing or malformed (logged).
+    const SpriteAtlas* Atlas(std::string_view path, TextureCache& textures);
+    void Clear() { atlases_.clear(); }
+
+private:
+    std::map<std::string, std::optional<SpriteAtlas>, std::less<>> atlases_;
+};
+
+// A sprite of an atlas through the app's renderer caches; null (logged) when missing.
+SpritePtr LoadSprite(std::string_view atlasPath, std::string_view name);
+// A whole packaged image, e.g. a wallpaper; null when missing.
+TexturePtr LoadTexture(std::string_view path);
+
+}  // namespace Engine

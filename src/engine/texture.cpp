@@ -1,0 +1,106 @@
+#include "engine/texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/log.h"
+#include "engine/resources.h"
+
+namespace Engine {
+
+Texture::Texture(std::string file) : name_(file), file_(std::move(file)) {}
+
+Texture::Texture(SDL_Surface* owned, std::string name) : name_(std::move(name)), tried_(true) {
+    if (owned) {
+        surface_ = SDL_ConvertSurfaceFormat(owned, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(owned);
+        if (surface_) width_ = surface_->w, height_ = surface_->h;
+    }
+}
+
+Texture::~Texture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+bool Texture::Load() {
+    if (tried_) return surface_ != nullptr;
+    tried_ = true;
+    SDL_Surface* raw = IMG_Load(file_.c_str());
+    if (!raw) {
+        Log::Error("texture {}: {}", file_, IMG_GetError());
+        return false;
+    }
+    surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (surface_) width_ = surface_->w, height_ = surface_->h;
+    return surface_ != nullptr;
+}
+
+bool Texture::Valid() {
+    return Load();
+}
+int Texture::width() {
+    Load();
+    return width_;
+}
+int Texture::height() {
+    Load();
+    return height_;
+}
+SDL_Surface* Texture::Surface() {
+    Load();
+    return surface_;
+}
+
+SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
+    if (texture_ && owner_ == renderer) return texture_;
+    if (!Load() || !renderer) return nullptr;
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTextureFromSurface(renderer, surface_);
+    owner_ = renderer;
+    if (!texture_) {
+        Log::Error("texture {}: {}", name_, SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    return texture_;
+}
+
+Texture& Texture::Grey() {
+    if (grey_) return *grey_;
+    SDL_Surface* copy = nullptr;
+    if (Load()) {
+        copy = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (copy && SDL_LockSurface(copy) == 0) {
+            for (int y = 0; y < copy->h; ++y) {
+                auto* row =
+                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
+                for (int x = 0; x < copy->w; ++x) {
+                    Uint32 p = row[x];
+                    Uint32 r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                    Uint32 l = (r * 77 + g * 150 + b * 29) >> 8;
+                    row[x] = (p & 0xFF000000u) | (l << 16) | (l << 8) | l;
+                }
+            }
+            SDL_UnlockSurface(copy);
+        }
+    }
+    grey_ = std::make_unique<Texture>(copy, name_ + "#grey");
+    return *grey_;
+}
+
+TexturePtr TextureCache::Load(std::string_view path) {
+    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+    std::string file = Resources::Resolve(path, {".png", ".jpg"});
+    TexturePtr tex;
+    if (file.empty())
+        Log::Error("texture not found: {}", path);
+    else
+        tex = std::make_shared<Texture>(file);
+    cache_.emplace(std::string(path), tex);
+    return tex;
+}
+
+}  // namespace Engine

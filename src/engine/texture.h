@@ -1,0 +1,61 @@
+#pragma once
+// Textures: pixels loaded lazily from a packaged image (or made by code) and uploaded to the
+// renderer on first draw. The cache keeps one Texture per resource path for the app's life.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace Engine {
+
+class Texture {
+public:
+    // A packaged image file; nothing is read until the texture is first used.
+    explicit Texture(std::string file);
+    // Pixels made by code; the texture takes the surface.
+    explicit Texture(SDL_Surface* owned, std::string name = "generated");
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    // False when the file is missing or unreadable (logged once).
+    [[nodiscard]] bool Valid();
+    [[nodiscard]] int width();
+    [[nodiscard]] int height();
+    // The uploaded texture for `renderer`, made on first call; null when invalid.
+    SDL_Texture* Get(SDL_Renderer* renderer);
+    // A desaturated twin (covered tiles), made once.
+    Texture& Grey();
+    // The CPU pixels (loaded on demand); kept so that a lost renderer can re-upload.
+    SDL_Surface* Surface();
+
+private:
+    bool Load();
+    std::string name_;
+    std::string file_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Renderer* owner_ = nullptr;
+    bool tried_ = false;
+    int width_ = 0, height_ = 0;
+    std::unique_ptr<Texture> grey_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+class TextureCache {
+public:
+    // "UI/Wallpaper/Bg_1" (with or without ".png") below the assets folder; null when missing.
+    TexturePtr Load(std::string_view path);
+    void Clear() { cache_.clear(); }
+
+private:
+    std::map<std::string, TexturePtr, std::less<>> cache_;
+};
+
+}  // namespace Engine
