@@ -80,11 +80,9 @@ void JsonLiteDB::Load(const JObjectPtr& json) {
 }
 
 void JsonLiteDB::Load(std::string_view text) {
+    Reset();
     JObjectPtr json = JObject::Parse(text);
-    if (!json) {
-        Reset();
-        throw JException("data tables are not an object");
-    }
+    if (!json) throw JException("data tables are not an object");
     Load(json);
 }
 

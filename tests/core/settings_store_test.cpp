@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "core/settings_store.h"
+#include "core_fixture.h"
+#include "engine/codec.h"
+#include "engine/prefs.h"
+
+namespace {
+
+using CorePlugin::Security::PlayerPrefsAES;
+using Engine::Codec;
+using Engine::Prefs;
+
+class SettingsStoreTest : public CoreTest::CoreFixture {};
+
+TEST_F(SettingsStoreTest, IntegersComeBackWithZeroPadding) {
+    struct Case {
+        int value;
+        std::string text;
+    };
+    const Case cases[] = {{5, "5"}, {-12, "-12"}, {2147483647, "2147483647"}, {0, "0"}};
+    for (auto& c : cases) {
+        PlayerPrefsAES::SetInt("watchAdsTimes", c.value);
+        std::string padded = c.text + std::string(16 - c.text.size(), '\0');
+        EXPECT_EQ(PlayerPrefsAES::GetString("watchAdsTimes", ""), padded);
+        EXPECT_EQ(PlayerPrefsAES::GetInt("watchAdsTimes", 99), c.value);
+        EXPECT_EQ(PlayerPrefsAES::GetLong("watchAdsTimes", 99), c.value);
+    }
+}
+
+TEST_F(SettingsStoreTest, BoolIsOneBlockOfTrueOrFalse) {
+    for (bool v : {true, false}) {
+        PlayerPrefsAES::SetBool("is_Done", v);
+        EXPECT_EQ(PlayerPrefsAES::GetBool("is_Done", !v), v);
+        std::string stored = Prefs::GetString(PlayerPrefsAES::StoreKey("is_Done"));
+        auto cipher = Codec::Base64Decode(stored);
+        ASSERT_TRUE(cipher);
+        EXPECT_EQ(cipher->size(), 16u);
+        EXPECT_EQ(PlayerPrefsAES::GetString("is_Done", "").substr(0, v ? 4 : 5),
+                  v ? "True" : "False");
+    }
+    // Any case reads back; other words give the default.
+    for (auto [text, expected] : std::vector<std::pair<const char*, bool>>{
+             {"TRUE", true}, {"false", false}, {"yes", true}, {"", true}}) {
+        PlayerPrefsAES::SetString("b", text);
+        EXPECT_EQ(PlayerPrefsAES::GetBool("b", true), expected) << text;
+    }
+}
+
+TEST_F(SettingsStoreTest, DefaultsForAbsentUnparsableAndUndecodableValues) {
+    EXPECT_EQ(PlayerPrefsAES::GetInt("watchAdsTimes", 0), 0);
+    EXPECT_EQ(PlayerPrefsAES::GetInt("freeTimeForCell", 5), 5);
+    EXPECT_EQ(PlayerPrefsAES::GetString("lang", "none"), "none");
+    EXPECT_FALSE(PlayerPrefsAES::HasKey("lang"));
+
+    PlayerPrefsAES::SetString("n", "12x");
+    EXPECT_EQ(PlayerPrefsAES::GetInt("n", 7), 7);
+    EXPECT_FLOAT_EQ(PlayerPrefsAES::GetFloat("n", 1.5f), 1.5f);
+
+    // Raw values in the store that are not ours read as absent.
+    const std::string badStored[] = {"@@not base64@@", "QUJD", Codec::Base64Encode("short")};
+    for (auto& raw : badStored) {
+        Prefs::SetString(PlayerPrefsAES::StoreKey("FirstOpenGameTime"), raw);
+        EXPECT_EQ(PlayerPrefsAES::GetString("FirstOpenGameTime", "0"), "0") << raw;
+        EXPECT_EQ(PlayerPrefsAES::GetInt("FirstOpenGameTime", 3), 3) << raw;
+    }
+}
+
+TEST_F(SettingsStoreTest, KeysAreHashedCaseSensitivelyAndValuesEncrypted) {
+    PlayerPrefsAES::SetInt("Key", 1);
+    PlayerPrefsAES::SetInt("key", 2);
+    EXPECT_NE(PlayerPrefsAES::StoreKey("Key"), PlayerPrefsAES::StoreKey("key"));
+    EXPECT_EQ(PlayerPrefsAES::GetInt("Key", 0), 1);
+    EXPECT_EQ(PlayerPrefsAES::GetInt("key", 0), 2);
+    EXPECT_EQ(PlayerPrefsAES::StoreKey("Key"), Codec::Md5Hex("Key"));
+    EXPECT_FALSE(Prefs::HasKey("Key"));
+
+    const std::string secret = "BRPass_Password value, longer than one block: 密码";
+    PlayerPrefsAES::SetString("BRPass_Password", secret);
+    std::string raw = Prefs::GetString(PlayerPrefsAES::StoreKey("BRPass_Password"));
+    EXPECT_EQ(raw.find("BRPass"), std::string::npos);
+    std::string back = PlayerPrefsAES::GetString("BRPass_Password", "");
+    EXPECT_EQ(back.size() % 16, 0u);
+    EXPECT_EQ(back.substr(0, secret.size()), secret);
+    EXPECT_EQ(back.find_first_not_of('\0', secret.size()), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, TypedValuesSurviveARestart) {
+    PlayerPrefsAES::SetLong("firstShowTimeLimitGiftTime", 1712345678901LL);
+    PlayerPrefsAES::SetFloat("f", 0.1f);
+    PlayerPrefsAES::SetDouble("d", 2.5e-7);
+    Prefs::ResetForTests();
+    EXPECT_EQ(PlayerPrefsAES::GetLong("firstShowTimeLimitGiftTime", 0), 1712345678901LL);
+    EXPECT_FLOAT_EQ(PlayerPrefsAES::GetFloat("f", 0), 0.1f);
+    EXPECT_DOUBLE_EQ(PlayerPrefsAES::GetDouble("d", 0), 2.5e-7);
+    PlayerPrefsAES::DeleteKey("f");
+    EXPECT_FLOAT_EQ(PlayerPrefsAES::GetFloat("f", 9), 9);
+}
+
+class PrefsTest : public CoreTest::CoreFixture {};
+
+TEST_F(PrefsTest, ValuesPersistAndAFailedWriteChangesNothing) {
+    Prefs::SetString("s", "text");
+    Prefs::SetInt("i", 42);
+    Prefs::SetFloat("f", 0.25f);
+    Prefs::ResetForTests();
+    EXPECT_EQ(Prefs::GetString("s"), "text");
+    EXPECT_EQ(Prefs::GetInt("i"), 42);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat("f"), 0.25f);
+    EXPECT_EQ(Prefs::GetInt("s", 7), 7) << "a string is not an int";
+    EXPECT_TRUE(Prefs::HasKey("s"));
+
+    const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
+    std::ifstream in(file);
+    std::string before((std::istreambuf_iterator<char>(in)), {});
+    // The temporary file's place is taken, so the write cannot happen.
+    std::filesystem::create_directories(file + ".tmp");
+    try {
+        Prefs::SetInt("i", 43);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Could not store preference value");
+    }
+    EXPECT_EQ(Prefs::GetInt("i"), 42);
+    std::ifstream again(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
+    EXPECT_THROW(Prefs::DeleteKey("s"), std::runtime_error);
+    EXPECT_TRUE(Prefs::HasKey("s"));
+}
+
+}  // namespace
