@@ -8,6 +8,7 @@
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "meta/player_module.h"
+#include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/analytcs_module.h"
 #include "services/native_module.h"
@@ -16,22 +17,22 @@
 namespace GameClient {
 
 void Client::AddModules() {
-    AddModule(Native);  // 1 NativeModule
-    AddModule(Event);  // 2 EventModule
-    AddModule(Ads);  // 3 AdsModule
+    AddModule(Native);    // 1 NativeModule
+    AddModule(Event);     // 2 EventModule
+    AddModule(Ads);       // 3 AdsModule
     AddModule(Analytcs);  // 4 AnalytcsModule
     // 5 Login: LoginModule
     // 6 IAP: IAPModule
     AddModule(Notification);  // 7 NotificationModule
-    AddModule(WordFilter);  // 8 WordFilterModule
-    AddModule(Player);  // 9 PlayerModule
-    AddModule(Game);  // 10 GameModule
-    AddModule(Level);  // 11 LevelModule
+    AddModule(WordFilter);    // 8 WordFilterModule
+    AddModule(Player);        // 9 PlayerModule
+    AddModule(Game);          // 10 GameModule
+    AddModule(Level);         // 11 LevelModule
     // 12 Sign: DailySignModule
     // 13 LuckyTurn: LuckyTurnModule
-    AddModule(Item);  // 14 ItemModule
-    AddModule(Bag);  // 15 BagModule
-    // 16 WallPaper: WallPaperModule
+    AddModule(Item);       // 14 ItemModule
+    AddModule(Bag);        // 15 BagModule
+    AddModule(WallPaper);  // 16 WallPaperModule
 }
 
 }  // namespace GameClient

@@ -1,6 +1,8 @@
 #include "meta/game_module.h"
 
+#include "core/settings_store.h"
 #include "core/timers.h"
+#include "engine/routine.h"
 
 namespace GameClient {
 
@@ -33,6 +35,32 @@ JObjectPtr GameModule::ToJsonValue() {
     obj->Add("Prop_ShufflingNum", 0);
     obj->Add("CurrentPaperIndex", static_cast<int>(CurrentPaperIndex));
     return obj;
+}
+
+int GameModule::AddBankMoneyNum() const {
+    return CorePlugin::Security::PlayerPrefsAES::GetInt("AddBankMoneyNum", 0);
+}
+
+void GameModule::SetAddBankMoneyNum(int value) {
+    CorePlugin::Security::PlayerPrefsAES::SetInt("AddBankMoneyNum", value);
+    if (RefreshBankDisplay) RefreshBankDisplay();
+}
+
+namespace {
+Engine::Routine WaitFirstTap(GameModule* game, std::function<void()> callback) {
+    co_await Engine::WaitUntil([game] { return game->isStartGuide; });
+    if (callback) callback();
+    game->isStartGuide = false;
+}
+}  // namespace
+
+void GameModule::CheckGuide(bool isNeedWait, std::function<void()> callback) {
+    if (isNeedWait && Utility::Ins()) {
+        Utility::Ins()->StartCoroutine(WaitFirstTap(this, std::move(callback)));
+        return;
+    }
+    if (callback) callback();
+    isStartGuide = false;
 }
 
 }  // namespace GameClient

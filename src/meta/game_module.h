@@ -3,6 +3,7 @@
 // refresh events and the saved rating-prompt, day and wallpaper fields; the day rollover, gifts
 // and piggy bank come later.
 #include <cstdint>
+#include <functional>
 
 #include "core/base_module.h"
 #include "core/event_bus.h"
@@ -42,6 +43,16 @@ public:
     bool IsGetCell = false;
     // Set by the tile view on a tap; read by the first-level guide.
     bool isStartGuide = false;
+
+    // Piggy-bank balance, kept in the encrypted settings ("AddBankMoneyNum", default 0).
+    [[nodiscard]] int AddBankMoneyNum() const;
+    void SetAddBankMoneyNum(int value);
+    // The level screen refreshes its piggy-bank counter through this while it exists.
+    std::function<void()> RefreshBankDisplay;
+
+    // Runs callback, after the player's first tile tap when isNeedWait (waiting across frames on
+    // the scene's Utility); clears isStartGuide afterwards.
+    void CheckGuide(bool isNeedWait, std::function<void()> callback);
 };
 
 }  // namespace GameClient

@@ -1,0 +1,142 @@
+#include "meta/wallpaper_module.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/client.h"
+#include "core/timers.h"
+#include "engine/log.h"
+#include "meta/item_module.h"
+
+namespace GameClient {
+
+bool WallPaperInfo::IsUnlock() const {
+    return IsDefault() || (Data->Item && Data->Item->NowAmount() > 0);
+}
+
+bool WallPaperInfo::IsInUse() const {
+    return owner_ && Data->ID == owner_->NowIndex();
+}
+
+void WallPaperModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) {
+    Load(db);
+    Restore(json);
+    ReFreshWallPaperList();
+    if (cb) cb();
+}
+
+void WallPaperModule::Load(const JsonLiteDB& db) {
+    DataDic.clear();
+    Infos.clear();
+    rows_.clear();
+    const JsonLiteDB::Table* table = db["WallPaper"];
+    if (!table) {
+        Engine::Log::Error("[WallPaper] the \"WallPaper\" table is missing");
+        return;
+    }
+    const ItemModule* items = Client::Ins() ? Client::Ins()->Item : nullptr;
+    auto reader = table->GetReader();
+    while (reader.Read()) {
+        auto data = std::make_unique<WallPaperData>();
+        data->ID = reader["ID"]->OptInt(0);
+        if (DataDic.count(data->ID)) {
+            Engine::Log::Error("[WallPaper] row {}: ID {} is used twice", reader.index + 1,
+                               data->ID);
+            continue;
+        }
+        data->Order = reader["Order"]->OptInt(0);
+        data->currencyType = static_cast<CurrencyType>(reader["CurrencyType"]->OptInt(0));
+        data->CurrencyAmount = reader["CurrencyAmount"]->OptInt(0);
+        data->Icon =
+            SpriteData(reader["AtlasName"]->OptString(), reader["SpriteName"]->OptString());
+        data->BigTexture = reader["BigTexture"]->OptString();
+        data->TryWallPaper = reader["TryWallPaper"]->OptString();
+        data->Item = items ? (*items)[data->ID] : nullptr;
+        rows_.push_back(data.get());
+        Infos.push_back(std::make_unique<WallPaperInfo>(data.get(), this));
+        DataDic.emplace(data->ID, std::move(data));
+    }
+}
+
+void WallPaperModule::Restore(const JObjectPtr& json) {
+    JObjectPtr obj = json ? json["ModWallPaper"]->OptObject() : JObject::New();
+    nowIndex = obj["NowIndex"]->OptInt(0);
+}
+
+JObjectPtr WallPaperModule::ToJsonValue() {
+    auto obj = JObject::New();
+    obj->Add("NowIndex", static_cast<int>(nowIndex));
+    return obj;
+}
+
+int WallPaperModule::NowIndex() const {
+    if (!DataDic.count(nowIndex)) {
+        for (const WallPaperData* d : rows_) {
+            if (d->currencyType == CurrencyType::None) {
+                nowIndex = d->ID;
+                break;
+            }
+        }
+    }
+    return nowIndex;
+}
+
+const WallPaperData* WallPaperModule::GetNowUsePaper() const {
+    auto it = DataDic.find(NowIndex());
+    if (it != DataDic.end()) return it->second.get();
+    return rows_.empty() ? nullptr : rows_.front();
+}
+
+void WallPaperModule::UsePaper(int id) {
+    nowIndex = id;
+    if (Client::IsInited()) Client::Ins()->SaveData();
+}
+
+std::vector<WallPaperInfo*> WallPaperModule::GetWallPaperList() const {
+    std::vector<WallPaperInfo*> list;
+    for (auto& info : Infos) list.push_back(info.get());
+    std::stable_sort(list.begin(), list.end(), [](const WallPaperInfo* a, const WallPaperInfo* b) {
+        return a->Data->Order < b->Data->Order;
+    });
+    std::tm from{};
+    from.tm_year = 2021 - 1900;
+    from.tm_mon = 0;
+    from.tm_mday = 14;
+    std::tm to{};
+    to.tm_year = 2021 - 1900;
+    to.tm_mon = 1;
+    to.tm_mday = 26;
+    const int64_t now = SUtility::Stamp_NowDateTime();
+    if (now >= SUtility::Stamp_TimeToStamp(from) && now <= SUtility::Stamp_TimeToStamp(to)) {
+        auto seasonal = [](const WallPaperInfo* i) {
+            return i->Data->ID == 1001 || i->Data->ID == 1024 || i->Data->ID == 1025;
+        };
+        std::stable_partition(list.begin(), list.end(), seasonal);
+    }
+    return list;
+}
+
+WallPaperInfo* WallPaperModule::GetWallPaperInfoByID(int id) const {
+    for (auto& info : Infos)
+        if (info->Data->ID == id) return info.get();
+    Engine::Log::Error("获取壁纸对象为空");
+    return nullptr;
+}
+
+const std::string* WallPaperModule::GetTryWallPaper(const WallPaperInfo* info) {
+    return info ? &info->Data->TryWallPaper : nullptr;
+}
+
+void WallPaperModule::ReFreshWallPaperList() {
+    const Client* client = Client::Ins();
+    const int k = client && client->Config ? client->Config->Background_number : 0;
+    if (k <= 0 || k >= static_cast<int>(Infos.size())) return;
+    WallPaperData& a = *Infos[0]->Data;
+    WallPaperData& b = *Infos[static_cast<size_t>(k)]->Data;
+    std::swap(a.currencyType, b.currencyType);
+    std::swap(a.Order, b.Order);
+    std::swap(a.CurrencyAmount, b.CurrencyAmount);
+    UsePaper(b.ID);
+}
+
+}  // namespace GameClient
