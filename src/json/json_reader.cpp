@@ -390,12 +390,25 @@ struct Reader {
 
     JTokenPtr Number() {
         const char* first = p;
-        if (*p == '-') ++p;
+        const bool negative = *p == '-';
+        if (negative) ++p;
         if (p >= end || !IsDigit(*p)) Fail(p, "a digit");
+        const char* digits = p;
+        uint64_t magnitude = 0;
         if (*p == '0') {
             ++p;
         } else {
-            while (p < end && IsDigit(*p)) ++p;
+            for (; p < end && IsDigit(*p); ++p)
+                magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        }
+        // Up to 18 digits cannot overflow the accumulation; the common case needs no second pass.
+        if (p - digits <= 18 && (p >= end || (*p != '.' && *p != 'e' && *p != 'E'))) {
+            const int64_t value =
+                negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+            if (value >= INT32_MIN && value <= INT32_MAX) {
+                return JTokenPtr(Make<JInt>(static_cast<int32_t>(value)));
+            }
+            return JTokenPtr(Make<JLong>(value));
         }
         bool integral = true;
         if (p < end && *p == '.') {
