@@ -78,12 +78,8 @@ void WriteAtomically(const fs::path& target, const char* data, size_t size) {
         ::unlink(tmp.c_str());
         Fail("Could not replace", target, err);
     }
-    // The rename itself reaches the disk with the folder.
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // The folder is not synced: after a power cut the rename may be lost, which leaves the
+    // previous whole file; a second fsync per save would double its cost.
 }
 
 }  // namespace

@@ -91,7 +91,12 @@ Engine::Routine Client::StartUp() {
 
     db_ = std::make_unique<JsonLiteDB>();
     if (auto data = Engine::Resources::LoadText("Data")) {
-        db_->Load(*data);  // part of the app and always well formed
+        try {
+            db_->Load(*data);
+        } catch (const std::exception& e) {
+            // Part of the app, so this is a build fault; start-up still finishes.
+            Log::Error("The Data asset does not load: {}", e.what());
+        }
     } else {
         Log::Error("The Data asset is missing; starting without data tables");
     }
