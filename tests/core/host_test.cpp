@@ -253,23 +253,34 @@ TEST_F(HostTest, DestroyShutsModulesDownInOrder) {
 TEST_F(HostTest, DataTablesComeFromTheDataAssetAndAMissingOneIsNotFatal) {
     namespace fs = std::filesystem;
     const std::string assets = dir + "/assets";
-    for (bool withData : {false, true}) {
+    struct Case {
+        const char* data;    // the asset's text, or none
+        const char* logged;  // the error start-up reports, or none
+    };
+    const Case cases[] = {
+        {nullptr, "Data asset is missing"},
+        {R"({"Item":{"Columes":["ID"],"Values":[[7]]}})", nullptr},
+        {R"({"Item":{"Columes":["ID"]}})", "Data asset does not load"},
+    };
+    int n = 0;
+    for (auto& k : cases) {
         fs::remove_all(assets);
         fs::create_directories(assets);
-        if (withData)
-            std::ofstream(assets + "/Data.txt") << R"({"Item":{"Columes":["ID"],"Values":[[7]]}})";
-        Engine::Paths::Configure(assets, dir + "/data" + std::to_string(withData));
+        if (k.data) std::ofstream(assets + "/Data.txt") << k.data;
+        Engine::Paths::Configure(assets, dir + "/data" + std::to_string(n++));
         log.clear();
         FakeModule& a = Add("A");
         Client* c = StartHost();
-        ASSERT_TRUE(c->Inited) << withData;
+        ASSERT_TRUE(c->Inited) << n;
         ASSERT_NE(a.seenDb, nullptr);
         const auto* table = (*a.seenDb)["Item"];
-        EXPECT_EQ(table != nullptr, withData);
+        EXPECT_EQ(table != nullptr, k.logged == nullptr) << n;
         if (table) {
             EXPECT_EQ(table->GetValue(0, 0)->OptInt(0), 7);
         }
-        EXPECT_EQ(Logged("Data asset is missing", Engine::LogLevel::Error), !withData);
+        if (k.logged) {
+            EXPECT_TRUE(Logged(k.logged, Engine::LogLevel::Error)) << n;
+        }
         c->Destroy();
         app.Step(1);
     }
