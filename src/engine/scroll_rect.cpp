@@ -110,7 +110,8 @@ void ScrollRect::OnBeginDrag(const PointerEventData& e) {
     if (!content || !isActiveAndEnabled()) return;
     dragging_ = true;
     velocity_ = {};
-    dragStartPointer_ = RectTransform::Of(gameObject())->WorldToLocal(e.position);
+    // From the press: the content keeps to the finger, threshold included.
+    dragStartPointer_ = RectTransform::Of(gameObject())->WorldToLocal(e.pressPosition);
     dragStartContent_ = content->gameObject()->localPosition().XY();
     prevPosition_ = dragStartContent_;
 }
