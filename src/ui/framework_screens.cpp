@@ -1,0 +1,198 @@
+#include "ui/framework_screens.h"
+
+#include "core/settings_store.h"
+#include "engine/canvas_group.h"
+#include "engine/renderer.h"
+#include "engine/time.h"
+#include "engine/tween_component.h"
+#include "ui/localized_dict.h"
+#include "ui/lstring.h"
+#include "ui/screen_fit.h"
+#include "ui/screen_registry.h"
+#include "ui/ui_helpers.h"
+#include "ui/ui_kit.h"
+#include "ui/ui_mod.h"
+
+namespace UI {
+
+using namespace CoreUI::Kit;
+using Engine::Vec2;
+
+namespace {
+
+// Closes the top group when the backdrop is tapped.
+class BackOnClick : public Engine::Component, public Engine::IPointerClickHandler {
+public:
+    void OnPointerClick(const Engine::PointerEventData&) override {
+        if (auto* menu = ModMenu::Ins()) menu->Back(true);
+    }
+};
+
+// Turns its object for ever (the spinner).
+class Spin : public Engine::Component {
+public:
+    float degreesPerSecond = -360;
+    void Update() override {
+        auto e = gameObject()->localEulerAngles();
+        e.z += degreesPerSecond * Engine::Time::unscaledDeltaTime();
+        gameObject()->SetLocalEulerAngles(e);
+    }
+};
+
+void Backdrop(Engine::GameObject& root, bool backOnClick) {
+    Engine::RectTransform::Of(&root)->Stretch();
+    FlatImage(&root, Palette::Dim);
+    if (backOnClick) root.AddComponent<BackOnClick>();
+}
+
+void Spinner(Engine::GameObject* parent, Vec2 pos, float size) {
+    auto* spin = Node(parent, "Spinner", pos, {size, size});
+    auto* img = SpriteImage(spin, "Spinner", Palette::Green);
+    img->SetRaycastTarget(false);
+    spin->AddComponent<Spin>();
+}
+
+void BuildCommonTip(Engine::GameObject& root) {
+    auto* rect = Engine::RectTransform::Of(&root);
+    rect->SetSizeDelta({860, 150});
+    rect->SetAnchoredPosition({0, 120});
+    auto* tip = root.AddComponent<CoreUI::CommonTip>();
+    tip->group = root.AddComponent<Engine::CanvasGroup>();
+    tip->group->SetBlocksRaycasts(false);  // a tip never takes a tap
+    auto* bg = SpriteImage(&root, "Tip_Bg", Engine::Color::Hex(0x3B2A1E, 0.88f));
+    bg->SetRaycastTarget(false);
+    tip->text = Label(&root, "Text", "", 44, Palette::White, {0, 0}, {800, 130});
+}
+
+void BuildWaitingDialog(Engine::GameObject& root) {
+    Backdrop(root, false);
+    root.AddComponent<CoreUI::WaitingDialog>();
+    auto* panel = Panel(&root, "Content", {0, 0}, {560, 380});
+    Spinner(panel, {0, 50}, 140);
+    KeyLabel(panel, "Text", LString::WaitingDialog_Content_Text, 44, Palette::Brown, {0, -100},
+             {500, 80});
+}
+
+void BuildLocalizationBoard(Engine::GameObject& root) {
+    Engine::RectTransform::Of(&root)->Stretch();
+    FlatImage(&root, Palette::CreamDark);
+    auto* board = root.AddComponent<LocalizationBoard>();
+    auto* panel = Panel(&root, "Content", {0, 80}, {900, 1200});
+    KeyLabel(panel, "Title", LString::LocalizationBoard_Title, 72, Palette::Brown, {0, 500},
+             {800, 110})
+        ->SetBold(true);
+    board->dynamicText = Label(panel, "DynamicText", "", 44, Palette::Brown, {0, 300}, {800, 200});
+    struct Choice {
+        const char* key;
+        LanguageEnum lang;
+        ButtonStyle style;
+    };
+    const Choice choices[] = {
+        {LString::LocalizationBoard_BtnZh, LanguageEnum::zh, ButtonStyle::Green},
+        {LString::LocalizationBoard_BtnZht, LanguageEnum::zht, ButtonStyle::Yellow},
+        {LString::LocalizationBoard_BtnEn, LanguageEnum::en, ButtonStyle::Blue}};
+    float y = 90;
+    for (auto& c : choices) {
+        auto* btn = MakeButton(panel, std::string("Btn_") + std::string(LanguageName(c.lang)),
+                               c.style, c.key, true, {0, y}, {560, 140});
+        LanguageEnum lang = c.lang;
+        btn->onClick().AddListener([lang] { LocalizationBoard::Choose(lang); });
+        y -= 170;
+    }
+    KeyLabel(panel, "Hint", LString::LocalizationBoard_Hint, 36, Palette::Brown, {0, -440},
+             {800, 60});
+    auto* back = MakeButton(&root, "BtnBack", ButtonStyle::Red, LString::Common_Btn_Back, true,
+                            {0, -700}, {360, 130});
+    back->onClick().AddListener([] {
+        if (auto* menu = ModMenu::Ins()) menu->Back(true);
+    });
+}
+
+}  // namespace
+
+void LocalizationBoard::Show() {
+    if (auto* menu = ModMenu::Ins()) menu->Cover({kPath});
+}
+
+void LocalizationBoard::OnUIShow(const CoreUI::UIShowArgs&) {
+    if (dynamicText)
+        dynamicText->SetText(LocalizedUtil::T(LString::UI_LOCALIZATIONBOARD_ONUISHOW_6));
+}
+
+void LocalizationBoard::Choose(LanguageEnum lang) {
+    CorePlugin::Security::PlayerPrefsAES::SetString(
+        "lang", std::string(CorePlugin::Localization::LanguageName(lang)));
+}
+
+void RegisterFrameworkScreens() {
+    using CoreUI::ScreenRegistry;
+    ScreenRegistry::Register("UI/Menu/AlphaBlock",
+                             [](Engine::GameObject& root) { Backdrop(root, false); });
+    ScreenRegistry::Register("UI/Menu/AlphaBlockBack",
+                             [](Engine::GameObject& root) { Backdrop(root, true); });
+    ScreenRegistry::Register(CoreUI::CommonTip::kPath, BuildCommonTip);
+    ScreenRegistry::Register(CoreUI::WaitingDialog::kPath, BuildWaitingDialog);
+    ScreenRegistry::Register(LocalizationBoard::kPath, BuildLocalizationBoard);
+}
+
+ModMenu* CreateUiRoots(Engine::Scene& scene) {
+    ModMenu* menu = CreateRoot<ModMenu>(scene, "ModMenu", 0);
+    ModTip* tip = CreateRoot<ModTip>(scene, "ModTip", 1000);
+
+    // The waiting indicator: takes every tap at once, shows itself after a second.
+    Engine::GameObject* wait = Fill(tip->gameObject(), "WaitTip");
+    wait->SetActive(false);
+    wait->AddComponent<Engine::Canvas>()->SetOverrideSorting(true);
+    wait->GetComponent<Engine::Canvas>()->SetSortingOrder(1500);
+    wait->AddComponent<Engine::GraphicRaycaster>();
+    FlatImage(wait, Engine::Color::Hex(0x1E140C, 0.35f));
+    auto* waitTip = wait->AddComponent<CoreUI::WaitTip>();
+    waitTip->group = wait->AddComponent<Engine::CanvasGroup>();
+    auto* waitPanel = Panel(wait, "Content", {0, 0}, {260, 260});
+    Spinner(waitPanel, {0, 0}, 150);
+    wait->SetActive(true);  // Awake hides it again
+
+    // The black fade over everything.
+    Engine::GameObject* black = Fill(tip->gameObject(), "Black");
+    black->SetActive(false);
+    black->AddComponent<Engine::Canvas>()->SetOverrideSorting(true);
+    black->GetComponent<Engine::Canvas>()->SetSortingOrder(2000);
+    black->AddComponent<Engine::GraphicRaycaster>();
+    FlatImage(black, Engine::Color::Black());
+    auto* fade = black->AddComponent<CoreUI::Black>();
+    fade->group = black->AddComponent<Engine::CanvasGroup>();
+    black->SetActive(true);
+
+    // The screen fit: the game area and the safe area, with its bars.
+    Engine::GameObject* fitRoot = scene.CreateObject("ScreenFit");
+    Engine::RectTransform::Of(fitRoot)->Stretch();
+    fitRoot->SetActive(false);
+    auto* canvas = fitRoot->AddComponent<Engine::Canvas>();
+    canvas->SetSortingOrder(-100);
+    auto* fit = fitRoot->AddComponent<CoreUI::ScreenFit>();
+    fit->Canvas = canvas;
+    Engine::GameObject* game = Fill(fitRoot, "GameArea");
+    fit->GameArea = Engine::RectTransform::Of(game);
+    fit->SafeArea = Engine::RectTransform::Of(Fill(game, "SafeArea"));
+    auto edge = [&](const char* name, Vec2 amin, Vec2 amax, Vec2 pivot) {
+        Engine::GameObject* e = fitRoot->AddChild(name);
+        auto* r = Engine::RectTransform::Of(e);
+        r->SetAnchors(amin, amax);
+        r->SetPivot(pivot);
+        r->SetSizeDelta({0, 0});
+        r->SetAnchoredPosition({0, 0});
+        FlatImage(e, Palette::Brown);
+        e->SetActive(false);
+        return Engine::Ref<Engine::GameObject>(e);
+    };
+    fit->LeftEdge = edge("LeftEdge", {0, 0}, {0, 1}, {0, 0.5f});
+    fit->RightEdge = edge("RightEdge", {1, 0}, {1, 1}, {1, 0.5f});
+    fit->TopEdge = edge("TopEdge", {0, 1}, {1, 1}, {0.5f, 1});
+    fit->BottomEdge = edge("BottomEdge", {0, 0}, {1, 0}, {0.5f, 0});
+    fitRoot->SetActive(true);
+
+    RegisterFrameworkScreens();
+    return menu;
+}
+
+}  // namespace UI
