@@ -61,11 +61,23 @@ public:
         auto route = [this](const httplib::Request& req, httplib::Response& res) {
             Serve(req, res);
         };
+        // httplib would undo "deflate" as a zlib stream and refuse the raw stream the game sends;
+        // the coding is moved aside here and undone by Serve. The request object is httplib's
+        // own non-const local, so the change is well defined.
+        svr_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            auto& headers = const_cast<httplib::Request&>(req).headers;
+            if (auto it = headers.find("Content-Encoding"); it != headers.end()) {
+                std::string coding = it->second;
+                headers.erase(it);
+                headers.emplace("X-Content-Encoding", coding);
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         svr_.Post(R"(/.*)", route);
         svr_.Get(R"(/.*)", route);
         port_ = svr_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { svr_.listen_after_bind(); });
-        svr_.wait_until_ready();
+        while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Server() { Stop(); }
     Server(const Server&) = delete;
@@ -105,9 +117,10 @@ private:
     void Serve(const httplib::Request& req, httplib::Response& res) {
         Received r;
         r.path = req.path;
-        for (const auto& [k, v] : req.headers) r.headers[k] = v;
+        for (const auto& [k, v] : req.headers)
+            r.headers[k == "X-Content-Encoding" ? "Content-Encoding" : k] = v;
         r.body = req.body;
-        if (req.get_header_value("Content-Encoding") == "deflate") {
+        if (r.headers["Content-Encoding"] == "deflate") {
             auto plain = InflateRaw(req.body);
             r.body = plain ? *plain : std::string("<not deflate>");
         }

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/client.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/prefs.h"
+#include "engine/wall_clock.h"
+#include "platform/desktop_native.h"
+#include "services/native_module.h"
+
+using namespace GameClient;
+using CorePlugin::Data::Json::JObject;
+using CorePlugin::Data::Json::JToken;
+
+namespace {
+
+struct Receiver final : NativeReceiver {
+    std::vector<std::pair<int, std::string>> callbacks;
+    std::vector<std::pair<std::string, std::string>> events;
+    void onCallback(int id, const std::string& content) override {
+        callbacks.emplace_back(id, content);
+    }
+    void onEvent(const std::string& evt, const std::string& content) override {
+        events.emplace_back(evt, content);
+    }
+};
+
+class DesktopNativeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = (fs::temp_directory_path() /
+               ("tt_platform_" + std::string(info->name()) + "_" + std::to_string(::getpid())))
+                  .string();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Engine::Paths::Configure("", dir);
+        Engine::Prefs::ResetForTests();
+        Engine::Log::SetSink(
+            [](Engine::LogLevel, std::string_view text, void* user) {
+                static_cast<std::vector<std::string>*>(user)->emplace_back(text);
+            },
+            &log);
+        app = std::make_unique<Engine::App>();
+    }
+    void TearDown() override {
+        side.reset();
+        app->Step();
+        app.reset();
+        Engine::Log::SetSink(nullptr, nullptr);
+        Engine::WallClock::SetForTests(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    Platform::DesktopNative& Side(Platform::DesktopOptions options = {}) {
+        side = std::make_unique<Platform::DesktopNative>(options);
+        side->Call("setCallback", {static_cast<NativeReceiver*>(&receiver)});
+        return *side;
+    }
+    std::string File(const std::string& name) const {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::ostringstream buf;
+        buf << in.rdbuf();
+        return buf.str();
+    }
+    bool Logged(std::string_view text) const {
+        for (auto& l : log)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string dir;
+    std::vector<std::string> log;
+    std::unique_ptr<Engine::App> app;
+    Receiver receiver;
+    std::unique_ptr<Platform::DesktopNative> side;
+};
+
+TEST_F(DesktopNativeTest, LinkOpenerTakesOnlyWebLinks) {
+    Platform::DesktopOptions options;
+    options.browser = "true";  // stands in for the browser: exits at once
+    auto& s = Side(options);
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    for (Case c : {Case{"https://example.org/privacy", true}, Case{"HTTP://example.org", true},
+                   Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                   Case{"https://example.org/a b", false}, Case{"https://x\n--help", false},
+                   Case{"-https://example.org", false}, Case{"", false}}) {
+        log.clear();
+        EXPECT_EQ(s.OpenLink(c.url), c.opened) << c.url;
+        EXPECT_EQ(Logged("refused to open a link that is not http or https"), !c.opened) << c.url;
+        // The refused link itself is never written out.
+        if (!c.opened && *c.url) {
+            EXPECT_FALSE(Logged(c.url)) << c.url;
+        }
+    }
+}
+
+TEST_F(DesktopNativeTest, InitAnswersWithTheNativeConfigFile) {
+    std::ofstream(dir + "/native_config.json") << R"({"OrbitURL":"","TypeName":"desk"})";
+    auto& s = Side();
+    s.Call("init", {int32_t{7}});
+    ASSERT_EQ(receiver.callbacks.size(), 1u);
+    EXPECT_EQ(receiver.callbacks[0].first, 7);
+    auto reply = JObject::OptParse(receiver.callbacks[0].second);
+    EXPECT_EQ(reply["Config"]["TypeName"]->OptString(), "desk");
+    EXPECT_TRUE(reply["LoginData"]->IsObject());
+
+    // A broken file gives an empty configuration, not a failed start.
+    std::ofstream(dir + "/native_config.json") << "{nope";
+    s.Call("init", {int32_t{8}});
+    EXPECT_EQ(JObject::OptParse(receiver.callbacks[1].second)["Config"]->ToString(), "{}");
+}
+
+TEST_F(DesktopNativeTest, DeviceIdIsMadeOnceAndKept) {
+    auto& s = Side();
+    auto id = std::get<std::string>(s.Call("getDeviceID", {}));
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_NE(id, "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(std::get<std::string>(s.Call("getDeviceID", {})), id);
+    Platform::DesktopNative again;
+    EXPECT_EQ(std::get<std::string>(again.Call("getDeviceID", {})), id);
+    auto info = JObject::OptParse(std::get<std::string>(s.Call("getDeviceInfo", {})));
+    EXPECT_EQ(info["OS"]->OptString(), "Linux");
+    EXPECT_GT(info["CPUCount"]->OptInt(), 0);
+}
+
+TEST_F(DesktopNativeTest, EventsGoToTheAnalyticsFileOneLineEach) {
+    auto& s = Side();
+    s.Call("reportEvent", {std::string("Level_Start"), NativeMap{{"level", 5.0}}});
+    s.Call("reportEvent",
+           {std::string("UserProperty"), NativeMap{{"Is_Time", std::string("180")}}});
+    std::istringstream lines(File("analytics.jsonl"));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 2u);
+    auto first = JObject::OptParse(got[0]);
+    EXPECT_EQ(first["event"]->OptString(), "Level_Start");
+    EXPECT_EQ(first["params"]["level"]->OptDouble(), 5.0);
+    EXPECT_EQ(JObject::OptParse(got[1])["params"]["Is_Time"]->OptString(), "180");
+}
+
+TEST_F(DesktopNativeTest, VideoFinishesOrClosesEarly) {
+    Platform::DesktopOptions options;
+    options.videoSeconds = 2;
+    auto& s = Side(options);
+    EXPECT_EQ(std::get<bool>(s.Call("isVideoAdsReady", {std::string()})), true);
+    s.Call("showVideoAds", {std::string(), int32_t{1}, int32_t{2}});
+    ASSERT_EQ(receiver.callbacks.size(), 1u);  // started
+    app->Advance(1.5f);
+    EXPECT_EQ(receiver.callbacks.size(), 1u);
+    app->Advance(1.0f);
+    ASSERT_EQ(receiver.callbacks.size(), 2u);
+    EXPECT_EQ(receiver.callbacks[1], (std::pair<int, std::string>{2, R"({"Status":true})"}));
+
+    s.Call("showVideoAds", {std::string(), int32_t{-1}, int32_t{3}});
+    app->Step();
+    auto* overlay = app->Scenes().Persistent().Find("DesktopNative/VideoAd");
+    ASSERT_NE(overlay, nullptr);
+    overlay->GetComponent<Platform::VideoAdOverlay>()->Close();
+    app->Advance(3);
+    ASSERT_EQ(receiver.callbacks.size(), 3u);
+    EXPECT_EQ(receiver.callbacks[2], (std::pair<int, std::string>{3, R"({"Status":false})"}));
+}
+
+TEST_F(DesktopNativeTest, RemindersAreKeptAndCleaned) {
+    Engine::WallClock::SetForTests(
+        [] { return Engine::WallClock::time_point(std::chrono::seconds(1000)); });
+    auto& s = Side();
+    s.Call("localNotification", {std::string("T"), std::string("M"), int64_t{999000}, true});
+    s.Call("localNotification", {std::string("U"), std::string("N"), int64_t{5000000}, false});
+    EXPECT_EQ(s.Reminders()->Count(), 2);
+    s.ShowDue(1000000);  // the first is due: shown, and kept for the next day
+    auto left = s.Reminders();
+    ASSERT_EQ(left->Count(), 2);
+    for (const auto& r : *left)
+        EXPECT_EQ(r["time"]->OptLong(),
+                  r["title"]->OptString() == "T" ? 999000 + 86400000 : 5000000);
+    s.Call("cleanNotification", {});
+    EXPECT_EQ(s.Reminders()->Count(), 0);
+}
+
+TEST_F(DesktopNativeTest, CornerInfoParsing) {
+    float r[4];
+    EXPECT_TRUE(Platform::DesktopNative::ParseCornerInfo("0|0|0.5|0.5", r));
+    EXPECT_FLOAT_EQ(r[2], 0.5f);
+    for (const char* bad : {"", "0|0|0.5", "0|0|0.5|0.5|1", "a|0|1|1", "0,5|0|1|1", "0|0|1|1e9"})
+        EXPECT_FALSE(Platform::DesktopNative::ParseCornerInfo(bad, r)) << bad;
+}
+
+TEST_F(DesktopNativeTest, UnusedOperationsAnswerNothing) {
+    auto& s = Side();
+    for (const char* op : {"home", "vibrator", "share", "initLeaderboard", "updatePrice"})
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(s.Call(op, {}))) << op;
+    EXPECT_TRUE(receiver.callbacks.empty());
+    s.Call("login", {std::string("{}"), int32_t{4}});
+    ASSERT_EQ(receiver.callbacks.size(), 1u);
+    EXPECT_EQ(JObject::OptParse(receiver.callbacks[0].second)["Status"]->OptBool(true), false);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "test_server.h"
+#include "engine/rect_transform.h"
+#include "services/ads_module.h"
+#include "services/brio_ads.h"
+#include "services_fixture.h"
+
+using namespace GameClient;
+
+namespace ServicesTest {
+
+class AdsTest : public ServicesFixture {
+protected:
+    void SetUp() override {
+        ServicesFixture::SetUp();
+        StartNative();
+        client->AddModule(client->Ads);
+    }
+};
+
+TEST_F(AdsTest, RewardedVideoOutcomes) {
+    struct Case {
+        bool ready;
+        const char* reply;  // finish reply; null: none expected
+        bool finished;
+        std::vector<std::string> tips;
+    };
+    std::vector<Case> cases = {
+        {true, R"({"Status":true})", true, {}},
+        {true, R"({"Status":false})", false, {"UTILITY_CHECKUPDATETIMER"}},
+        {true, R"({"Other":1})", false, {"UTILITY_CHECKUPDATETIMER"}},
+        {true, "garbage", false, {"UTILITY_CHECKUPDATETIMER"}},
+        {false, nullptr, false, {"UTILITY_CHECKUPDATETIMER_1"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        native.calls.clear();
+        tips.clear();
+        native.answers["isVideoAdsReady"] = [&](const NativeArgs&) {
+            return NativeResult{c.ready};
+        };
+        int finished = 0, started = 0;
+        AdsUtility::Ads_ShowVideo([&] { ++finished; }, "", [&] { ++started; });
+        auto shows = native.CallsOf("showVideoAds");
+        ASSERT_EQ(shows.size(), c.reply ? 1u : 0u) << "case " << i;
+        if (c.reply) {
+            native.Answer(NativeArgAt<int32_t>(shows[0]->args, 1), "{}");
+            native.Answer(NativeArgAt<int32_t>(shows[0]->args, 2), c.reply);
+        }
+        app->Step(2);
+        EXPECT_EQ(started, c.reply ? 1 : 0) << "case " << i;
+        EXPECT_EQ(finished, c.finished ? 1 : 0) << "case " << i;
+        EXPECT_EQ(tips, c.tips) << "case " << i;
+    }
+}
+
+TEST_F(AdsTest, ReadinessNeedsAClient) {
+    native.answers["isVideoAdsReady"] = [](const NativeArgs&) { return NativeResult{true}; };
+    EXPECT_TRUE(AdsUtility::IsAdsReady());
+    client->Destroy();
+    app->Step();
+    EXPECT_FALSE(AdsUtility::IsAdsReady());
+}
+
+TEST_F(AdsTest, HidingWindowExamples) {
+    // 2026-06-01 is a Monday.
+    auto at = [](int day, int hour, int minute) {
+        std::tm t{};
+        t.tm_year = 2026 - 1900;
+        t.tm_mon = 5;
+        t.tm_mday = day;
+        t.tm_hour = hour;
+        t.tm_min = minute;
+        t.tm_isdst = -1;
+        std::time_t tt = std::mktime(&t);
+        std::tm local{};
+        localtime_r(&tt, &local);
+        return local;
+    };
+    struct Case {
+        const char* json;
+        int day, hour, minute;
+        bool hidden;
+    };
+    std::vector<Case> cases = {
+        {"[[5,1],[0,24]]", 5, 10, 0, true},   // Friday
+        {"[[5,1],[0,24]]", 6, 0, 0, true},    // Saturday
+        {"[[5,1],[0,24]]", 7, 23, 59, true},  // Sunday
+        {"[[5,1],[0,24]]", 1, 12, 0, true},   // Monday
+        {"[[5,1],[0,24]]", 2, 12, 0, false},  // Tuesday
+        {"[[5,1],[0,24]]", 4, 12, 0, false},  // Thursday
+        {"[[1,1],[9,17]]", 1, 8, 59, false},
+        {"[[1,1],[9,17]]", 1, 9, 0, true},
+        {"[[1,1],[9,17]]", 1, 16, 59, true},
+        {"[[1,1],[9,17]]", 1, 17, 0, false},
+        {"[[1,1],[9,17]]", 8, 10, 0, true},  // the next Monday
+        {"[[1,1],[9,17]]", 2, 10, 0, false},
+        {"[[9,1],[0,24]]", 1, 10, 0, false},  // no such day: never hidden
+        {"[5]", 5, 10, 0, false},
+    };
+    for (const Case& c : cases) {
+        AdShowTime window(JToken::Parse(c.json)->AsArray());
+        EXPECT_EQ(window.IsHidden(at(c.day, c.hour, c.minute)), c.hidden)
+            << c.json << " day " << c.day << " " << c.hour << ":" << c.minute;
+    }
+}
+
+TEST_F(AdsTest, CornerInfoOfSlotRectangles) {
+    struct Case {
+        Engine::Vec2 anchorMin, anchorMax;
+        const char* expected;
+    };
+    std::vector<Case> cases = {
+        {{0, 0.5f}, {0.5f, 1}, "0|0|0.5|0.5"},
+        {{0.5f, 0}, {1, 0.25f}, "0.5|0.75|0.5|0.25"},
+        {{0, 0}, {1, 1}, "0|0|1|1"},
+    };
+    auto* root = app->Scenes().Active().CreateObject("Slot");
+    auto* rt = Engine::RectTransform::Of(root);
+    for (const Case& c : cases) {
+        rt->SetAnchors(c.anchorMin, c.anchorMax);
+        rt->SetSizeDelta({0, 0});
+        rt->SetAnchoredPosition({0, 0});
+        EXPECT_EQ(AdsModule::GetCornerInfo(rt), c.expected);
+    }
+    native.calls.clear();
+    client->Ads->ShowBox(rt, "");
+    client->Ads->ShowBox(nullptr, "");
+    ASSERT_EQ(native.CallsOf("showBoxAds").size(), 1u);
+    EXPECT_EQ(NativeArgAt<std::string>(native.calls[0].args, 1), "0|0|1|1");
+    EXPECT_TRUE(Logged("[AdModule]:ShowBox Rect is NULL", Engine::LogLevel::Error));
+}
+
+TEST_F(AdsTest, SlotItemsFollowTheirObject) {
+    auto* area = app->Scenes().Active().CreateObject("BoxArea");
+    Engine::RectTransform::Of(area)->Stretch();
+    area->AddComponent<BoxAdsItem>();
+    app->Step();
+    EXPECT_EQ(native.CallsOf("showBoxAds").size(), 1u);
+    area->SetActive(false);
+    EXPECT_EQ(native.CallsOf("hideBoxAds").size(), 1u);
+}
+
+class BrioAdsTest : public AdsTest {
+protected:
+    void SetUp() override {
+        AdsTest::SetUp();
+        client->Config->NativeConfig->Add("BrioAdURL", server.base());
+        client->Config->TVMode = true;
+        client->Config->BrioAppID = "app7";
+        native.answers["getDeviceID"] = [](const NativeArgs&) {
+            return NativeResult{std::string("dev1")};
+        };
+    }
+    TestServer::Server server;
+};
+
+TEST_F(BrioAdsTest, RequestOutcomes) {
+    struct Case {
+        TestServer::Reply reply;
+        bool ok;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {{200, R"({"code":1,"data":{"id":3},"msg":""})"}, true, ""},
+        {{200, R"({"code":0,"msg":"no ads"})"}, false, "no ads"},
+        {{200, "<html>"}, false, "返回值为空"},
+        {{200, R"({"code":"1","data":5})"}, true, ""},
+        {{500, "oops"}, false, "HTTP/1.1 500"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        server.On("/api/Adv/get_adv", [&](const TestServer::Received&) { return cases[i].reply; });
+        bool called = false, ok = false;
+        std::string error;
+        BrioAds::RequestAPI({{"app_id", "a"}}, "/api/Adv/get_adv",
+                            [&](bool o, const JTokenPtr&, const std::string& e) {
+                                called = true;
+                                ok = o;
+                                error = e;
+                            });
+        ASSERT_TRUE(PumpUntil([&] { return called; })) << "case " << i;
+        EXPECT_EQ(ok, cases[i].ok) << "case " << i;
+        EXPECT_EQ(error, cases[i].error) << "case " << i;
+    }
+}
+
+TEST_F(BrioAdsTest, FetchClaimAndAlreadyClaimed) {
+    server.On("/api/Adv/get_adv", [](const TestServer::Received&) {
+        return TestServer::Reply{
+            200,
+            R"({"code":1,"data":{"id":42,"type":2,"url":"https://example.org/x","img":"","rewarded":false}})"};
+    });
+    server.On("/api/Adv/get_adv_reward", [](const TestServer::Received&) {
+        return TestServer::Reply{200, R"({"code":1,"data":{"reward":true}})"};
+    });
+    client->Ads->Ready();
+    ASSERT_TRUE(PumpUntil([&] { return client->Ads->BrioAdInfo() != nullptr; }));
+    auto info = client->Ads->BrioAdInfo();
+    EXPECT_EQ(info->ID, 42);
+    EXPECT_EQ(info->ADType, BrioAdType::View);
+    auto fetch = server.Requests().back();
+    EXPECT_EQ(fetch.form["app_id"], "app7");
+    EXPECT_EQ(fetch.form["udid"], "dev1");
+
+    std::vector<bool> rewards;
+    client->Ads->ShowBrioAd([&](bool r) { rewards.push_back(r); });
+    ASSERT_TRUE(BrioAdDialog::current);
+    EXPECT_TRUE(BrioAdDialog::current->viewShown);
+    EXPECT_FALSE(BrioAdDialog::current->installShown);
+    BrioAdDialog::current->OnRewardClick();
+    ASSERT_TRUE(PumpUntil([&] { return !rewards.empty(); }));
+    EXPECT_EQ(rewards, std::vector<bool>{true});
+    EXPECT_EQ(server.Count("/api/Adv/get_adv_reward"), 1u);
+    EXPECT_TRUE(info->IsRewarded);
+    PumpHttp();  // the refetch after closing
+
+    // The same advert again: the claim is not repeated.
+    auto dialog = std::make_unique<BrioAdDialog>();
+    dialog->info = info;
+    dialog->OnRewardClick();
+    PumpHttp();
+    EXPECT_EQ(server.Count("/api/Adv/get_adv_reward"), 1u);
+    EXPECT_EQ(tips, std::vector<std::string>{"奖励已经领取过啦"});
+    BrioAdDialog::current.reset();
+}
+
+TEST_F(BrioAdsTest, FailedFetchTellsThePlayerAndTheCaller) {
+    server.On("/api/Adv/get_adv", [](const TestServer::Received&) {
+        return TestServer::Reply{200, R"({"code":0,"msg":"closed"})"};
+    });
+    client->Ads->Ready();
+    PumpHttp();
+    std::vector<bool> rewards;
+    client->Ads->ShowBrioAd([&](bool r) { rewards.push_back(r); });
+    ASSERT_TRUE(PumpUntil([&] { return !rewards.empty(); }));
+    EXPECT_EQ(rewards, std::vector<bool>{false});
+    EXPECT_EQ(tips, std::vector<std::string>{"closed"});
+    EXPECT_FALSE(client->Ads->BrioAdInfo());
+}
+
+TEST_F(BrioAdsTest, PictureCacheNamesAndQRCode) {
+    BrioAdInfo info(JObject::OptParse(
+        R"({"id":7,"img":"https://cdn.example.org/../../etc/passwd","url":"https://example.org/"})"));
+    std::string name = info.CacheFileName();
+    EXPECT_EQ(name, "ADImages/7/" + std::to_string(BrioAdInfo::StableHash(info.ImageUrl)));
+    EXPECT_EQ(BrioAdInfo::StableHash("abc"), BrioAdInfo::StableHash(std::string("ab") + "c"));
+    EXPECT_NE(BrioAdInfo::StableHash("abc"), BrioAdInfo::StableHash("abd"));
+    EXPECT_EQ(
+        info.ToJson()->ToString(),
+        R"({"id":7,"type":1,"url":"https://example.org/","img":"https://cdn.example.org/../../etc/passwd","rewarded":false})");
+
+    PixelImage qr = QRCodeImage("https://example.org/", 2);
+    ASSERT_TRUE(qr.Valid());
+    EXPECT_EQ(qr.width, qr.height);
+    EXPECT_EQ(qr.rgba.size(), static_cast<size_t>(qr.width * qr.height * 4));
+    // The quiet zone is white, the finder pattern's corner black.
+    EXPECT_EQ(qr.rgba[0], 255);
+    size_t corner = (static_cast<size_t>(4 * 2) * qr.width + 4 * 2) * 4;
+    EXPECT_EQ(qr.rgba[corner], 0);
+    EXPECT_FALSE(QRCodeImage("").Valid());
+}
+
+TEST_F(BrioAdsTest, PictureThatIsNotAnImageIsNotKept) {
+    server.On("/pic.png", [](const TestServer::Received&) {
+        return TestServer::Reply{200, "not a picture", "image/png"};
+    });
+    auto info = std::make_shared<BrioAdInfo>(JObject::OptParse(
+        R"({"id":9,"img":")" + server.base() + R"(/pic.png","url":"https://example.org/"})"));
+    bool done = false;
+    info->LoadADTextureAysnc([&] { done = true; });
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_FALSE(info->ADTexture);
+    EXPECT_FALSE(Exists(info->CacheFileName()));
+    EXPECT_TRUE(Logged("Download Texture Fail! Error:", Engine::LogLevel::Error));
+}
+
+}  // namespace ServicesTest

@@ -1,0 +1,146 @@
+#pragma once
+// Shared set-up of the services tests: a fresh data folder and settings, an app, a host with
+// only the modules a test asks for, the scripted native side and a log capture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/client.h"
+#include "engine/app.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/prefs.h"
+#include "engine/wall_clock.h"
+#include "scripted_native.h"
+#include "services/native_module.h"
+#include "services/orbit_center.h"
+#include "services/service_ui.h"
+
+namespace ServicesTest {
+
+struct LogLine {
+    Engine::LogLevel level;
+    std::string text;
+};
+
+class ServicesFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = (fs::temp_directory_path() / ("tt_svc_" + name + "_" + std::to_string(::getpid())))
+                  .string();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Engine::Paths::Configure("", dir);
+        Engine::Prefs::ResetForTests();
+        Engine::Log::SetLevel(Engine::LogLevel::Debug);
+        Engine::Log::SetSink(
+            [](Engine::LogLevel level, std::string_view text, void* user) {
+                static_cast<std::vector<LogLine>*>(user)->push_back({level, std::string(text)});
+            },
+            &log);
+        app = std::make_unique<Engine::App>();
+        GameClient::NativeModule::Install(&native);
+        GameClient::NativeModule::ResetDeviceIdCache();
+        CorePlugin::OrbitCenter::OrbitCenter::Reset();
+        CorePlugin::OrbitCenter::OrbitCenter::ServerURL.clear();
+        GameClient::ServiceUI::tip = [this](const std::string& t) { tips.push_back(t); };
+        client = GameClient::Client::Create();
+    }
+
+    void TearDown() override {
+        if (GameClient::Client::Ins()) GameClient::Client::Ins()->Destroy();
+        app->Step();
+        CorePlugin::OrbitCenter::OrbitCenter::Reset();
+        CorePlugin::OrbitCenter::OrbitCenter::ServerURL.clear();
+        GameClient::ServiceUI::tip = nullptr;
+        GameClient::NativeModule::Install(nullptr);
+        GameClient::NativeModule::ResetDeviceIdCache();
+        app.reset();
+        Engine::Log::SetSink(nullptr, nullptr);
+        Engine::WallClock::SetForTests(nullptr);
+        Engine::Prefs::ResetForTests();
+        std::filesystem::remove_all(dir);
+    }
+
+    // The native module, started: its delegate handed over and "init" answered.
+    GameClient::NativeModule* StartNative() {
+        if (!client->Native) client->AddModule(client->Native);
+        bool done = false;
+        client->Native->Init(db, GameClient::JObject::New(), [&] { done = true; });
+        native.Answer(native.LastId("init", 0), "{}");
+        app->Step();
+        EXPECT_TRUE(done);
+        native.calls.clear();
+        return client->Native;
+    }
+
+    // Runs frames until pred holds or `seconds` of wall time have passed.
+    bool PumpUntil(const std::function<bool()>& pred, double seconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            app->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool PumpHttp(double seconds = 10) {
+        return PumpUntil(
+            [] {
+                auto* http = Engine::App::Ins().GetSystem<Engine::Http>();
+                return !http || http->Pending() == 0;
+            },
+            seconds);
+    }
+
+    bool Logged(std::string_view text, Engine::LogLevel level) const {
+        for (auto& l : log)
+            if (l.level == level && l.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string File(const std::string& name) const {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::ostringstream buf;
+        buf << in.rdbuf();
+        return buf.str();
+    }
+    void WriteFile(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(dir + "/" + name); }
+
+    // A fixed wall clock the test moves by hand.
+    void FixClock(Engine::WallClock::time_point t) {
+        clockNow = t;
+        Engine::WallClock::SetForTests([this] { return clockNow; });
+    }
+    void FixClock(int64_t unixSeconds) {
+        FixClock(Engine::WallClock::time_point(std::chrono::seconds(unixSeconds)));
+    }
+
+    std::string dir;
+    std::vector<LogLine> log;
+    std::vector<std::string> tips;
+    std::unique_ptr<Engine::App> app;
+    ScriptedNative native;
+    GameClient::Client* client = nullptr;
+    Engine::WallClock::time_point clockNow;
+    GameClient::JsonLiteDB db;
+};
+
+}  // namespace ServicesTest
