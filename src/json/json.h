@@ -155,9 +155,10 @@ public:
         JPtr(const std::optional<V>& v)
         : Base(v ? static_cast<Base>(JPtr<JToken>(*v)) : detail::MakeNull()) {}
 
-    // Forwards to the node's index read; a null pointer reads as a JNone.
-    JPtr<JToken> operator[](std::string_view name) const;
-    JPtr<JToken> operator[](int index) const;
+    // Forwards to the node's index read; a null pointer reads as a JNone. The result is const so
+    // that `doc["a"] = 1` does not compile (it would assign to a temporary); write with Set/Add.
+    const JPtr<JToken> operator[](std::string_view name) const;
+    const JPtr<JToken> operator[](int index) const;
 };
 
 using JTokenPtr = JPtr<JToken>;
@@ -194,8 +195,8 @@ public:
     // Index reads. On an object a missing key is a JNone and [int] reads the key "<decimal>"; on an
     // array a bad index throws JIndexOutOfRangeException and a numeric name is an index (any other
     // name reads as a JNone). Other kinds throw JInvalidTypeException ("Get[int]", "Get[string]").
-    JTokenPtr operator[](int index) const { return ReadAt(index); }
-    JTokenPtr operator[](std::string_view name) const { return ReadKey(name); }
+    const JTokenPtr operator[](int index) const { return ReadAt(index); }
+    const JTokenPtr operator[](std::string_view name) const { return ReadKey(name); }
     // Index writes; a null node is stored as a JNull. Other kinds throw ("Set[int]",
     // "Set[string]").
     void Set(int index, JTokenPtr node) { WriteAt(index, std::move(node)); }
@@ -629,13 +630,13 @@ std::shared_ptr<JToken> MakeNumber(V v) {
 }  // namespace detail
 
 template <class T>
-JPtr<JToken> JPtr<T>::operator[](std::string_view name) const {
+const JPtr<JToken> JPtr<T>::operator[](std::string_view name) const {
     if (!*this) return JPtr<JToken>(detail::IndexOfNull(name));
     return (**this)[name];
 }
 
 template <class T>
-JPtr<JToken> JPtr<T>::operator[](int index) const {
+const JPtr<JToken> JPtr<T>::operator[](int index) const {
     if (!*this) return JPtr<JToken>(detail::IndexOfNull(index));
     return (**this)[index];
 }

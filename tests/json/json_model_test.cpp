@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include "json/json.h"
 
@@ -361,6 +363,10 @@ TEST(JsonObject, LargeObjectsFindEveryKeyAfterAddsAndRemoves) {
     EXPECT_EQ(obj->Count(), 0);
     EXPECT_TRUE(obj["k1"]->IsNone());
 }
+
+// Writing through an index read would only change a temporary, so it must not compile.
+static_assert(!std::is_assignable_v<decltype(std::declval<JObjectPtr>()["a"]), JTokenPtr>);
+static_assert(!std::is_assignable_v<decltype(std::declval<JToken&>()[0]), JTokenPtr>);
 
 TEST(JsonObject, IndexingRules) {
     auto obj = JObject::New();
