@@ -1,0 +1,231 @@
+#include "level_ui/block_item.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/client.h"
+#include "core/timers.h"
+#include "engine/log.h"
+#include "engine/sprite.h"
+#include "level/level_module.h"
+#include "level_ui/game_board.h"
+#include "level_ui/level_flow.h"
+#include "meta/game_module.h"
+
+namespace UI {
+
+using Engine::Vec3;
+using GameClient::Client;
+using GameClient::LevelModule;
+
+namespace {
+
+LevelModule* Level() {
+    Client* c = Client::Ins();
+    return c ? c->Level : nullptr;
+}
+
+template <class T>
+void Erase(std::vector<T*>& list, const T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+std::string BlockItem::IconName(GameClient::BlockType type) {
+    return "Icon_Block_" + std::to_string(GameClient::ToInt(type));
+}
+
+void BlockItem::Init(GameClient::BlockData* data, Engine::GameObject* home) {
+    blockData = data;
+    data->go = gameObject();
+    trsPreParent = home;
+    gameObject()->SetParent(home, true);
+    LoadIcon();
+    initItemScale = gameObject()->localScale();
+}
+
+void BlockItem::LoadIcon() {
+    if (imgIcon && blockData)
+        imgIcon->SetSprite(Engine::LoadSprite("UI/Atlas/Icon", IconName(blockData->Type)));
+}
+
+void BlockItem::ShufflingRefresh() {
+    LoadIcon();
+}
+
+void BlockItem::SetColors(Engine::Color c) {
+    if (imgIcon) imgIcon->SetColor(c);
+    if (imgBody) imgBody->SetColor(c);
+}
+
+void BlockItem::SetState(bool isCanClick) {
+    IsCanClick = isCanClick;
+    SetColors(isCanClick ? Engine::Color::White() : kCovered);
+    prePosition = gameObject()->position();
+}
+
+void BlockItem::FlyShow(bool flag) {
+    if (flag) {
+        SetColors(Engine::Color::White());
+        return;
+    }
+    const Engine::Color goal = IsCanClick ? Engine::Color::White() : kCovered;
+    if (imgIcon) Engine::DOColor(imgIcon.Get(), goal, 0.3f);
+    if (imgBody) Engine::DOColor(imgBody.Get(), goal, 0.3f);
+}
+
+void BlockItem::ReScaleItem(const std::function<void()>& callback) {
+    if (trsImg)
+        Engine::DOScale(trsImg.Get(), initItemScale, 0.5f).SetEase(Engine::Ease::OutElastic);
+    if (callback) callback();
+}
+
+void BlockItem::OnPointerEnter(const Engine::PointerEventData&) {
+    OnPointerEnter();
+}
+void BlockItem::OnPointerExit(const Engine::PointerEventData&) {
+    OnPointerExit();
+}
+void BlockItem::OnPointerClick(const Engine::PointerEventData&) {
+    OnPointerClick();
+}
+
+void BlockItem::OnPointerEnter() {
+    if (!IsCanClick) return;
+    GameBoard* board = GameBoard::Ins();
+    if (board && board->trsAbove) gameObject()->SetParent(board->trsAbove.Get(), true);
+    hover_.Kill();
+    if (trsImg) hover_ = Engine::DOScale(trsImg.Get(), 1.05f, 0.2f);
+}
+
+void BlockItem::OnPointerExit() {
+    if (!IsCanClick) return;
+    if (trsPreParent) gameObject()->SetParent(trsPreParent.Get(), true);
+    hover_.Kill();
+    if (trsImg) hover_ = Engine::DOScale(trsImg.Get(), 1.0f, 0.2f);
+}
+
+void BlockItem::OnPointerClick() {
+    if (!IsCanClick) return;
+    LevelModule* level = Level();
+    GameBoard* board = GameBoard::Ins();
+    if (!level || !board || !blockData) return;
+    if (static_cast<int>(level->listStoreBlockData.size()) >= level->maxStoreNum) return;
+    if (Client::Ins()->Game) Client::Ins()->Game->isStartGuide = true;
+    board->PlaySound("Audio/block_fly");
+    IsCanClick = false;
+    if (imgBody) imgBody->SetRaycastTarget(false);
+    hover_.Kill();
+    board->listStoreBlocks.push_back(this);
+    Erase(board->listBlocks, this);
+    commond = std::make_shared<GameClient::BlockItemCommand>(this);
+    level->AddCommond(commond);
+    gameObject()->SetParent(board->trsStoreChild.Get(), true);
+    const int i = level->SetStoreBlock(blockData);
+    const Engine::Vec2 to = board->GetStorePos(i + 1);
+    // OutCubic: leaves the board fast and settles into its cell.
+    auto seq = Engine::DOTween::Sequence();
+    if (trsImg) seq.Insert(0, Engine::DOScale(trsImg.Get(), 0.9f, SCALE_TIME));
+    seq.Insert(0, Engine::DOLocalMove(gameObject(), Vec3(to.x, to.y, 0), FLY_TIME)
+                      .SetEase(Engine::Ease::OutCubic));
+    seq.SetTarget(gameObject()).OnComplete([this] { Landing(); });
+}
+
+void BlockItem::Landing() {
+    LevelModule* level = Level();
+    if (!level || !blockData) return;
+    blockData->IsFlyEnd = true;
+    auto actLose = [] {
+        if (LevelModule* lv = Level()) lv->IsShowProFailed = true;
+        LevelFlow::ShowStoreFull();
+    };
+    auto actWin = [] {
+        if (LevelModule* lv = Level()) lv->GameWin();
+        if (GameBoard* b = GameBoard::Ins()) b->PlaySound("Audio/game_win");
+        if (auto* u = GameClient::Utility::Ins())
+            u->Delay([] { LevelFlow::ShowWin(); }, 0.2f);
+        else
+            LevelFlow::ShowWin();
+    };
+    std::vector<GameClient::BlockData*> list =
+        level->DestroyThreeBlocks(blockData, actLose, actWin);
+    if (list.size() != 3) return;
+    isInDestroy = true;
+    for (GameClient::BlockData* d : list) {
+        Engine::GameObject* go = d->go.Get();
+        BlockItem* item = go ? go->GetComponent<BlockItem>() : nullptr;
+        if (!item || !item->trsImg) continue;
+        Engine::Ref<Engine::GameObject> doomed(go);
+        Engine::DOScale(item->trsImg.Get(), 0.0f, 0.2f)
+            .SetEase(Engine::Ease::InBack)
+            .OnComplete([doomed] {
+                if (doomed) Engine::GameObject::Destroy(doomed.Get());
+            });
+    }
+    if (GameBoard* b = GameBoard::Ins()) b->PlaySound("Audio/block_destroy");
+}
+
+void BlockItem::RevokeToBoard() {
+    if (GameBoard* board = GameBoard::Ins()) {
+        Erase(board->listStoreBlocks, this);
+        board->listBlocks.push_back(this);
+    }
+    hover_.Kill();
+    Engine::DOMove(gameObject(), prePosition, 0.5f)
+        .SetEase(Engine::Ease::OutCubic)
+        .OnComplete([this] {
+            ReScaleItem([this] {
+                if (trsPreParent) gameObject()->SetParent(trsPreParent.Get(), true);
+                if (blockData) blockData->IsFlyEnd = false;
+                IsCanClick = true;
+                if (imgBody) imgBody->SetRaycastTarget(true);
+                commond.reset();
+                if (GameBoard* board = GameBoard::Ins()) board->RefreshBlocks();
+            });
+        });
+}
+
+void BlockItem::OnDestroy() {
+    if (GameBoard* board = GameBoard::Ins()) {
+        Erase(board->listStoreBlocks, this);
+        // Not in the rules, but a destroyed view must never stay listed.
+        Erase(board->listBlocks, this);
+    }
+    if (commond && Level()) Level()->RemoveCommond(this);
+    commond.reset();
+    if (Engine::GameObject* home = trsPreParent.Get(); home && !home->IsDestroying())
+        Engine::GameObject::Destroy(home);
+}
+
+// ---- ScaleItem ----
+
+void ScaleItem::Start() {
+    const float first = cd;
+    const Client* c = Client::Ins();
+    cd = static_cast<float>(c && c->Config ? c->Config->fail_button_wait : 3);
+    StartCoroutine(PopIn(first));
+}
+
+void ScaleItem::StartScale() {
+    StartCoroutine(PopIn(cd));
+}
+
+Engine::Routine ScaleItem::PopIn(float wait) {
+    co_await Engine::WaitForSeconds(wait);
+    if (!button) co_return;
+    seq_.Kill();
+    seq_ = Engine::DOTween::Sequence()
+               .Append(Engine::DOScale(button.Get(), Vec3(0, 0, 0), cd))
+               .Append(Engine::DOScale(button.Get(), Vec3(1, 1, 1), 1.0f))
+               .SetUpdate(true);
+}
+
+// ---- ShineItem ----
+
+void ShineItem::Start() {
+    if (image) Engine::DOFade(image.Get(), 1.0f, 0.5f).SetLoops(15, Engine::LoopType::Yoyo);
+}
+
+}  // namespace UI

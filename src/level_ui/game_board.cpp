@@ -1,0 +1,566 @@
+#include "level_ui/game_board.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/client.h"
+#include "core/delegate.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/rect_transform.h"
+#include "engine/sprite.h"
+#include "engine/time.h"
+#include "level/level_module.h"
+#include "level_ui/block_item.h"
+#include "meta/game_module.h"
+#include "meta/item_module.h"
+#include "meta/wallpaper_module.h"
+#include "services/ads_module.h"
+#include "services/stat_event.h"
+#include "ui/localized_dict.h"
+#include "ui/ui_mod.h"
+
+namespace UI {
+
+using Engine::GameObject;
+using Engine::Vec2;
+using Engine::Vec3;
+using GameClient::Client;
+using GameClient::GameModule;
+using GameClient::ItemType;
+using GameClient::LevelModule;
+using GameClient::StatEvent;
+
+namespace {
+
+LevelModule* Level() {
+    Client* c = Client::Ins();
+    return c ? c->Level : nullptr;
+}
+
+GameModule* Game() {
+    Client* c = Client::Ins();
+    return c ? c->Game : nullptr;
+}
+
+const GameClient::ClientConfig* Config() {
+    Client* c = Client::Ins();
+    return c && c->Config ? c->Config.get() : nullptr;
+}
+
+int BackUnlock() {
+    return Config() ? Config()->back_rune_unlock : 3;
+}
+int SeekUnlock() {
+    return Config() ? Config()->seek_rune_unlock : 5;
+}
+int TransformUnlock() {
+    return Config() ? Config()->transform_rune_unlock : 8;
+}
+
+int PropAmount(ItemType type) {
+    Client* c = Client::Ins();
+    const GameClient::ItemData* item = c && c->Item ? c->Item->FindItemByType(type) : nullptr;
+    return item ? item->NowAmount() : 0;
+}
+
+std::string CountText(int amount) {
+    return amount <= 0 ? std::string("+") : std::to_string(amount);
+}
+
+}  // namespace
+
+bool OpenDialog(const std::string& name, const CoreUI::UIShowArgs& args) {
+    const std::string path = "UI/Menu/" + name;
+    ModMenu* menu = ModMenu::Ins();
+    if (!menu || !CoreUI::ScreenRegistry::Has(path)) {
+        Engine::Log::Warning("[GameBoard] {} is not built yet", name);
+        return false;
+    }
+    std::vector<std::string> paths;
+    if (CoreUI::ScreenRegistry::Has("UI/Menu/AlphaBlock")) paths.emplace_back("UI/Menu/AlphaBlock");
+    paths.push_back(path);
+    try {
+        menu->Overlay(paths, args);
+    } catch (const std::exception& e) {
+        Engine::Log::Error("[GameBoard] opening {} failed: {}", name, e.what());
+        return false;
+    }
+    return true;
+}
+
+void GameBoard::Show() {
+    if (ModMenu* menu = ModMenu::Ins()) menu->Cover({kPath});
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------
+
+void GameBoard::Awake() {
+    const Vec3 lb = LeftBottom->localPosition();
+    const Vec3 rt = RightTop->localPosition();
+    squareLeft = lb.x;
+    squareBottom = lb.y;
+    squareSizeX = std::fabs(rt.x - lb.x) / LevelModule::MAX_COLROW_NUM;
+    squareSizeY = std::fabs(rt.y - lb.y) / LevelModule::MAX_COLROW_NUM;
+
+    if (sliTime && goStars[0]) {
+        auto* rt2 = sliTime->gameObject()->GetComponent<Engine::RectTransform>();
+        const float w = rt2 ? rt2->rect().width : 0;
+        const float y = goStars[0]->Parent()->localPosition().y;
+        const float xs[3] = {w / 5, w * 0.5f, w / 5 * 4};
+        for (int i = 0; i < 3; ++i)
+            if (GameObject* p = goStars[size_t(i)]->Parent()) p->SetLocalPosition({xs[i], y, 0});
+    }
+    setUp_ = true;
+}
+
+void GameBoard::OnEnable() {
+    if (!setUp_) return;
+    isCover = false;
+    isCanPause = true;
+    OnRefreshCellState();
+    if (LevelModule* lv = Level())
+        storeSizeX =
+            std::fabs(rectStoreRight->localPosition().x - rectStoreLeft->localPosition().x) /
+            static_cast<float>(static_cast<int>(lv->maxStoreNum));
+    InitData();
+    if (!listening_) {
+        LevelModule::EventOnRefreshGameBoard.Register(
+            GameClient::Listener::Of(this, &GameBoard::EvtRefreshInfo));
+        LevelModule::EventOnRePlayLevel.Register(
+            GameClient::Listener::Of(this, &GameBoard::EvtRePlay));
+        GameModule::EventOnRefreshPropNum.Register(
+            GameClient::Listener::Of(this, &GameBoard::EvtPropNum));
+        GameModule::EventOnRefreshCellState.Register(
+            GameClient::Listener::Of(this, &GameBoard::EvtCell));
+        listening_ = true;
+    }
+    if (LevelModule* lv = Level())
+        lv->StopStoreCellAnimation = [this] {
+            StopCoroutine(corRefreshStoreBlocks);
+            corRefreshStoreBlocks = {};
+        };
+    if (GameModule* game = Game()) game->RefreshBankDisplay = [this] { RefreshBankGetMoney(); };
+}
+
+void GameBoard::OnDisable() {
+    if (listening_) {
+        LevelModule::EventOnRefreshGameBoard.Remove(
+            GameClient::Listener::Of(this, &GameBoard::EvtRefreshInfo));
+        LevelModule::EventOnRePlayLevel.Remove(
+            GameClient::Listener::Of(this, &GameBoard::EvtRePlay));
+        GameModule::EventOnRefreshPropNum.Remove(
+            GameClient::Listener::Of(this, &GameBoard::EvtPropNum));
+        GameModule::EventOnRefreshCellState.Remove(
+            GameClient::Listener::Of(this, &GameBoard::EvtCell));
+        listening_ = false;
+    }
+    if (LevelModule* lv = Level()) lv->StopStoreCellAnimation = nullptr;
+    if (GameModule* game = Game()) game->RefreshBankDisplay = nullptr;
+    // The gift routine stops with the screen; without this the gift would never come again.
+    IsGiftFlying = false;
+}
+
+void GameBoard::Start() {
+    GameModule* game = Game();
+    Client* c = Client::Ins();
+    GameClient::WallPaperModule* papers = c ? c->WallPaper : nullptr;
+    if (!game || !papers || papers->Infos.empty()) {
+        if (rawPaper) rawPaper->gameObject()->SetActive(false);
+        return;
+    }
+    game->CurrentPaperIndex = papers->NowIndex();
+    if (game->CurrentPaperIndex == papers->Infos[0]->Data->ID) {
+        rawPaper->gameObject()->SetActive(false);
+        return;
+    }
+    if (const GameClient::WallPaperData* now = papers->GetNowUsePaper())
+        SetPaperTexture(now->BigTexture);
+}
+
+void GameBoard::Update() {
+    if (Engine::Input::BackKeyReleased() && isCanPause && !isCover) OpenDialog("GamePauseDialog");
+    if (LevelModule* lv = Level()) {
+        if (sliTime) sliTime->SetValueWithoutNotify(lv->LeftOverTime / LevelModule::LEVEL_TIME);
+        RefreshStars();
+    }
+}
+
+void GameBoard::OnApplicationPause(bool paused) {
+    Engine::Log::Error("OnPause:{}", paused ? "True" : "False");
+    if (paused && !isCover && isCanPause) OpenDialog("GamePauseDialog");
+}
+
+void GameBoard::OnUIShow(const CoreUI::UIShowArgs&) {
+    isCanPause = true;
+    GameClient::AdsUtility::Ads_HideBanner();
+}
+
+void GameBoard::OnUIPause(bool cover) {
+    if (!cover) {
+        isCover = true;
+        isCanPause = false;
+    }
+}
+
+void GameBoard::OnUIResume(bool fromCover) {
+    if (!fromCover) {
+        isCover = false;
+        isCanPause = true;
+    }
+    GameClient::AdsUtility::Ads_HideBanner();
+}
+
+void GameBoard::OnUIClose() {
+    isCanPause = false;
+}
+
+void GameBoard::EvtRefreshInfo(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
+    OnRefreshInfo();
+}
+void GameBoard::EvtRePlay(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
+    OnRePlayLevel();
+}
+void GameBoard::EvtPropNum(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
+    RefreshPropState();
+}
+void GameBoard::EvtCell(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
+    OnRefreshCellState();
+}
+
+// ---- building an attempt ---------------------------------------------------------------------
+
+void GameBoard::InitData() {
+    LevelModule* lv = Level();
+    if (!lv || !lv->CurrentLevelData) {
+        Engine::Log::Warning("[GameBoard] no level dealt; nothing to show");
+        return;
+    }
+    const GameClient::LevelData& level = *lv->CurrentLevelData;
+    goBlockParent->SetActive(false);
+    goMask->SetActive(true);
+    size_t k = 0;
+    for (size_t f = 0; f < level.Blocks.size(); ++f) {
+        const Vec2 offset(squareSizeX * static_cast<float>(f) * 0.5f,
+                          -squareSizeY * static_cast<float>(f) * 0.5f);
+        const size_t n = level.Blocks[f]->posBlock.size();
+        for (size_t i = 0; i < n && k + i < lv->listBlockData.size(); ++i)
+            if (f < trsFloor.size())
+                SpawnBlock(static_cast<int>(f), lv->listBlockData[k + i], offset);
+        k += n;
+    }
+    const auto [ox, oy] = lv->GetBlockParentOffset();
+    goBlockParent->SetLocalPosition({static_cast<float>(ox) * squareSizeX * 0.5f,
+                                     static_cast<float>(oy) * squareSizeY * -0.5f, 0});
+    if (txtLevel)
+        txtLevel->SetText(
+            LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", static_cast<int>(lv->CurrentLevel)));
+    RefreshBlocks();
+    RefreshPropState();
+    StartCoroutine(FloorFly_In(true));
+    if (!IsGiftFlying) StartCoroutine(GiftFly());
+    RefreshBankGetMoney();
+}
+
+void GameBoard::SpawnBlock(int floor, GameClient::BlockData* data, Vec2 offset) {
+    GameObject* parent = trsFloor[size_t(floor)].Get();
+    GameObject* home = goEmpty(parent);
+    BlockItem* tile = tileTemplate(parent);
+    const Vec3 pos(squareLeft + squareSizeX * static_cast<float>(data->Y) + offset.x,
+                   squareBottom - squareSizeY * static_cast<float>(data->X) + offset.y, 0);
+    home->SetLocalPosition(pos);
+    tile->gameObject()->SetLocalPosition(pos);
+    tile->Init(data, home);
+    listBlocks.push_back(tile);
+    tile->gameObject()->SetName(
+        LocalizedUtil::T("UI_GAMEBOARD_SPAWNBLOCK", data->Floor, data->X, data->Y));
+    tile->gameObject()->SetActive(true);
+}
+
+void GameBoard::ResetData() {
+    corRefreshStoreBlocks = {};
+    auto drop = [](std::vector<BlockItem*>& list) {
+        const std::vector<BlockItem*> copy = list;
+        for (BlockItem* tile : copy) {
+            // Hidden now: destruction waits for the end of the frame.
+            tile->gameObject()->SetActive(false);
+            GameObject::Destroy(tile->gameObject());
+        }
+        list.clear();
+    };
+    drop(listBlocks);
+    drop(listStoreBlocks);
+    if (gift && giftRowPOS) {
+        Engine::DOKill(gift.Get());
+        gift->SetPosition(giftRowPOS->position());
+    }
+    if (fingerRowPos) {
+        seq.Kill();
+        finger->SetActive(false);
+        finger->SetPosition(fingerRowPos->position());
+    }
+}
+
+void GameBoard::RefreshBlocks() {
+    LevelModule* lv = Level();
+    if (!lv) return;
+    for (BlockItem* tile : listBlocks) {
+        GameClient::BlockData* d = tile->blockData;
+        // A tile still on its way back from the store keeps its state and home position until
+        // it has landed (its callback refreshes the board again).
+        if (!d || d->IsFlyEnd) continue;
+        tile->SetState(!lv->IsBeCovered(10 - d->Floor, d->X, d->Y));
+    }
+}
+
+void GameBoard::RefreshPropState() {
+    LevelModule* lv = Level();
+    if (!lv) return;
+    const int level = lv->CurrentLevel;
+    if (goRevoke) goRevoke->SetActive(level >= BackUnlock());
+    if (goMagic) goMagic->SetActive(level >= SeekUnlock());
+    if (goShuffling) goShuffling->SetActive(level >= TransformUnlock());
+    if (txtRevokeNum) txtRevokeNum->SetText(CountText(PropAmount(ItemType::PropRevoke)));
+    if (txtMagicNum) txtMagicNum->SetText(CountText(PropAmount(ItemType::PropMagic)));
+    if (txtShufflingNum) txtShufflingNum->SetText(CountText(PropAmount(ItemType::PropShuffling)));
+    if (level == BackUnlock()) {
+        if (txtRevokeNum) txtRevokeNum->SetText("∞");
+    } else if (level == SeekUnlock()) {
+        if (txtMagicNum) txtMagicNum->SetText("∞");
+    } else if (level == TransformUnlock()) {
+        if (txtShufflingNum) txtShufflingNum->SetText("∞");
+    }
+}
+
+void GameBoard::OnRefreshCellState() {
+    if (LevelModule* lv = Level()) lv->maxStoreNum = 8;
+    if (rightPos && rightPos2) rightPos->SetLocalPosition(rightPos2->localPosition());
+}
+
+Vec2 GameBoard::GetStorePos(int index) const {
+    const Vec3 left = rectStoreLeft->localPosition();
+    return {left.x + storeSizeX * static_cast<float>(index), left.y};
+}
+
+void GameBoard::RefreshBankGetMoney() {
+    if (BankMoney && Game()) BankMoney->SetText(std::to_string(Game()->AddBankMoneyNum()));
+}
+
+void GameBoard::SetPaperTexture(const std::string& bigTexture) {
+    if (!rawPaper) return;
+    Engine::TexturePtr tex = Engine::LoadTexture("Wallpapers/" + bigTexture);
+    rawPaper->SetTexture(tex);
+    // Full screen with the picture's shape kept: crop the longer side, never squash.
+    auto* rt = rawPaper->gameObject()->GetComponent<Engine::RectTransform>();
+    if (tex && tex->Valid() && rt) {
+        const Vec2 area = rt->size();
+        const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+        const float scale = std::max(area.x / tw, area.y / th);
+        const float uw = std::min(1.0f, area.x / (tw * scale));
+        const float uh = std::min(1.0f, area.y / (th * scale));
+        rawPaper->SetUvRect({(1 - uw) / 2, (1 - uh) / 2, uw, uh});
+    }
+    rawPaper->gameObject()->SetActive(tex != nullptr);
+}
+
+void GameBoard::ChangeWallPaperInGame(int index, bool reset) {
+    Client* c = Client::Ins();
+    GameModule* game = Game();
+    GameClient::WallPaperModule* papers = c ? c->WallPaper : nullptr;
+    if (!game || !papers || papers->Infos.empty()) return;
+    if (reset && game->CurrentPaperIndex == papers->Infos[0]->Data->ID) {
+        rawPaper->gameObject()->SetActive(false);
+        return;
+    }
+    const GameClient::WallPaperInfo* info = papers->GetWallPaperInfoByID(index);
+    if (!info) return;
+    SetPaperTexture(info->Data->BigTexture);
+}
+
+void GameBoard::OpenGuideDialog() {
+    OpenDialog("GuideDialog");
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+void GameBoard::OnRefreshInfo() {
+    RefreshBlocks();
+    StopCoroutine(corRefreshStoreBlocks);
+    corRefreshStoreBlocks = StartCoroutine(RefreshStoreBlocks());
+}
+
+void GameBoard::OnRePlayLevel() {
+    StartCoroutine(FloorFly_Out(FlyType::RePlay));
+}
+
+Engine::Routine GameBoard::RefreshStoreBlocks() {
+    LevelModule* lv = Level();
+    if (!lv) co_return;
+    if (lv->IsNeedWaitDestroy) co_await Engine::WaitForSeconds(0.2f);
+    for (BlockItem* tile : listStoreBlocks) {
+        if (!tile->blockData || !tile->blockData->IsFlyEnd) continue;
+        const int i = lv->GetStoreBlockIndex(tile->blockData);
+        if (i == -1) continue;
+        const Vec2 p = GetStorePos(i + 1);
+        Engine::DOKill(tile->gameObject());
+        Engine::DOLocalMove(tile->gameObject(), Vec3(p.x, p.y, 0), 0.16666667f);
+    }
+    for (BlockItem* tile : listStoreBlocks) tile->gameObject()->SetParent(trsStore.Get(), true);
+    for (GameClient::BlockData* d : lv->listStoreBlockData)
+        for (BlockItem* tile : listStoreBlocks)
+            if (tile->blockData == d) tile->gameObject()->SetParent(trsStoreChild.Get(), true);
+}
+
+void GameBoard::RefreshStars() {
+    LevelModule* lv = Level();
+    if (!lv) return;
+    const int n = lv->GetStars();
+    for (int i = 0; i < 3; ++i) {
+        GameObject* star = goStars[size_t(i)].Get();
+        if (!star) continue;
+        if (i >= n && star->activeSelf()) StarDarkEff(star);
+        if (star->activeSelf() != (i < n)) star->SetActive(i < n);
+    }
+}
+
+// ---- buttons -----------------------------------------------------------------------------------
+
+bool GameBoard::Shake(Engine::Tween& tw, GameObject* button) {
+    if (tw.IsActive() || !button) return false;
+    Engine::Tween* slot = &tw;
+    tw = Engine::DOShakePosition(button, 1, 20, 20, 50, true, true).OnComplete([slot] {
+        *slot = {};
+    });
+    return true;
+}
+
+void GameBoard::BtnPause() {
+    OpenDialog("GamePauseDialog");
+}
+
+void GameBoard::BtnRule() {
+    OpenDialog("GuideDialog");
+}
+
+void GameBoard::OnBankBtnClick() {
+    OpenDialog("PiggyBankDialog");
+}
+
+void GameBoard::OnGiftBtnClick() {
+    OpenDialog("AddDiamondDialog");
+    if (gift && giftRowPOS) {
+        Engine::DOKill(gift.Get());
+        gift->SetPosition(giftRowPOS->position());
+    }
+}
+
+void GameBoard::BtnRevoke() {
+    LevelModule* lv = Level();
+    if (!lv) return;
+    const int level = lv->CurrentLevel;
+    if (level < BackUnlock()) {
+        Shake(twRevoke, trsRevoke.Get());
+        return;
+    }
+    if (PropAmount(ItemType::PropRevoke) <= 0) {
+        OpenDialog("BuyPropDialog", CoreUI::ShowArgs(ItemType::PropRevoke));
+        return;
+    }
+    if (!lv->isAllBlocksFlyEnd()) return;
+    const std::vector<BlockItem*> tiles = listBlocks;
+    for (BlockItem* tile : tiles) tile->OnPointerExit();
+    GameClient::BlockItemCommandPtr cmd = lv->Prop_Revoke(true);
+    if (cmd) {
+        cmd->RevokeCommand();
+        seq.Pause();
+        RefreshPropState();
+        StatEvent::UseBackRune.Trigger("level", level, "have", PropAmount(ItemType::PropRevoke));
+    } else if (Shake(twRevoke, trsRevoke.Get())) {
+        ShowTip(LocalizedUtil::T("UI_GAMEBOARD_BTNREVOKE"));
+    }
+}
+
+void GameBoard::BtnMagic() {
+    LevelModule* lv = Level();
+    if (!lv) return;
+    const int level = lv->CurrentLevel;
+    if (level < SeekUnlock()) {
+        Shake(twMagic, trsMagic.Get());
+        return;
+    }
+    if (PropAmount(ItemType::PropMagic) <= 0) {
+        OpenDialog("BuyPropDialog", CoreUI::ShowArgs(ItemType::PropMagic));
+        return;
+    }
+    if (!lv->IsCanUseMagic) return;
+    auto list = lv->Prop_Magic();
+    StatEvent::UseSeekRune.Trigger("level", level, "have", PropAmount(ItemType::PropMagic));
+    if (!list) {
+        if (Shake(twMagic, trsMagic.Get())) ShowTip(LocalizedUtil::T("UI_GAMEBOARD_BTNMAGIC"));
+        RefreshPropState();
+        return;
+    }
+    for (const GameClient::BlockData* d : *list) {
+        if (d->IsFlyEnd) {
+            lv->IsCanUseMagic = true;
+            return;
+        }
+    }
+    seq.Pause();
+    for (GameClient::BlockData* d : *list) {
+        GameObject* go = d->go.Get();
+        BlockItem* tile = go ? go->GetComponent<BlockItem>() : nullptr;
+        if (!tile) continue;
+        tile->SetState(true);
+        tile->OnPointerClick();
+    }
+    RefreshPropState();
+}
+
+void GameBoard::BtnShuffling() {
+    LevelModule* lv = Level();
+    if (!lv) return;
+    const int level = lv->CurrentLevel;
+    if (level < TransformUnlock()) {
+        Shake(twShuffling, trsShuffling.Get());
+        return;
+    }
+    if (PropAmount(ItemType::PropShuffling) <= 0) {
+        OpenDialog("BuyPropDialog", CoreUI::ShowArgs(ItemType::PropShuffling));
+        return;
+    }
+    seq.Pause();
+    StartCoroutine(FloorFly_Out(FlyType::Shuffling));
+    StatEvent::UseTransformRune.Trigger("level", level, "have",
+                                        PropAmount(ItemType::PropShuffling));
+    RefreshPropState();
+}
+
+// ---- feedback ----------------------------------------------------------------------------------
+
+void GameBoard::PlaySound(const char* path) {
+    if (sfx) sfx->PlayOneShot(Engine::AudioClip::Load(path));
+}
+
+void GameBoard::ShowTip(const std::string& text) {
+    if (!tip) return;
+    Engine::Log::Info("[Tip] {}", text);
+    tip->SetActive(true);
+    if (txtTip) txtTip->SetText(text);
+    auto* group = tip->GetComponent<Engine::CanvasGroup>();
+    if (!group) return;
+    group->SetAlpha(0);
+    tipSeq_.Kill();
+    Engine::Ref<GameObject> t = tip;
+    tipSeq_ = Engine::DOTween::Sequence()
+                  .Append(Engine::DOFade(group, 1.0f, 0.2f))
+                  .AppendInterval(1.2f)
+                  .Append(Engine::DOFade(group, 0.0f, 0.6f))
+                  .AppendCallback([t] {
+                      if (t) t->SetActive(false);
+                  })
+                  .SetUpdate(true);
+}
+
+}  // namespace UI

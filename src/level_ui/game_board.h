@@ -1,0 +1,154 @@
+#pragma once
+// The in-level screen: floors of tiles over the background, the store tray, the time bar with
+// its star marks, the prop buttons, the piggy-bank counter and the gift button.
+//
+// Sections: layout references · state · interfaces (game_board.cpp) · animations and effects
+// (board_effects.cpp). The layout itself is built in game_board_layout.cpp.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/event_bus.h"
+#include "engine/audio.h"
+#include "engine/canvas_group.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/raw_image.h"
+#include "engine/slider.h"
+#include "engine/text.h"
+#include "engine/tween.h"
+#include "level/block_data.h"
+#include "meta/item_data.h"
+#include "ui/ui_behaviour.h"
+
+namespace UI {
+
+class BlockItem;
+
+enum class FlyType { RePlay = 1, Shuffling = 2 };
+
+class GameBoard : public CoreUI::SingleUiBehaviour<GameBoard> {
+public:
+    using GO = Engine::Ref<Engine::GameObject>;
+    static constexpr float FLOOR_FLYTIME = 0.3f;
+    static constexpr const char* kPath = "UI/Menu/GameBoard";
+
+    static void Show();
+
+    // --- layout references (wired by the layout builder) -------------------------------------
+    GO LeftBottom, RightTop;
+    std::vector<GO> trsFloor;  // one per floor of the level data, lowest first
+    GO goBlockParent;
+    GO goMask;
+    // Make a tile view / an empty home slot under a parent.
+    std::function<BlockItem*(Engine::GameObject* parent)> tileTemplate;
+    std::function<Engine::GameObject*(Engine::GameObject* parent)> goEmpty;
+    GO rectStoreLeft, rectStoreRight;
+    GO trsStore, trsStoreChild;
+    GO trsAbove;
+    GO rightPos, rightPos2;
+    Engine::Ref<Engine::Slider> sliTime;
+    Engine::Ref<Engine::Text> txtLevel;
+    std::array<GO, 3> goStars;
+    GO trsRevoke, trsMagic, trsShuffling;
+    GO goRevoke, goMagic, goShuffling;
+    Engine::Ref<Engine::Text> txtRevokeNum, txtMagicNum, txtShufflingNum;
+    Engine::Ref<Engine::Text> BankMoney;
+    GO gift, giftPOS, giftRowPOS;
+    Engine::Ref<Engine::RawImage> rawPaper;
+    GO trsTopUI, trsBottomUI;
+    GO finger, fingerIcon, fingerClick, fingerRowPos, fingerRowPos1, fingerRowPos2, fingerRowPos3;
+    // The layer coins fly on (above the board); the screen stack's tip layer when there is one.
+    GO trsEffects;
+    // The short tip shown by refusals.
+    GO tip;
+    Engine::Ref<Engine::Text> txtTip;
+    Engine::Ref<Engine::AudioSource> sfx;
+
+    // --- state ----------------------------------------------------------------------------------
+    float squareLeft = 0, squareBottom = 0;
+    float squareSizeX = 0, squareSizeY = 0;
+    float storeSizeX = 0;
+    std::vector<BlockItem*> listBlocks;
+    std::vector<BlockItem*> listStoreBlocks;
+    bool isCover = false;
+    bool isCanPause = true;
+    Engine::RoutineHandle corRefreshStoreBlocks;
+    Engine::Tween twRevoke, twMagic, twShuffling;
+    Engine::Sequence seq;
+    bool IsGiftFlying = false;
+    std::string goEff;  // the coin effect template last loaded
+
+    // --- interfaces -----------------------------------------------------------------------------
+    void InitData();
+    void ResetData();
+    void RefreshBlocks();
+    void RefreshPropState();
+    void OnRefreshCellState();
+    [[nodiscard]] Engine::Vec2 GetStorePos(int index) const;
+    void RefreshBankGetMoney();
+    void ChangeWallPaperInGame(int index, bool reset);
+    void OpenGuideDialog();
+
+    Engine::Routine FloorFly_In(bool isShowGuide);
+    Engine::Routine FloorFly_Out(FlyType type);
+    void FlyShowBlocks(int floor, bool flag);
+    Engine::Routine RefreshStoreBlocks();
+    void RefreshStars();
+    void StarDarkEff(Engine::GameObject* star);
+    void PlayPronGuide(int PronType);
+    Engine::Routine GiftFly();
+    void GetCurrencyEff(Engine::Vec3 position, GameClient::CurrencyType type);
+
+    void BtnPause();
+    void BtnRevoke();
+    void BtnMagic();
+    void BtnShuffling();
+    void BtnRule();
+    void OnBankBtnClick();
+    void OnGiftBtnClick();
+
+    // Tile sounds (block_fly, block_destroy, game_win, get_coin).
+    void PlaySound(const char* path);
+    // The short tip: fades in, holds and fades out on real time.
+    void ShowTip(const std::string& text);
+
+    // --- screen notices -------------------------------------------------------------------------
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnUIShow(const CoreUI::UIShowArgs& args) override;
+    void OnUIPause(bool cover) override;
+    void OnUIResume(bool fromCover) override;
+    void OnUIClose() override;
+
+    // The time the last fly-in ended (game time), for the screen's own checks.
+    float flyInEndTime = -1;
+
+private:
+    void SpawnBlock(int floor, GameClient::BlockData* data, Engine::Vec2 offset);
+    void OnRefreshInfo();
+    void OnRePlayLevel();
+    // The refusal shake of a prop button; true when a new shake started.
+    bool Shake(Engine::Tween& tw, Engine::GameObject* button);
+    void SetPaperTexture(const std::string& bigTexture);
+    static Engine::Routine CoinFlight(Engine::Ref<Engine::GameObject> coin, Engine::Vec3 target);
+
+    void EvtRefreshInfo(const GameClient::ClientEvent&, const GameClient::EventArgs&);
+    void EvtRePlay(const GameClient::ClientEvent&, const GameClient::EventArgs&);
+    void EvtPropNum(const GameClient::ClientEvent&, const GameClient::EventArgs&);
+    void EvtCell(const GameClient::ClientEvent&, const GameClient::EventArgs&);
+    bool listening_ = false;
+    bool setUp_ = false;
+    Engine::Sequence tipSeq_;
+};
+
+// Opens a dialog screen when its screen is registered; otherwise logs that it is not built yet.
+// Returns whether it opened.
+bool OpenDialog(const std::string& name, const CoreUI::UIShowArgs& args = {});
+
+}  // namespace UI

@@ -1,0 +1,107 @@
+#include "level_ui/level_screen.h"
+
+#include <algorithm>
+
+#include "core/client.h"
+#include "core/timers.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "level/level_module.h"
+#include "level_ui/game_board.h"
+#include "level_ui/level_flow.h"
+#include "ui/localization.h"
+#include "ui/localized_dict.h"
+#include "ui/ui_mod.h"
+
+namespace UI {
+
+using GameClient::Client;
+using GameClient::LevelModule;
+
+namespace {
+
+LevelModule* Level() {
+    Client* c = Client::Ins();
+    return c ? c->Level : nullptr;
+}
+
+void Later(void (*fn)(), float seconds) {
+    if (auto* u = GameClient::Utility::Ins())
+        u->Delay(fn, seconds);
+    else
+        fn();
+}
+
+// Waits for the client, then deals the level and opens the board.
+class LevelScreenStarter : public Engine::Component {
+public:
+    explicit LevelScreenStarter(int level) : level_(level) {}
+    void Update() override {
+        if (!Client::IsInited()) return;
+        LevelModule* lv = Level();
+        if (auto* u = GameClient::Utility::Ins(); u && !u->hooks.LevelFrameUpdate)
+            u->hooks.LevelFrameUpdate = [] {
+                if (LevelModule* l = Level()) l->FrameUpdate();
+            };
+        int level = level_ > 0 ? level_ : (lv ? static_cast<int>(lv->UnlockMaxLevel) : 1);
+        if (lv) level = std::clamp(level, 1, std::max(1, lv->LevelCount()));
+        if (lv && lv->InitLevel(level))
+            GameBoard::Show();
+        else
+            Engine::Log::Error("[GameBoard] level {} cannot be opened", level);
+        Engine::GameObject::Destroy(gameObject());
+    }
+
+private:
+    int level_;
+};
+
+}  // namespace
+
+void StartLevelScreen(int level) {
+    Engine::Scene& scene = Engine::App::Ins().Scenes().Active();
+    RegisterLevelScreens();
+    if (LocalizedDict::Ins().Dict().empty()) {
+        using CorePlugin::Localization::Localization;
+        Localization::Init(Localization::SystemLang());
+        LocalizedDict::Ins().Load("ScriptText");
+        LocalizedDict::Ins().Load("UIPrefabText");
+    }
+    if (!ModMenu::Ins()) CreateRoot<ModMenu>(scene, "ModMenu", 0);
+    if (!ModTip::Ins()) CreateRoot<ModTip>(scene, "ModTip", 1000);
+    scene.CreateObject("LevelScreenStarter")->AddComponent<LevelScreenStarter>(level);
+}
+
+namespace LevelFlow {
+
+void ShowWin() {
+    if (OpenDialog("GameWinDialog")) return;
+    // Stand-in: a moment to see the cleared board, then the next level on the same screen.
+    Later(
+        [] {
+            LevelModule* lv = Level();
+            GameBoard* board = GameBoard::Ins();
+            if (!lv || !board) return;
+            const int played = lv->CurrentLevel;
+            const int next = played + 1 <= lv->LevelCount() ? played + 1 : played;
+            lv->ResetLevel("NextLevel");
+            if (!lv->InitLevel(next)) lv->InitLevel(played);
+            board->ResetData();
+            board->InitData();
+        },
+        0.6f);
+}
+
+void ShowStoreFull() {
+    if (OpenDialog("GameFailedProDialog")) return;
+    // Stand-in: the same level again.
+    Later(
+        [] {
+            if (LevelModule* lv = Level()) lv->RePlayLevel();
+        },
+        0.8f);
+}
+
+}  // namespace LevelFlow
+
+}  // namespace UI
