@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -21,13 +22,18 @@
 #include "core/cache_file.h"
 #include "core/client.h"
 #include "engine/app.h"
+#include "engine/button.h"
+#include "engine/canvas.h"
 #include "engine/http.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "engine/rect_transform.h"
 #include "engine/renderer.h"
+#include "engine/text.h"
 #include "engine/time.h"
 #include "engine/wall_clock.h"
 #include "services/native_module.h"
+#include "ui/ui_kit.h"
 
 extern char** environ;
 
@@ -49,6 +55,8 @@ int64_t NowMillis() {
                Engine::WallClock::Now().time_since_epoch())
         .count();
 }
+
+std::string CountdownText(float remaining);
 
 std::string RandomId() {
     std::random_device rd;
@@ -274,6 +282,9 @@ void DesktopNative::ShowVideo(const NativeArgs& args) {
 void VideoAdOverlay::Update() {
     if (done_) return;
     remaining -= Engine::Time::unscaledDeltaTime();
+    if (auto* label = label_.Get())
+        if (auto* text = label->GetComponent<Engine::Text>())
+            text->SetText(CountdownText(remaining));
     if (remaining <= 0) Finish(true);
 }
 
@@ -491,8 +502,77 @@ Engine::GameObject* DesktopNative::OverlayRoot() {
 
 // ---- views ----------------------------------------------------------------------------------
 
-void VideoAdOverlay::BuildView() {}
-void StoreOverlay::BuildView() {}
-void AdSlotOverlay::BuildView() {}
+namespace {
+
+namespace Kit = CoreUI::Kit;
+
+// Each overlay is its own canvas above every screen of the game.
+Engine::GameObject* OverlayCanvas(Engine::GameObject* go, int order) {
+    Engine::RectTransform::Of(go)->Stretch();
+    auto* canvas = go->AddComponent<Engine::Canvas>();
+    canvas->SetOverrideSorting(true);
+    canvas->SetSortingOrder(order);
+    return go;
+}
+
+constexpr int kSlotOrder = 30000;
+constexpr int kModalOrder = 32000;
+
+std::string CountdownText(float remaining) {
+    return fmt::format("Reward in {} s", static_cast<int>(std::ceil(std::max(0.0f, remaining))));
+}
+
+}  // namespace
+
+void VideoAdOverlay::BuildView() {
+    Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
+    // The dim backdrop takes every pointer, so the game below cannot be played meanwhile.
+    Kit::FlatImage(Kit::Fill(go, "Backdrop"), Engine::Color::Hex(0x101018, 0.92f));
+    Engine::GameObject* card = Kit::Panel(go, "Advert", {0, 80}, {860, 900});
+    Kit::Label(card, "Title", "Advert", 96, Kit::Palette::Brown, {0, 250}, {760, 140});
+    Kit::Label(card, "Note", "A placeholder for a rewarded video", 40, Kit::Palette::Brown,
+               {0, 100}, {760, 120});
+    Engine::Text* countdown = Kit::Label(card, "Countdown", CountdownText(remaining), 56,
+                                         Kit::Palette::Green, {0, -60}, {760, 100});
+    label_ = countdown->gameObject();
+    Engine::Button* close = Kit::MakeButton(card, "Close", Kit::ButtonStyle::Red, "Close", false,
+                                            {0, -300}, {360, 130});
+    close->onClick().AddListener([this] { Close(); });
+}
+
+void StoreOverlay::BuildView() {
+    Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
+    Kit::FlatImage(Kit::Fill(go, "Backdrop"), Kit::Palette::Dim);
+    Engine::GameObject* card = Kit::Panel(go, "Store", {0, 0}, {860, 760});
+    Kit::Label(card, "Title", "Test store", 64, Kit::Palette::Brown, {0, 260}, {760, 100});
+    std::string name = order ? order["name"]->OptString(order["id"]->OptString("Product")) : "";
+    Kit::Label(card, "Product", name, 52, Kit::Palette::Brown, {0, 120}, {760, 100});
+    double price = order ? order["usPrice"]->OptDouble(0) : 0;
+    Kit::Label(card, "Price", fmt::format("${}", price), 52, Kit::Palette::Green, {0, 10},
+               {760, 90});
+    Kit::MakeButton(card, "Buy", Kit::ButtonStyle::Green, "Buy", false, {-190, -220}, {330, 130})
+        ->onClick()
+        .AddListener([this] { Buy(); });
+    Kit::MakeButton(card, "Cancel", Kit::ButtonStyle::Grey, "Cancel", false, {190, -220},
+                    {330, 130})
+        ->onClick()
+        .AddListener([this] { Cancel(); });
+}
+
+void AdSlotOverlay::BuildView() {
+    Engine::GameObject* go = OverlayCanvas(gameObject(), kSlotOrder);
+    Engine::GameObject* box = go->AddChild("Slot");
+    auto* rt = Engine::RectTransform::Of(box);
+    // The layout text measures the top from the top; anchors measure from the bottom.
+    rt->SetAnchors({left, 1 - top - height}, {left + width, 1 - top});
+    rt->SetSizeDelta({0, 0});
+    rt->SetAnchoredPosition({0, 0});
+    Engine::Image* image = Kit::FlatImage(box, Engine::Color::Hex(0x6FB7EA, 0.85f));
+    image->SetRaycastTarget(false);
+    Engine::Text* label =
+        Kit::Label(box, "Label", "Ad: " + kind, 40, Kit::Palette::White, {0, 0}, {400, 80});
+    Engine::RectTransform::Of(label->gameObject())->Stretch();
+    label->SetRaycastTarget(false);
+}
 
 }  // namespace Platform

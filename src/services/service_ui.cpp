@@ -1,6 +1,6 @@
 #include "services/service_ui.h"
 
-#include "engine/log.h"
+#include "ui/ui_helpers.h"
 
 namespace GameClient {
 
@@ -8,11 +8,15 @@ void ServiceUI::ShowTip(const std::string& text) {
     if (tip)
         tip(text);
     else
-        Engine::Log::Info("[Tip] {}", text);
+        CoreUI::CommonTip::Show(text);
 }
 
 void ServiceUI::ShowWait(bool shown) {
-    if (wait) wait(shown);
+    if (wait) {
+        wait(shown);
+        return;
+    }
+    if (auto* w = CoreUI::WaitTip::Ins()) shown ? w->Show() : w->Hide();
 }
 
 }  // namespace GameClient

@@ -1,6 +1,6 @@
 #pragma once
-// The few screen calls the services make (short tip, waiting indicator). The screen stack
-// points these at CommonTip and WaitTip once they exist; until then they go to the log.
+// The few screen calls the services make: the short tip (CommonTip) and the waiting indicator
+// (WaitTip). Tests catch them through the two hooks.
 #include <functional>
 #include <string>
 

@@ -7,9 +7,11 @@
 
 #include "core/client.h"
 #include "engine/app.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/prefs.h"
+#include "engine/rect_transform.h"
 #include "engine/wall_clock.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
@@ -169,6 +171,54 @@ TEST_F(DesktopNativeTest, VideoFinishesOrClosesEarly) {
     app->Advance(3);
     ASSERT_EQ(receiver.callbacks.size(), 3u);
     EXPECT_EQ(receiver.callbacks[2], (std::pair<int, std::string>{3, R"({"Status":false})"}));
+}
+
+TEST_F(DesktopNativeTest, OverlaysAnswerFromTheirButtons) {
+    (void)Engine::Input::Get();
+    auto& s = Side();
+    // The video's close button, pressed where it is drawn.
+    s.Call("showVideoAds", {std::string(), int32_t{-1}, int32_t{5}});
+    app->Step();
+    auto* close = app->Scenes().Persistent().Find("DesktopNative/VideoAd/Advert/Close");
+    ASSERT_NE(close, nullptr);
+    Engine::Vec2 at = Engine::RectTransform::Of(close)->WorldRect().Center();
+    EXPECT_EQ(Engine::Input::Raycast(at), close);
+    Engine::Input::InjectClick(at);
+    app->Step(2);
+    ASSERT_EQ(receiver.callbacks.size(), 1u);
+    EXPECT_EQ(receiver.callbacks[0], (std::pair<int, std::string>{5, R"({"Status":false})"}));
+
+    // The store: Cancel answers nothing, Buy answers an object.
+    for (bool buy : {false, true}) {
+        s.Call("order",
+               {std::string(R"({"id":"346","name":"Pack","usPrice":0.99})"), int32_t{6 + buy}});
+        app->Step();
+        auto* store = app->Scenes().Persistent().Find("DesktopNative/TestStore");
+        ASSERT_NE(store, nullptr);
+        auto* button = store->Find(buy ? "Store/Buy" : "Store/Cancel");
+        ASSERT_NE(button, nullptr);
+        Engine::Input::InjectClick(Engine::RectTransform::Of(button)->WorldRect().Center());
+        app->Step(2);
+        EXPECT_EQ(app->Scenes().Persistent().Find("DesktopNative/TestStore"), nullptr);
+    }
+    ASSERT_EQ(receiver.callbacks.size(), 2u);
+    EXPECT_EQ(receiver.callbacks[1].first, 7);
+    auto reply = JObject::OptParse(receiver.callbacks[1].second, nullptr);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply["Order"]["id"]->OptString(), "346");
+
+    // A slot covers the rectangle its layout names, and goes again.
+    s.Call("showBoxAds", {std::string(), std::string("0|0|0.5|0.5")});
+    auto* slot = app->Scenes().Persistent().Find("DesktopNative/BoxAd/Slot");
+    ASSERT_NE(slot, nullptr);
+    Engine::Rect r = Engine::RectTransform::Of(slot)->WorldRect();
+    EXPECT_FLOAT_EQ(r.x, 0);
+    EXPECT_FLOAT_EQ(r.y, 960);
+    EXPECT_FLOAT_EQ(r.width, 540);
+    EXPECT_FLOAT_EQ(r.height, 960);
+    s.Call("hideBoxAds", {});
+    app->Step();
+    EXPECT_EQ(app->Scenes().Persistent().Find("DesktopNative/BoxAd"), nullptr);
 }
 
 TEST_F(DesktopNativeTest, RemindersAreKeptAndCleaned) {
