@@ -1,6 +1,8 @@
 #include "engine/rect_transform.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 
@@ -8,6 +10,45 @@ RectTransform* RectTransform::Of(GameObject* object) {
     if (!object) return nullptr;
     if (auto* rt = object->GetComponent<RectTransform>()) return rt;
     return object->AddComponent<RectTransform>();
+}
+
+template <class F>
+void RectTransform::Modify(F&& change) {
+    GameObject* self = gameObject();
+    if (!self || self->ChildCount() == 0) {
+        change();
+        return;
+    }
+    // Parents come before their children, so each restore sees its parent's final rect.
+    std::vector<std::pair<RectTransform*, Vec2>> below;
+    auto collect = [&](auto& rec, GameObject* o) -> void {
+        for (auto& child : o->Children()) {
+            auto* rt = child->GetComponent<RectTransform>();
+            if (!rt) continue;
+            below.emplace_back(rt, rt->anchoredPosition());
+            rec(rec, child.get());
+        }
+    };
+    collect(collect, self);
+    change();
+    for (auto& [rt, anchored] : below) rt->SetAnchoredPosition(anchored);
+}
+
+void RectTransform::SetAnchorMin(Vec2 v) {
+    Modify([&] { anchorMin_ = v; });
+}
+void RectTransform::SetAnchorMax(Vec2 v) {
+    Modify([&] { anchorMax_ = v; });
+}
+void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
+    Modify([&] { anchorMin_ = min, anchorMax_ = max; });
+}
+void RectTransform::SetPivot(Vec2 v) {
+    Modify([&] { pivot_ = v; });
+}
+void RectTransform::SetSizeDelta(Vec2 v) {
+    if (v == sizeDelta_) return;
+    Modify([&] { sizeDelta_ = v; });
 }
 
 Rect RectTransform::ParentRect() const {
@@ -56,24 +97,26 @@ Vec2 RectTransform::offsetMax() const {
 
 void RectTransform::SetOffsetMin(Vec2 v) {
     Vec2 offset = v - offsetMin();
-    sizeDelta_ = sizeDelta_ - offset;
+    SetSizeDelta(sizeDelta_ - offset);
     Vec2 a = anchoredPosition();
     SetAnchoredPosition({a.x + offset.x * (1 - pivot_.x), a.y + offset.y * (1 - pivot_.y)});
 }
 
 void RectTransform::SetOffsetMax(Vec2 v) {
     Vec2 offset = v - offsetMax();
-    sizeDelta_ = sizeDelta_ + offset;
+    SetSizeDelta(sizeDelta_ + offset);
     Vec2 a = anchoredPosition();
     SetAnchoredPosition({a.x + offset.x * pivot_.x, a.y + offset.y * pivot_.y});
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float value) {
     Rect p = ParentRect();
+    Vec2 d = sizeDelta_;
     if (axis == 0)
-        sizeDelta_.x = value - p.width * (anchorMax_.x - anchorMin_.x);
+        d.x = value - p.width * (anchorMax_.x - anchorMin_.x);
     else
-        sizeDelta_.y = value - p.height * (anchorMax_.y - anchorMin_.y);
+        d.y = value - p.height * (anchorMax_.y - anchorMin_.y);
+    SetSizeDelta(d);
 }
 
 void RectTransform::SetSize(Vec2 s) {
@@ -82,10 +125,12 @@ void RectTransform::SetSize(Vec2 s) {
 }
 
 void RectTransform::Stretch() {
-    anchorMin_ = {0, 0};
-    anchorMax_ = {1, 1};
-    sizeDelta_ = {0, 0};
-    SetAnchoredPosition({0, 0});
+    Modify([&] {
+        anchorMin_ = {0, 0};
+        anchorMax_ = {1, 1};
+        sizeDelta_ = {0, 0};
+        SetAnchoredPosition({0, 0});
+    });
 }
 
 void RectTransform::WorldCorners(Vec2 out[4]) const {

@@ -4,6 +4,8 @@
 // The object's localPosition stays authoritative: it is where the pivot sits in the parent's
 // space. Anchors name a point (or a stretch) of the parent's rect; anchoredPosition is the
 // pivot's offset from that anchor point, and the size is the anchored span plus sizeDelta.
+// When a rect changes (size, anchors, pivot), the RectTransforms below keep their anchored
+// positions: their localPositions are moved to follow, as a layout pass would.
 // An object whose parent has no RectTransform lays out against the reference screen
 // (0, 0, 1080, 1920).
 #include "engine/math.h"
@@ -20,11 +22,11 @@ public:
     [[nodiscard]] Vec2 anchorMax() const { return anchorMax_; }
     [[nodiscard]] Vec2 pivot() const { return pivot_; }
     [[nodiscard]] Vec2 sizeDelta() const { return sizeDelta_; }
-    void SetAnchorMin(Vec2 v) { anchorMin_ = v; }
-    void SetAnchorMax(Vec2 v) { anchorMax_ = v; }
-    void SetAnchors(Vec2 min, Vec2 max) { anchorMin_ = min, anchorMax_ = max; }
-    void SetPivot(Vec2 v) { pivot_ = v; }
-    void SetSizeDelta(Vec2 v) { sizeDelta_ = v; }
+    void SetAnchorMin(Vec2 v);
+    void SetAnchorMax(Vec2 v);
+    void SetAnchors(Vec2 min, Vec2 max);
+    void SetPivot(Vec2 v);
+    void SetSizeDelta(Vec2 v);
 
     [[nodiscard]] Vec2 anchoredPosition() const;
     void SetAnchoredPosition(Vec2 v);
@@ -55,6 +57,9 @@ public:
 
 private:
     [[nodiscard]] Vec2 AnchorReference() const;
+    // Applies a change to this rect, keeping the anchored positions of the rects below.
+    template <class F>
+    void Modify(F&& change);
 
     Vec2 anchorMin_{0.5f, 0.5f};
     Vec2 anchorMax_{0.5f, 0.5f};

@@ -198,6 +198,9 @@ void Renderer::SetClip(const Rect* ref) {
 void Renderer::Flush() {
     if (indices_.empty()) return;
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
+    if (batchTexture_)
+        SDL_SetTextureColorMod(batchTexture_, 255, 255, 255),
+            SDL_SetTextureAlphaMod(batchTexture_, 255);
     SDL_RenderGeometry(sdl_, batchTexture_, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
                        int(vertices_.size()), indices_.data(), int(indices_.size()));
     ++drawCalls_;
@@ -215,6 +218,24 @@ void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect
     }
     Uint8 r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
     if (a == 0) return;
+    if (toWorld.b == 0 && toWorld.c == 0 && toWorld.a > 0 && toWorld.d > 0) {
+        // Upright quads go as plain copies: far faster than triangles for the software renderer,
+        // and SDL batches them for the GPU ones.
+        Flush();
+        Vec2 tl = ReferenceToOutput(toWorld.Apply({local.x, local.y + local.height}));
+        Vec2 br = ReferenceToOutput(toWorld.Apply({local.x + local.width, local.y}));
+        float tw = float(texture.width()), th = float(texture.height());
+        SDL_Rect src{int(std::lround(uv.x * tw)), int(std::lround(uv.y * th)), 0, 0};
+        src.w = int(std::lround((uv.x + uv.width) * tw)) - src.x;
+        src.h = int(std::lround((uv.y + uv.height) * th)) - src.y;
+        if (src.w <= 0 || src.h <= 0) return;
+        SDL_FRect dst{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+        SDL_SetTextureColorMod(tex, r, g, b);
+        SDL_SetTextureAlphaMod(tex, a);
+        SDL_RenderCopyF(sdl_, tex, &src, &dst);
+        ++drawCalls_;
+        return;
+    }
     int base = int(vertices_.size());
     const Vec2 corners[4] = {{local.x, local.y},
                              {local.x + local.width, local.y},

@@ -34,6 +34,7 @@ struct RendererOptions {
     std::string title = "Tile Trio";
     int headless = -1;      // -1: as the app's options say; 0: window; 1: off-screen
     bool software = false;  // force the software renderer in window mode
+    bool vsync = true;      // window mode: present in step with the display
     Color clearColor = Color::Black();
 };
 

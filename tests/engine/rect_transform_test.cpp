@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/rect_transform.h"
 #include "ui_test_util.h"
 
@@ -95,18 +97,50 @@ TEST(RectTransform, OffsetsMoveEdgesOnly) {
     EXPECT_EQ(rt->offsetMax(), (Vec2{-30, -40}));
 }
 
-TEST(RectTransform, LocalPositionStaysAuthoritativeWhenParentResizes) {
+TEST(RectTransform, ChildrenKeepTheirAnchoredPlaceWhenTheParentRectChanges) {
     UiTest::World w;
     GameObject* canvas = w.Canvas("Canvas");
     GameObject* parent = UiTest::Box(canvas, "Parent", {0, 0}, {400, 200}, false);
     GameObject* child = parent->AddChild("Child");
     auto* rt = RectTransform::Of(child);
     rt->SetAnchors({1, 1}, {1, 1});
+    rt->SetSizeDelta({20, 20});
     rt->SetAnchoredPosition({-10, -10});
-    Vec3 before = child->localPosition();
-    RectTransform::Of(parent)->SetSizeDelta({600, 200});
-    EXPECT_EQ(child->localPosition(), before);
-    EXPECT_EQ(rt->anchoredPosition(), (Vec2{-110, -10}));
+    GameObject* grandchild = child->AddChild("Grandchild");
+    auto* g = RectTransform::Of(grandchild);
+    g->SetAnchors({0, 0}, {0, 0});
+    g->SetSizeDelta({4, 4});
+    g->SetAnchoredPosition({2, 2});
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    auto* prt = RectTransform::Of(parent);
+    for (Change c : {Change{"size",
+                            [&] {
+                                prt->SetSizeDelta({600, 300});
+                            }},
+                     Change{"pivot",
+                            [&] {
+                                prt->SetPivot({0, 0});
+                            }},
+                     Change{"child pivot",
+                            [&] {
+                                rt->SetPivot({1, 1});
+                            }},
+                     Change{"stretch", [&] { prt->Stretch(); }}}) {
+        c.apply();
+        Rect pr = prt->WorldRect();
+        // The child's pivot stays 10 px in from the parent's upper-right corner, the
+        // grandchild's 2 px in from the child's lower-left one.
+        Rect cr = rt->WorldRect();
+        EXPECT_EQ(child->position().XY(), (Vec2{pr.x + pr.width - 10, pr.y + pr.height - 10}))
+            << c.what;
+        EXPECT_EQ(grandchild->position().XY(), (Vec2{cr.x + 2, cr.y + 2})) << c.what;
+    }
+    // A moved localPosition (a tween) is what the anchored position reads afterwards.
+    child->SetLocalPosition(child->localPosition() + Vec3{5, 0, 0});
+    EXPECT_EQ(rt->anchoredPosition(), (Vec2{-5, -10}));
 }
 
 TEST(RectTransform, RootCanvasCoversTheReferenceScreen) {
