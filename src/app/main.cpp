@@ -1,4 +1,7 @@
+// The game binary: options, engine systems, the desktop native side, and the "Menu" scene whose
+// launcher starts the client and opens the first screen.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -6,8 +9,68 @@
 #include "core/client.h"
 #include "core/timers.h"
 #include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/http.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "engine/renderer.h"
+#include "engine/tween.h"
+#include "level_ui/level_screen.h"
+#include "platform/desktop_native.h"
+#include "services/ads_module.h"
+#include "services/native_module.h"
+#include "ui/audio_manager.h"
+#include "ui/framework_screens.h"
+#include "ui/gallery.h"
+#include "ui/launcher.h"
+#include "ui/localization.h"
+#include "ui/ui_mod.h"
+
+namespace {
+
+using CorePlugin::Localization::LanguageEnum;
+
+LanguageEnum ForcedLanguage(const App::Options& opt) {
+    if (opt.lang.empty()) return LanguageEnum::unkonwn;
+    return CorePlugin::Localization::ParseLanguage(opt.lang).value_or(LanguageEnum::unkonwn);
+}
+
+// What the launcher opens once the client is ready.
+void OpenFirstScreen(const App::Options& opt) {
+    if (opt.quitAfterStart) {
+        // The first start leaves a save file behind.
+        if (auto* host = GameClient::Client::Ins()) host->SaveData();
+        Engine::App::Ins().Quit(0);
+        return;
+    }
+    UI::StartLevelScreen(opt.level);
+    if (opt.videoTest) {
+        GameClient::AdsUtility::Ads_ShowVideo(
+            [] { Engine::Log::Info("[VideoTest] the video finished: the reward is given"); },
+            "VideoTest");
+    }
+}
+
+void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
+    UI::ModMenu* menu = UI::CreateUiRoots(scene);
+    scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
+    AudioManager::Create(scene);
+    menu->gameObject()->AddComponent<UI::Launcher>([&opt] { OpenFirstScreen(opt); },
+                                                   ForcedLanguage(opt));
+}
+
+// Runs frames until quit; with a screenshot path, writes the frame after opt.frames frames.
+int RunGame(Engine::App& app, const App::Options& opt) {
+    if (opt.screenshot.empty()) return app.Run();
+    app.Run(opt.frames);
+    auto* renderer = app.GetSystem<Engine::Renderer>();
+    bool ok = renderer && renderer->WriteScreenshot(opt.screenshot);
+    if (ok) Engine::Log::Info("Screenshot written to {}", opt.screenshot);
+    return ok ? app.ExitCode() : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -27,19 +90,31 @@ int main(int argc, char** argv) {
     appOptions.headless = opt.headless;
     appOptions.virtualTime = opt.headless;
     Engine::App app(appOptions);
+    app.AddSystem<Engine::Input>();
+    app.AddSystem<Engine::TweenManager>();
+    app.AddSystem<Engine::AudioSystem>();
+    app.AddSystem<Engine::Http>();
+    Engine::RendererOptions renderOptions;
+    renderOptions.width = opt.width;
+    renderOptions.height = opt.height;
+    app.AddSystem<Engine::Renderer>(renderOptions);
 
-    app.Scenes().Register("Menu", [&opt](Engine::Scene& scene) {
-        scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
-        GameClient::Client* client = GameClient::Client::Create();
-        client->Init([&opt](std::exception_ptr) {
-            // The first start leaves a save file behind.
-            if (auto* host = GameClient::Client::Ins()) host->SaveData();
-            if (opt.quitAfterStart) Engine::App::Ins().Quit(0);
-        });
-    });
-    app.Scenes().LoadScene("Menu");
+    // The phone's native side, played by the desktop.
+    auto native = std::make_unique<Platform::DesktopNative>();
+    GameClient::NativeModule::Install(native.get());
 
-    int code = app.Run();
+    int code = 0;
+    if (opt.gallery) {
+        code = UI::RunGallery(opt.screenshot);
+    } else {
+        UI::RegisterFrameworkScreens();
+        UI::RegisterLevelScreens();
+        app.Scenes().Register("Menu", [&opt](Engine::Scene& scene) { BuildMenuScene(scene, opt); });
+        app.Scenes().LoadScene("Menu");
+        code = RunGame(app, opt);
+    }
+    app.SendApplicationQuit();
+    GameClient::NativeModule::Install(nullptr);
     Engine::Log::CloseFile();
     return code;
 }

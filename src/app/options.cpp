@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <charconv>
 #include <functional>
 
 #include <fmt/format.h>
@@ -13,6 +14,15 @@ struct OptionSpec {
     const char* help;
     std::function<bool(Options&, const std::string& value)> apply;  // false: bad value
 };
+
+bool ParseInt(const std::string& text, int min, int max, int& out) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
 
 const std::vector<OptionSpec>& Table() {
     static const std::vector<OptionSpec> table = {
@@ -33,6 +43,30 @@ const std::vector<OptionSpec>& Table() {
         {"--log-level", "debug|info|warn|error", "lowest level that is logged",
          [](Options& o, const std::string& v) {
              return v != "off" && Engine::Log::ParseLevel(v, o.logLevel);
+         }},
+        {"--level", "N", "open level N at once (developer aid)",
+         [](Options& o, const std::string& v) { return ParseInt(v, 1, 100000, o.level); }},
+        {"--gallery", nullptr, "show the widget gallery (developer aid)",
+         [](Options& o, const std::string&) { return o.gallery = true; }},
+        {"--video-test", nullptr, "play a rewarded video at start and log its outcome",
+         [](Options& o, const std::string&) { return o.videoTest = true; }},
+        {"--lang", "zh|zht|en", "show texts in this language for this run",
+         [](Options& o, const std::string& v) {
+             o.lang = v;
+             return v == "zh" || v == "zht" || v == "en";
+         }},
+        {"--screenshot", "PATH", "write the frame as PNG after --frames frames, then quit",
+         [](Options& o, const std::string& v) {
+             o.screenshot = v;
+             return !v.empty();
+         }},
+        {"--frames", "N", "frames to run before the screenshot (default 120)",
+         [](Options& o, const std::string& v) { return ParseInt(v, 1, 1000000, o.frames); }},
+        {"--size", "WxH", "window size in pixels",
+         [](Options& o, const std::string& v) {
+             size_t x = v.find('x');
+             return x != std::string::npos && ParseInt(v.substr(0, x), 100, 10000, o.width) &&
+                    ParseInt(v.substr(x + 1), 100, 10000, o.height);
          }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},

@@ -15,6 +15,14 @@ struct Options {
     bool quitAfterStart = false;
     Engine::LogLevel logLevel = Engine::LogLevel::Info;
     bool help = false;
+    // Developer aids.
+    int level = 0;           // open this level straight away (0: the highest unlocked)
+    bool gallery = false;    // the widget gallery instead of the game
+    bool videoTest = false;  // play a rewarded video at start and log how it ended
+    std::string lang;        // zh, zht or en for this run only
+    std::string screenshot;  // write a PNG of the frame after `frames` frames, then quit
+    int frames = 120;
+    int width = 0, height = 0;  // window size (0: the renderer's default)
 };
 
 struct ParseResult {
