@@ -164,12 +164,13 @@ void NativeModule::Destroy() {
     pump_.Reset();
     if (androidDelegate_) {
         // The native side outlives this host; it must not call into a freed delegate.
-        if (ins) {
+        if (ins && currentDelegate_ == androidDelegate_.get()) {
             try {
                 Call("setCallback", {static_cast<NativeReceiver*>(nullptr)});
             } catch (const std::exception&) {
             }
         }
+        if (currentDelegate_ == androidDelegate_.get()) currentDelegate_ = nullptr;
         androidDelegate_.reset();
     }
 }
@@ -203,6 +204,7 @@ void NativeModule::Init(JsonLiteDB&, const JObjectPtr&, std::function<void()> cb
     RegisterEvent(Defines::ConfigUpdateEvent,
                   NativeEventHandler::Of(this, &NativeModule::OnConfigUpdate));
     androidDelegate_ = std::make_unique<AndroidDelegate>(nativeDelegate.get());
+    currentDelegate_ = androidDelegate_.get();
     Call("setCallback", {static_cast<NativeReceiver*>(androidDelegate_.get())});
     auto onInit = [this, cb = std::move(cb)](const JObjectPtr& reply) {
         JObjectPtr config = reply ? reply["Config"]->OptObject() : JObject::New();

@@ -168,6 +168,9 @@ private:
     void OnConfigUpdate(const JObjectPtr& config);
 
     static inline NativeBridge* ins = nullptr;
+    // The delegate the native side holds now (a restart hands over a new one before or after
+    // the old host is gone).
+    static inline AndroidDelegate* currentDelegate_ = nullptr;
     static inline std::string _deviceID;
     std::unique_ptr<AndroidDelegate> androidDelegate_;
     Engine::Ref<CallbackPump> pump_;

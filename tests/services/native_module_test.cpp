@@ -179,6 +179,20 @@ TEST_F(NativeModuleTest, InitReplyWithoutMembersStillCompletes) {
     EXPECT_FALSE(n->LoginData);
 }
 
+TEST_F(NativeModuleTest, NewHostKeepsTheNativeSideWhenTheOldOneGoes) {
+    auto first = std::make_unique<NativeModule>();
+    first->Init(db, JObject::New(), {});
+    auto* firstReceiver = native.receiver;
+    auto second = std::make_unique<NativeModule>();
+    second->Init(db, JObject::New(), {});
+    auto* secondReceiver = native.receiver;
+    ASSERT_NE(firstReceiver, secondReceiver);
+    first.reset();
+    EXPECT_EQ(native.receiver, secondReceiver);
+    second.reset();
+    EXPECT_EQ(native.receiver, nullptr);
+}
+
 TEST_F(NativeModuleTest, VideoWithoutStartHandlerPassesMinusOne) {
     NativeModule* n = Native();
     n->ShowVideoAds("", nullptr, [](const JObjectPtr&) {});
