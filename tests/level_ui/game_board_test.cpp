@@ -1,0 +1,110 @@
+#include "board_fixture.h"
+
+namespace BoardTest {
+namespace {
+
+using GameClient::ItemType;
+using BoardScreenTest = BoardFixture;
+
+std::string Expected(int amount) {
+    return amount <= 0 ? "+" : std::to_string(amount);
+}
+
+TEST_F(BoardScreenTest, PropLabelsMarkOnlyTheUnlockLevelInfinite) {
+    const auto& cfg = *Client::Ins()->Config;
+    for (int lv : {2, 3, 4}) {
+        SCOPED_TRACE(lv);
+        if (!board)
+            Open(lv);
+        else {
+            level->ResetLevel("NextLevel");
+            board->ResetData();
+            ASSERT_TRUE(level->InitLevel(lv));
+            board->InitData();
+        }
+        EXPECT_EQ(board->goRevoke->activeSelf(), lv >= cfg.back_rune_unlock);
+        EXPECT_EQ(board->goMagic->activeSelf(), lv >= cfg.seek_rune_unlock);
+        const std::string revoke =
+            lv == cfg.back_rune_unlock ? "∞" : Expected(Amount(ItemType::PropRevoke));
+        EXPECT_EQ(board->txtRevokeNum->text(), revoke);
+        EXPECT_EQ(board->txtMagicNum->text(), Expected(Amount(ItemType::PropMagic)));
+        EXPECT_EQ(board->txtShufflingNum->text(), Expected(Amount(ItemType::PropShuffling)));
+    }
+}
+
+TEST_F(BoardScreenTest, RevokeReturnsTheTileToWhereItStoodOnTheBoard) {
+    const int lv = Client::Ins()->Config->back_rune_unlock;
+    OpenAndFlyIn(lv);
+    BlockItem* tile = FreeTiles().back();
+    Engine::GameObject* home = tile->trsPreParent.Get();
+    const Vec3 before = tile->gameObject()->position();
+    const int props = Amount(ItemType::PropRevoke);
+    ASSERT_TRUE(Tap(tile));
+    app.Advance(BlockItem::FLY_TIME + 0.05f);
+    ASSERT_TRUE(tile->blockData->IsFlyEnd);
+    Click(board->trsRevoke.Get());
+    app.Step();
+    EXPECT_TRUE(level->listBlockItemCommand.empty());
+    app.Advance(1.1f);
+    const Vec3 after = tile->gameObject()->position();
+    EXPECT_NEAR(after.x, before.x, 0.5f);
+    EXPECT_NEAR(after.y, before.y, 0.5f);
+    EXPECT_EQ(tile->gameObject()->Parent(), home);
+    EXPECT_TRUE(tile->IsCanClick);
+    EXPECT_FALSE(tile->blockData->IsFlyEnd);
+    EXPECT_EQ(Amount(ItemType::PropRevoke), props) << "the unlock level consumed a revoke";
+    EXPECT_EQ(level->listStoreBlockData.size(), 0u);
+}
+
+struct RefusalCase {
+    const char* name;
+    bool magic;
+};
+
+class RefusalTest : public BoardFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, OneShakeAndOneTipPerShake) {
+    const auto& cfg = *Client::Ins()->Config;
+    const bool magic = GetParam().magic;
+    OpenAndFlyIn(magic ? cfg.seek_rune_unlock : cfg.back_rune_unlock);
+    if (magic) {
+        // One tile in the store and a single free cell: nothing can complete a triple.
+        ASSERT_TRUE(Tap(FreeTiles().front()));
+        app.Advance(BlockItem::FLY_TIME + 0.05f);
+        level->maxStoreNum = 2;
+    }
+    const std::string tip =
+        LocalizedUtil::T(magic ? "UI_GAMEBOARD_BTNMAGIC" : "UI_GAMEBOARD_BTNREVOKE");
+    Engine::GameObject* button = magic ? board->trsMagic.Get() : board->trsRevoke.Get();
+    const Vec3 rest = button->localPosition();
+    const int storeBefore = static_cast<int>(level->listStoreBlockData.size());
+    Click(button);
+    app.Step();
+    Click(button);
+    app.Step(3);
+    EXPECT_EQ(CountLog("[Tip] " + tip), 1);
+    EXPECT_TRUE((magic ? board->twMagic : board->twRevoke).IsActive());
+    EXPECT_EQ(static_cast<int>(level->listStoreBlockData.size()), storeBefore);
+    app.Advance(1.05f);
+    EXPECT_FALSE((magic ? board->twMagic : board->twRevoke).IsActive());
+    EXPECT_EQ(button->localPosition(), rest);
+    Click(button);
+    app.Step();
+    EXPECT_EQ(CountLog("[Tip] " + tip), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Props, RefusalTest,
+                         ::testing::Values(RefusalCase{"Revoke", false},
+                                           RefusalCase{"Magic", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoardScreenTest, ALockedPropOnlyShakes) {
+    OpenAndFlyIn(Client::Ins()->Config->back_rune_unlock - 1);
+    Click(board->trsRevoke.Get());
+    app.Step();
+    EXPECT_TRUE(board->twRevoke.IsActive());
+    EXPECT_EQ(CountLog("[Tip]"), 0);
+}
+
+}  // namespace
+}  // namespace BoardTest

@@ -1,0 +1,49 @@
+#include "board_fixture.h"
+
+namespace BoardTest {
+namespace {
+
+using BotTest = BoardFixture;
+
+// Picks the free tile whose kind already has the most tiles in the store.
+BlockItem* Choose(const BoardFixture& t, const LevelModule& level) {
+    std::map<int, int> inStore;
+    for (const auto* d : level.listStoreBlockData) ++inStore[GameClient::ToInt(d->Type)];
+    BlockItem* best = nullptr;
+    int bestScore = -1;
+    for (auto& [kind, tiles] : t.FreeByKindPublic()) {
+        const int score = inStore[kind] * 10 + static_cast<int>(tiles.size());
+        if (score > bestScore) {
+            bestScore = score;
+            best = tiles.front();
+        }
+    }
+    return best;
+}
+
+TEST_F(BotTest, PlaysLevelOneToAWinThroughTaps) {
+    OpenAndFlyIn(1);
+    int taps = 0;
+    while (level->UnlockMaxLevel < 2 && taps < 200) {
+        if (!level->isAllBlocksFlyEnd() || level->IsNeedWaitDestroy) {
+            app.Step();
+            if (!level->isAllBlocksFlyEnd()) continue;
+        }
+        BlockItem* pick = Choose(*this, *level);
+        if (!pick) {
+            app.Step();
+            continue;
+        }
+        ASSERT_TRUE(Tap(pick)) << "a free tile cannot be reached by a tap";
+        ++taps;
+        app.Advance(0.2f);
+        ASSERT_FALSE(level->IsShowProFailed) << "the bot filled the store";
+    }
+    app.Advance(1.0f);
+    EXPECT_GE(level->UnlockMaxLevel, 2);
+    EXPECT_GE(level->GetLevelInfo(1)->StarsCount, 1);
+    EXPECT_GT(CountLog("GameWinDialog is not built yet"), 0);
+}
+
+}  // namespace
+}  // namespace BoardTest
