@@ -246,6 +246,24 @@ TEST_F(DesktopNativeTest, CornerInfoParsing) {
         EXPECT_FALSE(Platform::DesktopNative::ParseCornerInfo(bad, r)) << bad;
 }
 
+TEST_F(DesktopNativeTest, TheGameStartsOverTheDesktopSide) {
+    std::ofstream(dir + "/native_config.json") << R"({"TypeName":"desk_build"})";
+    Platform::DesktopNative desktop;
+    NativeModule::Install(&desktop);
+    NativeModule::ResetDeviceIdCache();
+    Client* client = Client::Create();
+    client->Init();
+    for (int i = 0; i < 600 && !Client::IsInited(); ++i) app->Step();
+    EXPECT_TRUE(Client::IsInited());
+    EXPECT_EQ(client->Config->TypeName, "desk_build");
+    // The analytics start asked for the device id, which the desktop side made and kept.
+    EXPECT_EQ(File("device_id").size(), 36u);
+    client->Destroy();
+    app->Step();
+    NativeModule::Install(nullptr);
+    NativeModule::ResetDeviceIdCache();
+}
+
 TEST_F(DesktopNativeTest, UnusedOperationsAnswerNothing) {
     auto& s = Side();
     for (const char* op : {"home", "vibrator", "share", "initLeaderboard", "updatePrice"})

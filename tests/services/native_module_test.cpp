@@ -193,6 +193,31 @@ TEST_F(NativeModuleTest, NewHostKeepsTheNativeSideWhenTheOldOneGoes) {
     EXPECT_EQ(native.receiver, nullptr);
 }
 
+TEST_F(NativeModuleTest, AnswersOfTheWrongKindGiveDefaults) {
+    NativeModule* n = Native();
+    struct Case {
+        NativeResult answer;
+        bool ready;
+        std::string info;
+    };
+    std::vector<Case> cases = {
+        {NativeResult{}, false, "{}"},
+        {NativeResult{true}, true, "{}"},
+        {NativeResult{std::string("true")}, true, "{}"},
+        {NativeResult{std::string("[1,2]")}, false, "{}"},
+        {NativeResult{std::string(R"({"OS":"X"})")}, false, R"({"OS":"X"})"},
+        {NativeResult{std::string(1 << 20, '{')}, false, "{}"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        native.answers["isVideoAdsReady"] = [&](const NativeArgs&) { return cases[i].answer; };
+        native.answers["getDeviceInfo"] = [&](const NativeArgs&) { return cases[i].answer; };
+        EXPECT_EQ(n->IsVideoAdsReady(""), cases[i].ready) << "case " << i;
+        EXPECT_EQ(n->GetDeviceInfo()->ToString(), cases[i].info) << "case " << i;
+    }
+    native.answers["getDeviceID"] = [](const NativeArgs&) { return NativeResult{true}; };
+    EXPECT_EQ(n->GetDeviceID(), NativeModule::PlatformDeviceIdentifier());
+}
+
 TEST_F(NativeModuleTest, VideoWithoutStartHandlerPassesMinusOne) {
     NativeModule* n = Native();
     n->ShowVideoAds("", nullptr, [](const JObjectPtr&) {});
