@@ -326,16 +326,8 @@ bool LevelModule::isAllBlocksFlyEnd() const {
 }
 
 bool LevelModule::IsBeCovered(int f, int x, int y) const {
-    for (int k = 0;; ++k) {
-        const int fk = f - 2 * k;
-        const int xk = x - k;
-        const int yk = y - k;
-        const int g = fk - 1;
-        if (IsHaveBlock(g, xk - 1, yk - 1) || IsHaveBlock(g, xk - 1, yk) ||
-            IsHaveBlock(g, xk, yk - 1) || IsHaveBlock(g, xk, yk))
-            return true;
-        if (g < yk || g < xk || xk < 2 || fk < 7 || yk <= 1) return false;
-    }
+    return ForEachCoverProbe(f, x, y,
+                             [this](int g, int px, int py) { return IsHaveBlock(g, px, py); });
 }
 
 bool LevelModule::IsHaveBlock(int g, int x, int y) const {

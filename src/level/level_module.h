@@ -95,6 +95,20 @@ public:
     [[nodiscard]] int GetStoreBlockIndex(const BlockData* block) const;
     [[nodiscard]] bool isAllBlocksFlyEnd() const;
     [[nodiscard]] bool IsBeCovered(int f, int x, int y) const;
+    // Every (g, x, y) the cover test of a tile at (x, y), f = 10 − Floor, looks at, in order,
+    // until fn returns true. The probed set does not depend on the board.
+    template <class Fn>
+    static bool ForEachCoverProbe(int f, int x, int y, Fn&& fn) {
+        for (int k = 0;; ++k) {
+            const int fk = f - 2 * k;
+            const int xk = x - k;
+            const int yk = y - k;
+            const int g = fk - 1;
+            if (fn(g, xk - 1, yk - 1) || fn(g, xk - 1, yk) || fn(g, xk, yk - 1) || fn(g, xk, yk))
+                return true;
+            if (g < yk || g < xk || xk < 2 || fk < 7 || yk <= 1) return false;
+        }
+    }
     [[nodiscard]] bool IsHaveBlock(int g, int x, int y) const;
     // The same question answered by walking the floor's list, as the rule is written; the
     // occupancy grid must always agree with it.

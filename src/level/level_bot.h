@@ -1,0 +1,31 @@
+#pragma once
+// A player without props for tuning the level set: completes triples first, keeps the tray from
+// filling, prefers taps that uncover the most tiles and looks one step ahead at what they uncover.
+#include <cstdint>
+#include <vector>
+
+#include "level/level_driver.h"
+
+namespace GameClient {
+
+class LevelBot {
+public:
+    explicit LevelBot(LevelModule& level);
+
+    // Deals `level` once and plays it out; true on a win. The module is reset afterwards.
+    bool PlayOnce(int level);
+    // Wins out of `deals` attempts.
+    int Play(int level, int deals);
+
+private:
+    BlockData* Choose();
+
+    LevelModule& level_;
+    LevelDriver driver_;
+    std::vector<int> coverCount_;
+    std::vector<int> kinds_;              // kind of each tile of the deal (the bot never shuffles)
+    std::vector<char> gone_;              // tapped this attempt
+    std::vector<std::vector<int>> sole_;  // tiles held down by that tile alone
+};
+
+}  // namespace GameClient

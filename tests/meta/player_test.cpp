@@ -1,0 +1,104 @@
+// Spending and granting coins and props.
+#include <gtest/gtest.h>
+
+#include "support/game_fixture.h"
+
+namespace {
+
+using namespace GameTest;
+
+class Player : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        Start(Tables({{1, 1, Rect(1, 1, 1, 3)}}, {{1, 3, "1", 1}}));
+        GameModule::EventOnRefreshCoinDiamond.Register(Listener::Of(
+            &coinEvents, [this](const ClientEvent&, const EventArgs&) { ++coinEvents; }));
+        GameModule::EventOnRefreshPropNum.Register(Listener::Of(
+            &propEvents, [this](const ClientEvent&, const EventArgs&) { ++propEvents; }));
+        BagModule::ItemAmountChange.Register(Listener::Of(
+            &bagEvents, [this](const ClientEvent&, const EventArgs&) { ++bagEvents; }));
+    }
+    void SetCoins(int n) {
+        // Through n + 1 so that 0 coins makes an entry too.
+        items.FindItemByType(ItemType::Gold)->SetAmount(n + 1);
+        items.FindItemByType(ItemType::Gold)->ChangeAmount(-1);
+        coinEvents = propEvents = bagEvents = 0;
+        logLines.clear();
+    }
+    int Props(ItemType t) const { return items.FindItemByType(t)->NowAmount(); }
+    int coinEvents = 0, propEvents = 0, bagEvents = 0;
+};
+
+TEST_F(Player, BuyPropPricesAndCoins) {
+    struct Case {
+        int coins;
+        ItemType type;
+        int num;
+        bool isCost;
+        bool result;
+        int coinsAfter;
+        int propsAdded;
+    };
+    const Case cases[] = {
+        {100, ItemType::PropMagic, 1, true, true, 0, 1},
+        {99, ItemType::PropMagic, 1, true, false, 99, 0},
+        {300, ItemType::PropShuffling, 3, true, true, 0, 3},
+        {599, ItemType::Grid, 2, true, false, 599, 0},
+        {600, ItemType::Grid, 2, true, true, 0, 0},
+        {0, ItemType::PropRevoke, 3, false, true, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SetCoins(c.coins);
+        const int before = c.type == ItemType::Grid ? 0 : Props(c.type);
+        EXPECT_EQ(player.BuyProp(c.type, c.num, c.isCost), c.result) << c.coins;
+        EXPECT_EQ(player.Coin(), c.coinsAfter);
+        if (c.type != ItemType::Grid) {
+            EXPECT_EQ(Props(c.type) - before, c.propsAdded);
+        }
+        EXPECT_EQ(propEvents, c.result ? 1 : 0);
+        EXPECT_FALSE(Logged("[Tip]")) << "no tip from BuyProp";
+        if (c.type == ItemType::Grid && c.result) {
+            EXPECT_EQ(bagEvents, 1);  // only the coins moved
+        }
+    }
+}
+
+TEST_F(Player, SecondPurchaseWithoutCoinsFails) {
+    SetCoins(100);
+    EXPECT_TRUE(player.BuyProp(ItemType::PropMagic, 1, true));
+    EXPECT_FALSE(player.BuyProp(ItemType::PropMagic, 1, true));
+    EXPECT_FALSE(Logged("[Tip]"));
+}
+
+TEST_F(Player, UseCoinTipsWhenShort) {
+    SetCoins(50);
+    EXPECT_FALSE(player.UseCoin(51));
+    EXPECT_TRUE(Logged("[Tip] UI_COIN_NOT_ENOUGH"));
+    EXPECT_EQ(coinEvents, 0);
+    EXPECT_TRUE(player.UseCoin(0));  // always succeeds, the bag reports nothing
+    EXPECT_EQ(coinEvents, 1);
+    EXPECT_EQ(bagEvents, 0);
+    EXPECT_TRUE(player.UseCoin(50));
+    EXPECT_EQ(player.Coin(), 0);
+}
+
+TEST_F(Player, GrantsAndTheirTips) {
+    SetCoins(10);
+    player.AddCoin(40, false);
+    EXPECT_EQ(player.Coin(), 50);
+    EXPECT_EQ(coinEvents, 1);
+    EXPECT_FALSE(Logged("[Tip]"));
+    player.AddCoin(5, true);
+    EXPECT_TRUE(Logged("[Tip] GAMECLIENT_GAMEMODULE_ADDCOIN 5"));
+    coinEvents = 0;
+    player.AddItem(ItemType::Gold, 50);  // no sound, tip or coin event
+    EXPECT_EQ(player.Coin(), 105);
+    EXPECT_EQ(coinEvents, 0);
+    const int magic = Props(ItemType::PropMagic);
+    player.AddItem(ItemType::PropMagic, 2);
+    EXPECT_EQ(Props(ItemType::PropMagic), magic + 2);
+    EXPECT_TRUE(Logged("[Tip] UI_LUCKEYDIALOG_ONUISHOWARGS_2 2"));
+}
+
+}  // namespace
