@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "test_server.h"
 #include "engine/rect_transform.h"
 #include "services/ads_module.h"
 #include "services/brio_ads.h"
 #include "services_fixture.h"
+#include "test_server.h"
 
 using namespace GameClient;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "test_server.h"
 #include "services/orbit_center.h"
 #include "services_fixture.h"
+#include "test_server.h"
 
 using namespace CorePlugin::OrbitCenter;
 using CorePlugin::Data::Json::JArray;
