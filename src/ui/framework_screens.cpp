@@ -55,7 +55,7 @@ void Spinner(Engine::GameObject* parent, Vec2 pos, float size) {
 void BuildCommonTip(Engine::GameObject& root) {
     auto* rect = Engine::RectTransform::Of(&root);
     rect->SetSizeDelta({860, 150});
-    rect->SetAnchoredPosition({0, 120});
+    rect->SetAnchoredPosition({0, -520});  // below the middle, clear of a dialog's buttons
     auto* tip = root.AddComponent<CoreUI::CommonTip>();
     tip->group = root.AddComponent<Engine::CanvasGroup>();
     tip->group->SetBlocksRaycasts(false);  // a tip never takes a tap
@@ -145,7 +145,7 @@ ModMenu* CreateUiRoots(Engine::Scene& scene) {
     wait->AddComponent<Engine::Canvas>()->SetOverrideSorting(true);
     wait->GetComponent<Engine::Canvas>()->SetSortingOrder(1500);
     wait->AddComponent<Engine::GraphicRaycaster>();
-    FlatImage(wait, Engine::Color::Hex(0x1E140C, 0.35f));
+    FlatImage(wait, Engine::Color::Hex(0x1E140C, 0.01f));  // invisible, but takes every tap
     auto* waitTip = wait->AddComponent<CoreUI::WaitTip>();
     waitTip->group = wait->AddComponent<Engine::CanvasGroup>();
     auto* waitPanel = Panel(wait, "Content", {0, 0}, {260, 260});

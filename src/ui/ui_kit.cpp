@@ -99,12 +99,14 @@ Engine::Button* MakeButton(Engine::GameObject* parent, std::string name, ButtonS
 
 Engine::GameObject* Panel(Engine::GameObject* parent, std::string name, Engine::Vec2 pos,
                           Engine::Vec2 size) {
-    Engine::GameObject* shadow = Node(parent, name + "_Shadow", pos + Engine::Vec2{0, -14}, size);
+    // The panel object carries no picture itself: its first two children are the shadow and
+    // the face, so everything added later draws above both and moves with them.
+    Engine::GameObject* panel = Node(parent, std::move(name), pos, size);
+    Engine::GameObject* shadow = Node(panel, "Shadow", {0, -14}, size);
     Engine::Image* s = SpriteImage(shadow, "Panel", Engine::Color::Hex(0x5A3D2B, 0.25f));
     s->SetRaycastTarget(false);
-    Engine::GameObject* panel = Node(parent, std::move(name), pos, size);
-    Engine::Image* img = SpriteImage(panel, "Panel");
-    if (!img->sprite()) img->SetColor(Palette::Cream);
+    Engine::Image* face = SpriteImage(Fill(panel, "Bg"), "Panel");
+    if (!face->sprite()) face->SetColor(Palette::Cream);
     return panel;
 }
 

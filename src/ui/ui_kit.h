@@ -52,7 +52,8 @@ enum class ButtonStyle { Green, Yellow, Blue, Red, Grey };
 Engine::Button* MakeButton(Engine::GameObject* parent, std::string name, ButtonStyle style,
                            std::string_view label, bool key, Engine::Vec2 pos, Engine::Vec2 size,
                            int fontSize = 48);
-// A cream panel with a soft shadow beneath it; returns the panel object.
+// A cream panel with a soft shadow beneath it (children "Shadow" and "Bg"); returns the panel
+// object, to which the panel's content is added.
 Engine::GameObject* Panel(Engine::GameObject* parent, std::string name, Engine::Vec2 pos,
                           Engine::Vec2 size);
 

@@ -5,10 +5,13 @@
 
 #include "engine/app.h"
 #include "engine/ease.h"
+#include "engine/input.h"
 #include "engine/prefs.h"
 #include "engine/time.h"
 #include "ui/audio_manager.h"
 #include "ui/framework_screens.h"
+#include "ui/localized_dict.h"
+#include "ui/lstring.h"
 #include "ui/ui_button_feedback.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
@@ -286,6 +289,40 @@ TEST_F(WidgetTest, ImageFxWithoutImageLogs) {
     auto* obj = scene().CreateObject("Fx");
     obj->AddComponent<UIImageFX>();
     EXPECT_EQ(log.errors, (std::vector<std::string>{"无法检索到物体Image组件"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WidgetTest, FrameworkScreensOpenAndClose) {
+    UiTest::TempTree tree;
+    tree.WriteAsset("en/ScriptText.json", R"({"UI_LOCALIZATIONBOARD_ONUISHOW_6": "one$$$two"})");
+    CorePlugin::Localization::Localization::SetLanguage(LanguageEnum::en);
+    LocalizedDict::Ins().UnLoad();
+    LString::LoadTables();
+    UI::ModMenu* menu = UI::CreateUiRoots(scene());
+
+    UI::LocalizationBoard::Show();
+    auto* board = menu->TopGroup()->items[0]->Instance->GetComponent<UI::LocalizationBoard>();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->dynamicText->text(), "one\ntwo");
+
+    CoreUI::WaitingDialog::Show();
+    EXPECT_NE(CoreUI::WaitingDialog::Ins(), nullptr);
+    menu->Back(true);
+    EXPECT_EQ(CoreUI::WaitingDialog::Ins(), nullptr);
+
+    // A tap on the shop's backdrop closes the group it belongs to.
+    menu->Overlay({"UI/Menu/AlphaBlockBack", "UI/Menu/AlphaBlock"});
+    ASSERT_EQ(menu->TopPage()->groups.size(), 2u);
+    Engine::GameObject* backdrop = menu->TopGroup()->items[0]->Instance.Get();
+    Engine::PointerEventData e;
+    Engine::ExecuteHierarchy<Engine::IPointerClickHandler>(
+        backdrop, [&](Engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
+    EXPECT_EQ(menu->TopPage()->groups.size(), 1u);
+    LocalizedDict::Ins().UnLoad();
+    CorePlugin::Localization::Localization::SetLanguage(LanguageEnum::unkonwn);
 }
 
 }  // namespace
