@@ -1,5 +1,7 @@
 #include "core/timers.h"
 
+#include "engine/renderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -141,6 +143,19 @@ std::string SUtility::Kit_NumToTime(float time) {
 int64_t TimeUtil::Timestamp() {
     using namespace std::chrono;
     return duration_cast<seconds>(Engine::WallClock::Now().time_since_epoch()).count();
+}
+
+Engine::Sequence SUtility::UI_DialogAnimation_1(Engine::GameObject* content,
+                                                std::function<void()> action) {
+    // The screen's height in pixels, and never less than the layout's: above the screen either way.
+    float height = Engine::Renderer::kReferenceHeight;
+    if (auto* r = Engine::Renderer::Ins()) height = std::max(height, r->ScreenSize().y);
+    content->SetLocalPosition({0, height, 0});
+    auto seq = Engine::DOTween::Sequence()
+                   .Append(Engine::DOLocalMove(content, {0, -100, 0}, 0.3f))
+                   .Append(Engine::DOLocalMove(content, {0, 0, 0}, 0.1f));
+    if (action) seq.AppendCallback(std::move(action));
+    return seq.SetUpdate(true).SetTarget(content);
 }
 
 }  // namespace GameClient
