@@ -11,9 +11,7 @@ BlockData* LevelBot::Choose() {
     const auto& tappable = driver_.Tappable();
     if (tappable.empty()) return nullptr;
     std::array<int, LevelModule::MAX_BLOCKTYPE_NUM + 1> inStore{};
-    std::array<int, LevelModule::MAX_BLOCKTYPE_NUM + 1> free{};
     for (const BlockData* s : level_.listStoreBlockData) ++inStore[ToInt(s->Type)];
-    for (const BlockData* t : tappable) ++free[ToInt(t->Type)];
     const int room = level_.maxStoreNum - static_cast<int>(level_.listStoreBlockData.size());
 
     BlockData* best = nullptr;
@@ -25,10 +23,12 @@ BlockData* LevelBot::Choose() {
         if (have >= 2) {
             score = 1000;  // clears at once
         } else if (have == 1) {
-            score = free[kind] >= 2 ? 300 : 60;  // a pair, and maybe the triple right after
+            score = driver_.TappableOfKind(t->Type) >= 2
+                        ? 300
+                        : 60;  // a pair, and maybe the triple right after
         } else {
-            if (free[kind] >= 3) score += 200;         // a whole triple stands free
-            if (room <= 3) score -= 250 * (4 - room);  // a new kind in a crowded tray
+            if (driver_.TappableOfKind(t->Type) >= 3) score += 200;  // a whole triple stands free
+            if (room <= 3) score -= 250 * (4 - room);                // a new kind in a crowded tray
         }
         // What the tap uncovers, and whether that helps the tray.
         for (int j : sole_[t->index]) {

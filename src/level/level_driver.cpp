@@ -76,6 +76,7 @@ void LevelDriver::Begin() {
         if (v->commond) level.RemoveCommond(v.get());
     flights_.clear();
     tappable_.clear();
+    tappableKinds_.fill(0);
     outcome_ = Outcome::Playing;
     level.maxStoreNum = options_.storeCells;
     const auto& blocks = level.listBlockData;
@@ -99,6 +100,9 @@ void LevelDriver::SetState(View& v, bool canClick) {
     if (v.canClick == canClick) return;
     v.canClick = canClick;
     const int i = v.data()->index;
+    const int kind = ToInt(v.data()->Type);
+    if (kind >= 0 && kind <= LevelModule::MAX_BLOCKTYPE_NUM)
+        tappableKinds_[kind] += canClick ? 1 : -1;
     if (canClick) {
         tappablePos_[i] = static_cast<int>(tappable_.size());
         tappable_.push_back(v.data());
@@ -273,6 +277,8 @@ bool LevelDriver::Magic() {
 
 void LevelDriver::Shuffle() {
     level.Prop_Shuffling();
+    tappableKinds_.fill(0);
+    for (const BlockData* b : tappable_) ++tappableKinds_[ToInt(b->Type)];
 }
 
 LevelDriverComponent::LevelDriverComponent(LevelModule& lvl)

@@ -3,6 +3,7 @@
 // and props go through the real LevelModule in the order the views use them. Time is abstract:
 // Advance(dt) moves every flight on by dt, so tests and the bot can count "ticks" (pure mode,
 // no App needed) while LevelDriverComponent feeds it the game's frame time.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
 
     [[nodiscard]] bool IsCanClick(const BlockData* block) const;
     [[nodiscard]] const std::vector<BlockData*>& Tappable() const { return tappable_; }
+    // How many tappable tiles show that kind.
+    [[nodiscard]] int TappableOfKind(BlockType kind) const { return tappableKinds_[ToInt(kind)]; }
     [[nodiscard]] int Flying() const;
     [[nodiscard]] Outcome outcome() const { return outcome_; }
     [[nodiscard]] int LoseCount() const { return loseCount_; }
@@ -80,6 +83,7 @@ private:
     std::vector<std::unique_ptr<View>> views_;
     std::vector<BlockData*> tappable_;
     std::vector<int> tappablePos_;
+    std::array<int, LevelModule::MAX_BLOCKTYPE_NUM + 1> tappableKinds_{};
     std::vector<View*> flights_;  // tap order
     std::vector<View*> done_;
     std::vector<std::vector<int>> affects_;
