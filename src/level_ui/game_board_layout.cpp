@@ -39,7 +39,6 @@ constexpr Color Blue = Color::Hex(0x5BB3F0);
 constexpr Color Brown = Color::Hex(0x5A3A22);
 // The plain background: a pale mint that lets white tiles and the cream bars stand out.
 constexpr Color Ground = Color::Hex(0xBFE8D2);
-constexpr Color Grey = Color::Hex(0xB9B2A8);
 }  // namespace Palette
 
 namespace {
@@ -184,7 +183,9 @@ PropButton MakeProp(GameObject* parent, const char* name, float x, const char* i
                     std::function<void()> fn) {
     constexpr Vec2 kSize{168, 174};
     GameObject* root = Node(parent, name, {x, kPropsY}, kSize);
-    Image* hit = Picture(root, Common("Btn_Round"), Palette::Grey, true);
+    // The locked look: the same button desaturated, so only unlocked props carry colour.
+    Image* hit = Picture(root, Common("Btn_Round"), Color::White(), true);
+    hit->SetGrey(true);
     auto* button = root->AddComponent<Engine::Button>();
     button->SetTargetGraphic(hit);
     button->onClick().AddListener(std::move(fn));

@@ -1,0 +1,179 @@
+// The board on the densest shipped level: CPU per frame (update + draw, software renderer), how
+// soon the fly-in starts after InitData, and heap allocations per frame while nothing moves.
+//   TILETRIO_ASSETS=<build>/assets SDL_VIDEODRIVER=dummy ./board_bench
+// The replaced operator new/delete below are a matched malloc/free pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "core/client.h"
+#include "core/timers.h"
+#include "engine/app.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/prefs.h"
+#include "engine/renderer.h"
+#include "level/level_module.h"
+#include "level_ui/game_board.h"
+#include "level_ui/level_screen.h"
+#include "meta/bag_module.h"
+#include "meta/game_module.h"
+#include "meta/item_module.h"
+#include "meta/player_module.h"
+#include "meta/wallpaper_module.h"
+#include "ui/ui_mod.h"
+
+namespace {
+std::atomic<long> gAllocs{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    gAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using GameClient::Client;
+
+struct Board {
+    Engine::App app;
+    GameClient::LevelModule* level = nullptr;
+    UI::GameBoard* board = nullptr;
+    int densest = 1;
+    int tiles = 0;
+    long flyInFrames = -1;
+
+    Board() {
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("tt_board_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        Engine::Paths::Configure("", dir.string());
+        Engine::Prefs::ResetForTests();
+        Engine::Log::SetLevel(Engine::LogLevel::Warning);
+        app.AddSystem<Engine::Renderer>();
+        (void)Engine::Input::Get();
+        Engine::Scene& scene = app.Scenes().Active();
+        scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
+        Client::SetModuleFactoryForTests([](Client& c) {
+            c.AddModule(c.Event);
+            c.AddModule(c.Player);
+            c.AddModule(c.Game);
+            c.AddModule(c.Level);
+            c.AddModule(c.Item);
+            c.AddModule(c.Bag);
+            c.AddModule(c.WallPaper);
+        });
+        Client::Create()->Init();
+        for (int i = 0; i < 10 && !Client::IsInited(); ++i) app.Step();
+        level = Client::Ins()->Level;
+        GameClient::Utility::Ins()->hooks.LevelFrameUpdate = [this] { level->FrameUpdate(); };
+        UI::RegisterLevelScreens();
+        UI::CreateRoot<UI::ModMenu>(scene, "ModMenu", 0);
+        for (GameClient::LevelData* d : level->GetLevelDatas())
+            if (d->IsValid && d->PositionCount() > tiles) {
+                tiles = d->PositionCount();
+                densest = d->Level;
+            }
+        level->InitLevel(densest);
+        UI::GameBoard::Show();
+        board = UI::GameBoard::Ins();
+        // The fly-in has started when the floors are shown and the first one is moving.
+        const Engine::Vec3 start = board->trsFloor[0]->localPosition();
+        for (long f = 0; f < 10 && flyInFrames < 0; ++f) {
+            if (board->goBlockParent->activeSelf() && board->trsFloor[0]->localPosition() != start)
+                flyInFrames = f;
+            app.Step();
+        }
+        for (int i = 0; i < 1200 && !level->IsLevelStart; ++i) app.Step();
+        app.Step(30);
+        level->IsLevelStart = false;  // a still board: no clock, nothing moving
+    }
+};
+
+Board& Shared() {
+    static Board b;
+    return b;
+}
+
+void Percentiles(benchmark::State& state, std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return;
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+void BM_StillFrame_Software(benchmark::State& state) {
+    Board& b = Shared();
+    std::vector<double> ms;
+    long allocs = 0, frames = 0;
+    for (auto _ : state) {
+        const long a0 = gAllocs.load();
+        const auto t0 = std::chrono::steady_clock::now();
+        b.app.Step();
+        const auto t1 = std::chrono::steady_clock::now();
+        allocs += gAllocs.load() - a0;
+        ++frames;
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    Percentiles(state, ms);
+    state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
+    state.counters["tiles"] = b.tiles;
+    state.counters["level"] = b.densest;
+    state.counters["flyin_frames_after_InitData"] = double(b.flyInFrames);
+}
+BENCHMARK(BM_StillFrame_Software)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_DrawOnly_Software(benchmark::State& state) {
+    Board& b = Shared();
+    (void)b;
+    auto* r = Engine::Renderer::Ins();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        r->DrawFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    Percentiles(state, ms);
+    state.counters["draw_calls"] = r->drawCalls();
+}
+BENCHMARK(BM_DrawOnly_Software)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
+
+namespace {
+// The same still board with the tiles hidden: what the frame costs without them.
+void BM_DrawOnly_NoTiles(benchmark::State& state) {
+    Board& b = Shared();
+    auto* r = Engine::Renderer::Ins();
+    b.board->goBlockParent->SetActive(false);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        r->DrawFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    b.board->goBlockParent->SetActive(true);
+    Percentiles(state, ms);
+    state.counters["draw_calls"] = r->drawCalls();
+}
+BENCHMARK(BM_DrawOnly_NoTiles)->Unit(benchmark::kMillisecond)->Iterations(100);
+}  // namespace
