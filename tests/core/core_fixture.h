@@ -13,61 +13,28 @@
 #include "engine/paths.h"
 #include "engine/prefs.h"
 #include "engine/wall_clock.h"
+#include "support/sandbox.h"
 
 namespace CoreTest {
 
-struct LogLine {
-    Engine::LogLevel level;
-    std::string text;
-};
+using TestSupport::LogLine;
 
 class CoreFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        namespace fs = std::filesystem;
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir = (fs::temp_directory_path() / ("tt_core_" + name + "_" + std::to_string(::getpid())))
-                  .string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        Engine::Paths::Configure("", dir);
-        Engine::Prefs::ResetForTests();
-        Engine::Log::SetSink(
-            [](Engine::LogLevel level, std::string_view text, void* user) {
-                static_cast<std::vector<LogLine>*>(user)->push_back({level, std::string(text)});
-            },
-            &log);
-    }
-    void TearDown() override {
-        Engine::Log::SetSink(nullptr, nullptr);
-        Engine::WallClock::SetForTests(nullptr);
-        CorePlugin::Data::CacheFile::SetWriteForTests(nullptr);
-        Engine::Prefs::ResetForTests();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { CorePlugin::Data::CacheFile::SetWriteForTests(nullptr); }
 
     bool Logged(std::string_view text, Engine::LogLevel level) const {
-        for (auto& l : log)
-            if (l.level == level && l.text.find(text) != std::string::npos) return true;
-        return false;
+        return sandbox.Logged(text, level);
     }
-
-    std::string File(const std::string& name) const {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::ostringstream buf;
-        buf << in.rdbuf();
-        return buf.str();
-    }
+    std::string File(const std::string& name) const { return sandbox.File(name); }
     void WriteFile(const std::string& name, const std::string& text) const {
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        sandbox.WriteFile(name, text);
     }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(dir + "/" + name); }
+    bool Exists(const std::string& name) const { return sandbox.Exists(name); }
 
-    std::string dir;
-    std::vector<LogLine> log;
+    TestSupport::Sandbox sandbox{"tt_core"};
+    const std::string& dir = sandbox.dir();
+    std::vector<LogLine>& log = sandbox.log;
 };
 
 }  // namespace CoreTest

@@ -15,6 +15,7 @@
 #include "engine/wall_clock.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
+#include "support/sandbox.h"
 
 using namespace GameClient;
 using CorePlugin::Data::Json::JObject;
@@ -35,50 +36,22 @@ struct Receiver final : NativeReceiver {
 
 class DesktopNativeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        namespace fs = std::filesystem;
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (fs::temp_directory_path() /
-               ("tt_platform_" + std::string(info->name()) + "_" + std::to_string(::getpid())))
-                  .string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        Engine::Paths::Configure("", dir);
-        Engine::Prefs::ResetForTests();
-        Engine::Log::SetSink(
-            [](Engine::LogLevel, std::string_view text, void* user) {
-                static_cast<std::vector<std::string>*>(user)->emplace_back(text);
-            },
-            &log);
-        app = std::make_unique<Engine::App>();
-    }
+    void SetUp() override { app = std::make_unique<Engine::App>(); }
     void TearDown() override {
         side.reset();
         app->Step();
         app.reset();
-        Engine::Log::SetSink(nullptr, nullptr);
-        Engine::WallClock::SetForTests(nullptr);
-        std::filesystem::remove_all(dir);
     }
     Platform::DesktopNative& Side(Platform::DesktopOptions options = {}) {
         side = std::make_unique<Platform::DesktopNative>(options);
         side->Call("setCallback", {static_cast<NativeReceiver*>(&receiver)});
         return *side;
     }
-    std::string File(const std::string& name) const {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::ostringstream buf;
-        buf << in.rdbuf();
-        return buf.str();
-    }
-    bool Logged(std::string_view text) const {
-        for (auto& l : log)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
+    std::string File(const std::string& name) const { return sandbox.File(name); }
+    bool Logged(std::string_view text) const { return sandbox.Logged(text); }
 
-    std::string dir;
-    std::vector<std::string> log;
+    TestSupport::Sandbox sandbox{"tt_platform"};
+    const std::string& dir = sandbox.dir();
     std::unique_ptr<Engine::App> app;
     Receiver receiver;
     std::unique_ptr<Platform::DesktopNative> side;
@@ -96,7 +69,7 @@ TEST_F(DesktopNativeTest, LinkOpenerTakesOnlyWebLinks) {
                    Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
                    Case{"https://example.org/a b", false}, Case{"https://x\n--help", false},
                    Case{"-https://example.org", false}, Case{"", false}}) {
-        log.clear();
+        sandbox.log.clear();
         EXPECT_EQ(s.OpenLink(c.url), c.opened) << c.url;
         EXPECT_EQ(Logged("refused to open a link that is not http or https"), !c.opened) << c.url;
         // The refused link itself is never written out.

@@ -24,34 +24,16 @@
 #include "services/native_module.h"
 #include "services/orbit_center.h"
 #include "services/service_ui.h"
+#include "support/sandbox.h"
 
 namespace ServicesTest {
 
-struct LogLine {
-    Engine::LogLevel level;
-    std::string text;
-};
+using TestSupport::LogLine;
 
 class ServicesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir = (fs::temp_directory_path() / ("tt_svc_" + name + "_" + std::to_string(::getpid())))
-                  .string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        Engine::Paths::Configure("", dir);
-        Engine::Prefs::ResetForTests();
         Engine::Log::SetLevel(Engine::LogLevel::Debug);
-        Engine::Log::SetSink(
-            [](Engine::LogLevel level, std::string_view text, void* user) {
-                static_cast<std::vector<LogLine>*>(user)->push_back({level, std::string(text)});
-            },
-            &log);
         app = std::make_unique<Engine::App>();
         GameClient::NativeModule::Install(&native);
         GameClient::NativeModule::ResetDeviceIdCache();
@@ -70,10 +52,6 @@ protected:
         GameClient::NativeModule::Install(nullptr);
         GameClient::NativeModule::ResetDeviceIdCache();
         app.reset();
-        Engine::Log::SetSink(nullptr, nullptr);
-        Engine::WallClock::SetForTests(nullptr);
-        Engine::Prefs::ResetForTests();
-        std::filesystem::remove_all(dir);
     }
 
     // The native module, started: its delegate handed over and "init" answered.
@@ -108,21 +86,13 @@ protected:
     }
 
     bool Logged(std::string_view text, Engine::LogLevel level) const {
-        for (auto& l : log)
-            if (l.level == level && l.text.find(text) != std::string::npos) return true;
-        return false;
+        return sandbox.Logged(text, level);
     }
-    std::string File(const std::string& name) const {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::ostringstream buf;
-        buf << in.rdbuf();
-        return buf.str();
-    }
+    std::string File(const std::string& name) const { return sandbox.File(name); }
     void WriteFile(const std::string& name, const std::string& text) const {
-        std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        sandbox.WriteFile(name, text);
     }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(dir + "/" + name); }
+    bool Exists(const std::string& name) const { return sandbox.Exists(name); }
 
     // A fixed wall clock the test moves by hand.
     void FixClock(Engine::WallClock::time_point t) {
@@ -133,8 +103,9 @@ protected:
         FixClock(Engine::WallClock::time_point(std::chrono::seconds(unixSeconds)));
     }
 
-    std::string dir;
-    std::vector<LogLine> log;
+    TestSupport::Sandbox sandbox{"tt_svc"};
+    const std::string& dir = sandbox.dir();
+    std::vector<LogLine>& log = sandbox.log;
     std::vector<std::string> tips;
     std::unique_ptr<Engine::App> app;
     ScriptedNative native;
