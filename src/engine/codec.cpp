@@ -58,15 +58,22 @@ const EVP_CIPHER* AesCipher(size_t keySize) {
 }
 
 // DES lives in OpenSSL's legacy provider; loading it replaces the implicit default, so both
-// are loaded, once.
+// are loaded, once, and unloaded at exit (before OpenSSL's own clean-up, which was registered
+// first because loading initialises the library).
 struct DesState {
+    OSSL_PROVIDER* legacy = nullptr;
+    OSSL_PROVIDER* standard = nullptr;
     EVP_CIPHER* cipher = nullptr;
     DesState() {
-        if (!OSSL_PROVIDER_load(nullptr, "legacy")) return;
-        if (!OSSL_PROVIDER_load(nullptr, "default")) return;
-        cipher = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
+        legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        standard = OSSL_PROVIDER_load(nullptr, "default");
+        if (legacy && standard) cipher = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
     }
-    ~DesState() { EVP_CIPHER_free(cipher); }
+    ~DesState() {
+        EVP_CIPHER_free(cipher);
+        if (standard) OSSL_PROVIDER_unload(standard);
+        if (legacy) OSSL_PROVIDER_unload(legacy);
+    }
 };
 
 const EVP_CIPHER* DesCipher() {
