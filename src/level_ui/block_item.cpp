@@ -114,7 +114,7 @@ void BlockItem::OnPointerClick() {
     if (!level || !board || !blockData) return;
     if (static_cast<int>(level->listStoreBlockData.size()) >= level->maxStoreNum) return;
     if (Client::Ins()->Game) Client::Ins()->Game->isStartGuide = true;
-    board->PlaySound("Audio/block_fly");
+    PlaySfx(&AudioManager::Block_Fly);
     IsCanClick = false;
     if (imgBody) imgBody->SetRaycastTarget(false);
     hover_.Kill();
@@ -143,7 +143,7 @@ void BlockItem::Landing() {
     };
     auto actWin = [] {
         if (LevelModule* lv = Level()) lv->GameWin();
-        if (GameBoard* b = GameBoard::Ins()) b->PlaySound("Audio/game_win");
+        PlaySfx(&AudioManager::Game_Win);
         if (auto* u = GameClient::Utility::Ins())
             u->Delay([] { LevelFlow::ShowWin(); }, 0.2f);
         else
@@ -164,7 +164,7 @@ void BlockItem::Landing() {
                 if (doomed) Engine::GameObject::Destroy(doomed.Get());
             });
     }
-    if (GameBoard* b = GameBoard::Ins()) b->PlaySound("Audio/block_destroy");
+    PlaySfx(&AudioManager::Block_Destroy);
 }
 
 void BlockItem::RevokeToBoard() {

@@ -111,7 +111,7 @@ Engine::Routine GameBoard::FloorFly_In(bool isShowGuide) {
         if (!HasPlaceholder(trsFloor[i].Get())) continue;
         FlyShowBlocks(static_cast<int>(i), true);
         Engine::DOLocalMove(trsFloor[i].Get(), Vec3::Zero(), FLOOR_FLYTIME);
-        PlaySound("Audio/block_fly");
+        PlaySfx(&AudioManager::Block_Fly);
         co_await Engine::WaitForSeconds(FLOOR_FLYTIME);
         FlyShowBlocks(static_cast<int>(i), false);
     }
@@ -137,7 +137,7 @@ Engine::Routine GameBoard::FloorFly_Out(FlyType type) {
     for (size_t n = trsFloor.size(); n-- > 0;) {
         if (!HasPlaceholder(trsFloor[n].Get())) continue;
         Engine::DOLocalMove(trsFloor[n].Get(), FloorOffset(n), 0.3f);
-        PlaySound("Audio/block_fly");
+        PlaySfx(&AudioManager::Block_Fly);
         co_await Engine::WaitForSeconds(0.15f);
     }
     Engine::DOLocalMove(trsTopUI.Get(), Vec3(0, 2 * H, 0), 0.15f);

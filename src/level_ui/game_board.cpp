@@ -19,6 +19,7 @@
 #include "services/ads_module.h"
 #include "services/stat_event.h"
 #include "ui/localized_dict.h"
+#include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
 
 namespace UI {
@@ -294,6 +295,7 @@ void GameBoard::ResetData() {
     if (gift && giftRowPOS) {
         Engine::DOKill(gift.Get());
         gift->SetPosition(giftRowPOS->position());
+        gift->SetLocalScale(Vec3::One());  // the kill may have cut the press spring-back short
     }
     if (fingerRowPos) {
         seq.Kill();
@@ -452,6 +454,7 @@ void GameBoard::OnGiftBtnClick() {
     if (gift && giftRowPOS) {
         Engine::DOKill(gift.Get());
         gift->SetPosition(giftRowPOS->position());
+        gift->SetLocalScale(Vec3::One());  // the kill may have cut the press spring-back short
     }
 }
 
@@ -477,7 +480,7 @@ void GameBoard::BtnRevoke() {
         RefreshPropState();
         StatEvent::UseBackRune.Trigger("level", level, "have", PropAmount(ItemType::PropRevoke));
     } else if (Shake(twRevoke, trsRevoke.Get())) {
-        ShowTip(LocalizedUtil::T("UI_GAMEBOARD_BTNREVOKE"));
+        CoreUI::CommonTip::Show(LocalizedUtil::T("UI_GAMEBOARD_BTNREVOKE"));
     }
 }
 
@@ -497,7 +500,8 @@ void GameBoard::BtnMagic() {
     auto list = lv->Prop_Magic();
     StatEvent::UseSeekRune.Trigger("level", level, "have", PropAmount(ItemType::PropMagic));
     if (!list) {
-        if (Shake(twMagic, trsMagic.Get())) ShowTip(LocalizedUtil::T("UI_GAMEBOARD_BTNMAGIC"));
+        if (Shake(twMagic, trsMagic.Get()))
+            CoreUI::CommonTip::Show(LocalizedUtil::T("UI_GAMEBOARD_BTNMAGIC"));
         RefreshPropState();
         return;
     }
@@ -539,28 +543,9 @@ void GameBoard::BtnShuffling() {
 
 // ---- feedback ----------------------------------------------------------------------------------
 
-void GameBoard::PlaySound(const char* path) {
-    if (sfx) sfx->PlayOneShot(Engine::AudioClip::Load(path));
-}
-
-void GameBoard::ShowTip(const std::string& text) {
-    if (!tip) return;
-    Engine::Log::Info("[Tip] {}", text);
-    tip->SetActive(true);
-    if (txtTip) txtTip->SetText(text);
-    auto* group = tip->GetComponent<Engine::CanvasGroup>();
-    if (!group) return;
-    group->SetAlpha(0);
-    tipSeq_.Kill();
-    Engine::Ref<GameObject> t = tip;
-    tipSeq_ = Engine::DOTween::Sequence()
-                  .Append(Engine::DOFade(group, 1.0f, 0.2f))
-                  .AppendInterval(1.2f)
-                  .Append(Engine::DOFade(group, 0.0f, 0.6f))
-                  .AppendCallback([t] {
-                      if (t) t->SetActive(false);
-                  })
-                  .SetUpdate(true);
+void PlaySfx(std::shared_ptr<Engine::AudioClip> AudioManager::*clip) {
+    AudioManager* am = AudioManager::Ins();
+    if (am && am->SfxPlayer) am->SfxPlayer->Play(am->*clip);
 }
 
 }  // namespace UI

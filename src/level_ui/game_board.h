@@ -6,11 +6,11 @@
 // (board_effects.cpp). The layout itself is built in game_board_layout.cpp.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/event_bus.h"
-#include "engine/audio.h"
 #include "engine/canvas_group.h"
 #include "engine/math.h"
 #include "engine/object.h"
@@ -20,6 +20,7 @@
 #include "engine/tween.h"
 #include "level/block_data.h"
 #include "meta/item_data.h"
+#include "ui/audio_manager.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
@@ -61,10 +62,6 @@ public:
     GO finger, fingerIcon, fingerClick, fingerRowPos, fingerRowPos1, fingerRowPos2, fingerRowPos3;
     // The layer coins fly on (above the board); the screen stack's tip layer when there is one.
     GO trsEffects;
-    // The short tip shown by refusals.
-    GO tip;
-    Engine::Ref<Engine::Text> txtTip;
-    Engine::Ref<Engine::AudioSource> sfx;
 
     // --- state ----------------------------------------------------------------------------------
     float squareLeft = 0, squareBottom = 0;
@@ -109,11 +106,6 @@ public:
     void OnBankBtnClick();
     void OnGiftBtnClick();
 
-    // Tile sounds (block_fly, block_destroy, game_win, get_coin).
-    void PlaySound(const char* path);
-    // The short tip: fades in, holds and fades out on real time.
-    void ShowTip(const std::string& text);
-
     // --- screen notices -------------------------------------------------------------------------
     void Awake() override;
     void OnEnable() override;
@@ -144,11 +136,13 @@ private:
     void EvtCell(const GameClient::ClientEvent&, const GameClient::EventArgs&);
     bool listening_ = false;
     bool setUp_ = false;
-    Engine::Sequence tipSeq_;
 };
 
 // Opens a dialog screen when its screen is registered; otherwise logs that it is not built yet.
 // Returns whether it opened.
 bool OpenDialog(const std::string& name, const CoreUI::UIShowArgs& args = {});
+
+// Plays one of the sound manager's clips on the effects channel; nothing without the manager.
+void PlaySfx(std::shared_ptr<Engine::AudioClip> AudioManager::*clip);
 
 }  // namespace UI

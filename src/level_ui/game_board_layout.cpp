@@ -3,11 +3,10 @@
 //   top bar      pause · rules · level label · piggy bank, the time bar with three star marks
 //   board        9 x 9 cells of 110 px, centred, floors half a cell apart
 //   bottom bar   the tray of 8 cells, the three round prop buttons with their counters
-//   sides        the gift button parked off the right edge, the prop pointer, the tip
+//   sides        the gift button parked off the right edge, the prop pointer
 #include <string>
 
 #include "engine/button.h"
-#include "engine/canvas_group.h"
 #include "engine/image.h"
 #include "engine/raw_image.h"
 #include "engine/rect_transform.h"
@@ -15,11 +14,12 @@
 #include "engine/slider.h"
 #include "engine/sprite.h"
 #include "engine/text.h"
-#include "engine/tween.h"
 #include "level_ui/block_item.h"
 #include "level_ui/game_board.h"
 #include "level_ui/level_screen.h"
+#include "ui/audio_manager.h"
 #include "ui/screen_registry.h"
+#include "ui/ui_button_feedback.h"
 
 namespace UI {
 
@@ -99,27 +99,11 @@ Engine::Text* Label(GameObject* go, const std::string& text, int size, Color col
     return t;
 }
 
-// Presses sink a little and spring back, in the frame of the press.
-class PressScale : public Engine::Component,
-                   public Engine::IPointerDownHandler,
-                   public Engine::IPointerUpHandler,
-                   public Engine::IPointerExitHandler {
-public:
-    void OnPointerDown(const Engine::PointerEventData&) override { To(0.92f); }
-    void OnPointerUp(const Engine::PointerEventData&) override { To(1.0f); }
-    void OnPointerExit(const Engine::PointerEventData&) override { To(1.0f); }
-    void OnDisable() override {
-        tween_.Kill();
-        gameObject()->SetLocalScale(Vec3::One());
-    }
-
-private:
-    void To(float s) {
-        tween_.Kill();
-        tween_ = Engine::DOScale(gameObject(), s, 0.1f).SetEase(Engine::Ease::OutCirc);
-    }
-    Engine::Tween tween_;
-};
+// Presses sink a little and spring back, with the click sound.
+void AddFeedback(GameObject* button) {
+    button->AddComponent<UIButtonScale>();
+    button->AddComponent<AutoAudioBtn>();
+}
 
 // A button whose face is an image; taps call fn.
 GameObject* MakeButton(GameObject* parent, const char* name, Vec2 pos, Vec2 size,
@@ -129,7 +113,7 @@ GameObject* MakeButton(GameObject* parent, const char* name, Vec2 pos, Vec2 size
     auto* button = go->AddComponent<Engine::Button>();
     button->SetTargetGraphic(img);
     button->onClick().AddListener(std::move(fn));
-    go->AddComponent<PressScale>();
+    AddFeedback(go);
     return go;
 }
 
@@ -189,7 +173,7 @@ PropButton MakeProp(GameObject* parent, const char* name, float x, const char* i
     auto* button = root->AddComponent<Engine::Button>();
     button->SetTargetGraphic(hit);
     button->onClick().AddListener(std::move(fn));
-    root->AddComponent<PressScale>();
+    AddFeedback(root);
     Picture(Node(root, "Lock", {0, 8}, {84, 84}), Icon("Icon_Lock"));
 
     GameObject* on = Node(root, "Unlocked", {0, 0}, kSize);
@@ -310,18 +294,12 @@ void BuildGameBoard(GameObject& root) {
     fingerClick->SetActive(false);
     finger->SetActive(false);
 
-    // Input blocker while floors move, the coin layer and the tip.
+    // Input blocker while floors move, and the coin layer.
     GameObject* mask = Stretched(r, "Mask");
     Picture(mask, Common("White"), Color::Clear(), true);
     GameObject* effects = Stretched(r, "Effects");
-    GameObject* tip = Node(r, "Tip", {0, -330}, {760, 110});
-    tip->AddComponent<Engine::CanvasGroup>()->SetBlocksRaycasts(false);
-    Sliced(tip, Common("Tip_Bg"));
-    Engine::Text* tipText = Label(Node(tip, "Text", {0, 2}, {720, 90}), "", 44, Color::White());
-    tip->SetActive(false);
 
     board = r->AddComponent<GameBoard>();
-    board->sfx = r->AddComponent<Engine::AudioSource>();
     board->LeftBottom = lb;
     board->RightTop = rt;
     board->trsFloor = floors;
@@ -362,8 +340,6 @@ void BuildGameBoard(GameObject& root) {
     board->fingerRowPos2 = fingerPos[1];
     board->fingerRowPos3 = fingerPos[2];
     board->trsEffects = effects;
-    board->tip = tip;
-    board->txtTip = tipText;
 }
 
 }  // namespace

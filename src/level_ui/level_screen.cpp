@@ -9,8 +9,11 @@
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
 #include "level_ui/level_flow.h"
+#include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
+#include "ui/screen_registry.h"
+#include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
 
 namespace UI {
@@ -60,15 +63,21 @@ private:
 
 void StartLevelScreen(int level) {
     Engine::Scene& scene = Engine::App::Ins().Scenes().Active();
-    RegisterLevelScreens();
+    // The game's start scene has made all of this already; a bare scene gets what it lacks.
+    if (!CoreUI::ScreenRegistry::Has(GameBoard::kPath)) RegisterLevelScreens();
     if (LocalizedDict::Ins().Dict().empty()) {
         using CorePlugin::Localization::Localization;
         Localization::Init(Localization::SystemLang());
         LocalizedDict::Ins().Load("ScriptText");
         LocalizedDict::Ins().Load("UIPrefabText");
     }
-    if (!ModMenu::Ins()) CreateRoot<ModMenu>(scene, "ModMenu", 0);
-    if (!ModTip::Ins()) CreateRoot<ModTip>(scene, "ModTip", 1000);
+    if (!ModMenu::Ins() && !ModTip::Ins()) {
+        CreateUiRoots(scene);
+    } else {
+        if (!ModMenu::Ins()) CreateRoot<ModMenu>(scene, "ModMenu", 0);
+        if (!ModTip::Ins()) CreateRoot<ModTip>(scene, "ModTip", 1000);
+        if (!CoreUI::ScreenRegistry::Has(CoreUI::CommonTip::kPath)) RegisterFrameworkScreens();
+    }
     scene.CreateObject("LevelScreenStarter")->AddComponent<LevelScreenStarter>(level);
 }
 

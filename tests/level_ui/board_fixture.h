@@ -1,5 +1,5 @@
 #pragma once
-// A running client (the modules the board needs), the screen stack, the headless renderer and
+// A running client (the modules the board needs), the UI roots, a small off-screen renderer and
 // the board on a dealt level, with helpers that tap through the real pointer injection.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,6 +27,7 @@
 #include "meta/item_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
+#include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
 #include "ui/ui_mod.h"
@@ -60,7 +61,7 @@ public:
             },
             &log);
 
-        app.AddSystem<Engine::Renderer>();
+        app.AddSystem<Engine::Renderer>(RenderOptions());
         (void)Engine::Input::Get();
         Engine::Scene& scene = app.Scenes().Active();
         scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
@@ -81,7 +82,7 @@ public:
         CorePlugin::Localization::Localization::Init(LanguageEnum::en);
         LocalizedDict::Ins().Load("ScriptText");
         UI::RegisterLevelScreens();
-        UI::CreateRoot<UI::ModMenu>(scene, "ModMenu", 0);
+        UI::CreateUiRoots(scene);
     }
 
     void TearDown() override {
@@ -90,6 +91,15 @@ public:
         LocalizedDict::Ins().UnLoad();
         Engine::Prefs::ResetForTests();
         std::filesystem::remove_all(dir);
+    }
+
+    // A quarter-size surface: sprites load and every frame is drawn as in the game, at a
+    // sixteenth of the pixels. Pointer positions stay in reference pixels.
+    [[nodiscard]] virtual Engine::RendererOptions RenderOptions() const {
+        Engine::RendererOptions small;
+        small.width = 270;
+        small.height = 480;
+        return small;
     }
 
     // Deals a level and opens the board on it.

@@ -5,11 +5,19 @@
 #include "board_fixture.h"
 #include "engine/graphic.h"
 #include "meta/wallpaper_module.h"
+#include "ui/ui_helpers.h"
 
 namespace BoardTest {
 namespace {
 
-using ShotsTest = BoardFixture;
+// Frames written for looking at are drawn at full size.
+class ShotsTest : public BoardFixture {
+protected:
+    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
+        return std::getenv("TT_SHOTS_DIR") ? Engine::RendererOptions{}
+                                           : BoardFixture::RenderOptions();
+    }
+};
 
 void Shot(BoardFixture& t, const char* name) {
     auto* renderer = Engine::Renderer::Ins();
@@ -62,7 +70,8 @@ TEST_F(ShotsTest, BoardStatesDrawEveryTile) {
     FlyIn();
     Click(board->trsRevoke.Get());
     app.Advance(0.4f);
-    EXPECT_TRUE(board->tip->activeSelf());
+    ASSERT_NE(CoreUI::CommonTip::Ins(), nullptr);
+    EXPECT_TRUE(CoreUI::CommonTip::Ins()->gameObject()->activeSelf());
     Shot(*this, "board_revoke_tip");
 
     // A wallpaper behind the board.

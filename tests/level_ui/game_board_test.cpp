@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "ui/ui_helpers.h"
 
 namespace BoardTest {
 namespace {
@@ -73,16 +74,23 @@ TEST_P(RefusalTest, OneShakeAndOneTipPerShake) {
         app.Advance(BlockItem::FLY_TIME + 0.05f);
         level->maxStoreNum = 2;
     }
-    const std::string tip =
+    const std::string text =
         LocalizedUtil::T(magic ? "UI_GAMEBOARD_BTNMAGIC" : "UI_GAMEBOARD_BTNREVOKE");
     Engine::GameObject* button = magic ? board->trsMagic.Get() : board->trsRevoke.Get();
     const Vec3 rest = button->localPosition();
     const int storeBefore = static_cast<int>(level->listStoreBlockData.size());
     Click(button);
     app.Step();
+    auto* tip = CoreUI::CommonTip::Ins();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->gameObject()->activeSelf());
+    EXPECT_EQ(tip->text->text(), text);
+    const Engine::Sequence first = tip->sequence();
     Click(button);
     app.Step(3);
-    EXPECT_EQ(CountLog("[Tip] " + tip), 1);
+    // The second refusal during the shake neither restarts the tip nor shows another.
+    EXPECT_TRUE(tip->sequence() == first);
+    EXPECT_TRUE(first.IsActive());
     EXPECT_TRUE((magic ? board->twMagic : board->twRevoke).IsActive());
     EXPECT_EQ(static_cast<int>(level->listStoreBlockData.size()), storeBefore);
     app.Advance(1.05f);
@@ -90,7 +98,8 @@ TEST_P(RefusalTest, OneShakeAndOneTipPerShake) {
     EXPECT_EQ(button->localPosition(), rest);
     Click(button);
     app.Step();
-    EXPECT_EQ(CountLog("[Tip] " + tip), 2);
+    EXPECT_FALSE(tip->sequence() == first) << "a refusal after the shake shows the tip again";
+    EXPECT_TRUE(tip->sequence().IsActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Props, RefusalTest,
@@ -103,7 +112,7 @@ TEST_F(BoardScreenTest, ALockedPropOnlyShakes) {
     Click(board->trsRevoke.Get());
     app.Step();
     EXPECT_TRUE(board->twRevoke.IsActive());
-    EXPECT_EQ(CountLog("[Tip]"), 0);
+    EXPECT_EQ(CoreUI::CommonTip::Ins(), nullptr) << "a locked prop showed a tip";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "ui/audio_manager.h"
 
 namespace BoardTest {
 namespace {
@@ -22,6 +23,8 @@ BlockItem* Choose(const BoardFixture& t, const LevelModule& level) {
 }
 
 TEST_F(BotTest, PlaysLevelOneToAWinThroughTaps) {
+    // With the game's sound channels, so every tile, clear and win sound is played on the way.
+    ASSERT_NE(AudioManager::Create(app.Scenes().Active()), nullptr);
     OpenAndFlyIn(1);
     int taps = 0;
     while (level->UnlockMaxLevel < 2 && taps < 200) {
