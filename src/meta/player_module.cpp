@@ -4,18 +4,20 @@
 #include "engine/log.h"
 #include "meta/game_module.h"
 #include "meta/item_module.h"
+#include "services/service_ui.h"
+#include "ui/audio_manager.h"
+#include "ui/localized_dict.h"
 
 namespace GameClient {
 
 void ShowPlayerTip(const std::string& key, std::optional<int> arg) {
-    if (arg)
-        Engine::Log::Info("[Tip] {} {}", key, *arg);
-    else
-        Engine::Log::Info("[Tip] {}", key);
+    ServiceUI::ShowTip(arg ? LocalizedUtil::T(key, *arg) : LocalizedUtil::T(key));
 }
 
 void PlayCoinSound() {
-    Engine::Log::Debug("[Sound] GetCoin");
+    AudioManager* audio = AudioManager::Ins();
+    if (!audio) return;
+    if (AudioPlayer* sfx = audio->SfxPlayer.Get()) sfx->Play(audio->GetCoin);
 }
 
 void PlayerModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) {

@@ -12,10 +12,9 @@ namespace GameClient {
 
 class ItemModule;
 
-// The short on-screen tip with a text key and its {0}; logs "[Tip] KEY" until the tip widget is
-// wired in.
+// The short on-screen tip: the text of a key, with its {0}.
 void ShowPlayerTip(const std::string& key, std::optional<int> arg = std::nullopt);
-// One shot of the "GetCoin" clip; logs until the sound player is wired in.
+// One shot of the "GetCoin" clip on the effects channel (silent when it is off).
 void PlayCoinSound();
 
 class PlayerModule : public BaseModule {

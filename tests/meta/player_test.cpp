@@ -1,7 +1,9 @@
 // Spending and granting coins and props.
 #include <gtest/gtest.h>
 
+#include "services/service_ui.h"
 #include "support/game_fixture.h"
+#include "ui/localized_dict.h"
 
 namespace {
 
@@ -18,16 +20,25 @@ protected:
             &propEvents, [this](const ClientEvent&, const EventArgs&) { ++propEvents; }));
         BagModule::ItemAmountChange.Register(Listener::Of(
             &bagEvents, [this](const ClientEvent&, const EventArgs&) { ++bagEvents; }));
+        LocalizedDict::Ins().LoadText("test", R"({"UI_COIN_NOT_ENOUGH": "short",
+            "GAMECLIENT_GAMEMODULE_ADDCOIN": "+{0} coins", "UI_LUCKEYDIALOG_ONUISHOWARGS_2": "+{0} magic"})");
+        ServiceUI::tip = [this](const std::string& text) { tips.push_back(text); };
+    }
+    void TearDown() override {
+        ServiceUI::tip = nullptr;
+        LocalizedDict::Ins().UnLoad();
+        GameFixture::TearDown();
     }
     void SetCoins(int n) {
         // Through n + 1 so that 0 coins makes an entry too.
         items.FindItemByType(ItemType::Gold)->SetAmount(n + 1);
         items.FindItemByType(ItemType::Gold)->ChangeAmount(-1);
         coinEvents = propEvents = bagEvents = 0;
-        logLines.clear();
+        tips.clear();
     }
     int Props(ItemType t) const { return items.FindItemByType(t)->NowAmount(); }
     int coinEvents = 0, propEvents = 0, bagEvents = 0;
+    std::vector<std::string> tips;
 };
 
 TEST_F(Player, BuyPropPricesAndCoins) {
@@ -57,7 +68,7 @@ TEST_F(Player, BuyPropPricesAndCoins) {
             EXPECT_EQ(Props(c.type) - before, c.propsAdded);
         }
         EXPECT_EQ(propEvents, c.result ? 1 : 0);
-        EXPECT_FALSE(Logged("[Tip]")) << "no tip from BuyProp";
+        EXPECT_TRUE(tips.empty()) << "no tip from BuyProp";
         if (c.type == ItemType::Grid && c.result) {
             EXPECT_EQ(bagEvents, 1);  // only the coins moved
         }
@@ -68,13 +79,13 @@ TEST_F(Player, SecondPurchaseWithoutCoinsFails) {
     SetCoins(100);
     EXPECT_TRUE(player.BuyProp(ItemType::PropMagic, 1, true));
     EXPECT_FALSE(player.BuyProp(ItemType::PropMagic, 1, true));
-    EXPECT_FALSE(Logged("[Tip]"));
+    EXPECT_TRUE(tips.empty());
 }
 
 TEST_F(Player, UseCoinTipsWhenShort) {
     SetCoins(50);
     EXPECT_FALSE(player.UseCoin(51));
-    EXPECT_TRUE(Logged("[Tip] UI_COIN_NOT_ENOUGH"));
+    EXPECT_EQ(tips, std::vector<std::string>{"short"});
     EXPECT_EQ(coinEvents, 0);
     EXPECT_TRUE(player.UseCoin(0));  // always succeeds, the bag reports nothing
     EXPECT_EQ(coinEvents, 1);
@@ -88,9 +99,9 @@ TEST_F(Player, GrantsAndTheirTips) {
     player.AddCoin(40, false);
     EXPECT_EQ(player.Coin(), 50);
     EXPECT_EQ(coinEvents, 1);
-    EXPECT_FALSE(Logged("[Tip]"));
+    EXPECT_TRUE(tips.empty());
     player.AddCoin(5, true);
-    EXPECT_TRUE(Logged("[Tip] GAMECLIENT_GAMEMODULE_ADDCOIN 5"));
+    EXPECT_EQ(tips, std::vector<std::string>{"+5 coins"});
     coinEvents = 0;
     player.AddItem(ItemType::Gold, 50);  // no sound, tip or coin event
     EXPECT_EQ(player.Coin(), 105);
@@ -98,7 +109,7 @@ TEST_F(Player, GrantsAndTheirTips) {
     const int magic = Props(ItemType::PropMagic);
     player.AddItem(ItemType::PropMagic, 2);
     EXPECT_EQ(Props(ItemType::PropMagic), magic + 2);
-    EXPECT_TRUE(Logged("[Tip] UI_LUCKEYDIALOG_ONUISHOWARGS_2 2"));
+    EXPECT_EQ(tips.back(), "+2 magic");
 }
 
 }  // namespace
