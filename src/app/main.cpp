@@ -1,6 +1,7 @@
 // The game binary: options, engine systems, the desktop native side, and the "Menu" scene whose
 // launcher starts the client and opens the first screen.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
     Engine::Log::SetLevel(opt.logLevel);
     Engine::Paths::Configure(opt.assetsDir, opt.dataDir);
     Engine::Log::OpenFile(Engine::Paths::DataDir());
+
+    // A windowless run has nobody to listen: keep the sound system quiet instead of probing
+    // the sound cards.
+    if (opt.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     Engine::AppOptions appOptions;
     appOptions.headless = opt.headless;
