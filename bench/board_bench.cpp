@@ -1,6 +1,8 @@
 // The board on the densest shipped level: CPU per frame (update + draw, software renderer), how
 // soon the fly-in starts after InitData, and heap allocations per frame while nothing moves.
 //   TILETRIO_ASSETS=<build>/assets SDL_VIDEODRIVER=dummy ./board_bench
+// With TT_BENCH_WINDOW=1 the frames go to a window of the default size instead (for the GPU back
+// end: xvfb-run -a ...); the back end's name is the label of the draw benchmarks.
 // The replaced operator new/delete below are a matched malloc/free pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
@@ -67,7 +69,12 @@ struct Board {
         Engine::Paths::Configure("", dir.string());
         Engine::Prefs::ResetForTests();
         Engine::Log::SetLevel(Engine::LogLevel::Warning);
-        app.AddSystem<Engine::Renderer>();
+        Engine::RendererOptions options;
+        if (std::getenv("TT_BENCH_WINDOW")) {
+            options.headless = 0;
+            options.vsync = false;
+        }
+        app.AddSystem<Engine::Renderer>(options);
         (void)Engine::Input::Get();
         Engine::Scene& scene = app.Scenes().Active();
         scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
@@ -153,6 +160,7 @@ void BM_DrawOnly_Software(benchmark::State& state) {
     }
     Percentiles(state, ms);
     state.counters["draw_calls"] = r->drawCalls();
+    state.SetLabel(r->BackendName());
 }
 BENCHMARK(BM_DrawOnly_Software)->Unit(benchmark::kMillisecond)->Iterations(300);
 
