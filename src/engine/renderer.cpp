@@ -3,7 +3,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "engine/canvas.h"
 #include "engine/fonts.h"
@@ -132,9 +138,33 @@ void Renderer::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+namespace {
+
+// How long this process has run, from the kernel's record of its start; -1 when unknown.
+double ProcessAgeMs() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field;) ++i;  // field 22 is the start time in ticks
+    double startTicks = 0;
+    if (!(fields >> startTicks)) return -1;
+    double uptime = 0;
+    if (!(std::ifstream("/proc/uptime") >> uptime)) return -1;
+    return (uptime - startTicks / static_cast<double>(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+}  // namespace
+
 void Renderer::Render() {
     DrawFrame();
     if (sdl_) SDL_RenderPresent(sdl_);
+    if (!presentedOnce_) {
+        presentedOnce_ = true;
+        Log::Info("First frame presented {:.0f} ms after the process started", ProcessAgeMs());
+    }
 }
 
 void Renderer::DrawFrame() {

@@ -134,6 +134,7 @@ private:
     std::vector<int> indices_;
     SDL_Texture* batchTexture_ = nullptr;
     int drawCalls_ = 0;
+    bool presentedOnce_ = false;
 };
 
 }  // namespace Engine
