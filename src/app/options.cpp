@@ -48,7 +48,8 @@ const std::vector<OptionSpec>& Table() {
          [](Options& o, const std::string& v) { return ParseInt(v, 1, 100000, o.level); }},
         {"--gallery", nullptr, "show the widget gallery (developer aid)",
          [](Options& o, const std::string&) { return o.gallery = true; }},
-        {"--video-test", nullptr, "play a rewarded video at start and log its outcome",
+        {"--video-test", nullptr,
+         "play a rewarded video at start; a video watched to the end logs its reward",
          [](Options& o, const std::string&) { return o.videoTest = true; }},
         {"--lang", "zh|zht|en", "show texts in this language for this run",
          [](Options& o, const std::string& v) {
