@@ -9,6 +9,7 @@
 
 #include "core/client.h"
 #include "engine/time.h"
+#include "level/level_module.h"
 
 namespace GameClient {
 
@@ -58,8 +59,11 @@ void Utility::Update() {
         lastUpdateTimer = now;
         CheckTimers(now);
     }
-    // Level engine's per-frame step (LevelModule::FrameUpdate).
-    if (hooks.LevelFrameUpdate) hooks.LevelFrameUpdate();
+    // The level engine's per-frame step (the level clock).
+    if (hooks.LevelFrameUpdate)
+        hooks.LevelFrameUpdate();
+    else if (LevelModule* level = Client::Ins()->Level)
+        level->FrameUpdate();
     // Game-flow module's per-frame step (GameModule::FrameUpdate).
     if (hooks.GameFrameUpdate) hooks.GameFrameUpdate();
 }

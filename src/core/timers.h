@@ -31,10 +31,10 @@ public:
     float checkTime = 1.0f;
     float lastUpdateTimer = 0;
 
-    // Steps of modules that do not exist yet; their owners set them (and may replace the call
-    // sites in Update/OnApplicationPause/OnApplicationQuit with direct calls once they land).
+    // The game-flow module's steps, set by it; a level step set here replaces the level
+    // engine's own (tests use it to watch the order).
     struct Hooks {
-        std::function<void()> LevelFrameUpdate;  // the level engine's per-frame step
+        std::function<void()> LevelFrameUpdate;  // instead of the level engine's per-frame step
         std::function<void()> GameFrameUpdate;   // the game-flow module's per-frame step
         std::function<void()> GameOnAppPause;    // the game-flow module's pause step
         std::function<void()> GameOnAppQuit;     // the game-flow module's quit step

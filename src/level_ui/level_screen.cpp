@@ -42,10 +42,6 @@ public:
     void Update() override {
         if (!Client::IsInited()) return;
         LevelModule* lv = Level();
-        if (auto* u = GameClient::Utility::Ins(); u && !u->hooks.LevelFrameUpdate)
-            u->hooks.LevelFrameUpdate = [] {
-                if (LevelModule* l = Level()) l->FrameUpdate();
-            };
         int level = level_ > 0 ? level_ : (lv ? static_cast<int>(lv->UnlockMaxLevel) : 1);
         if (lv) level = std::clamp(level, 1, std::max(1, lv->LevelCount()));
         if (lv && lv->InitLevel(level))

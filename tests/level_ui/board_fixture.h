@@ -78,7 +78,6 @@ public:
         for (int i = 0; i < 10 && !Client::IsInited(); ++i) app.Step();
         ASSERT_TRUE(Client::IsInited());
         level = Client::Ins()->Level;
-        GameClient::Utility::Ins()->hooks.LevelFrameUpdate = [this] { level->FrameUpdate(); };
         CorePlugin::Localization::Localization::Init(LanguageEnum::en);
         LocalizedDict::Ins().Load("ScriptText");
         UI::RegisterLevelScreens();
