@@ -9,7 +9,7 @@ namespace Engine {
 
 // A list of callbacks; a listener added during Invoke waits for the next one.
 template <class... Args>
-class UnityEvent {
+class UIEvent {
 public:
     int AddListener(std::function<void(Args...)> fn) {
         listeners_.push_back({next_, std::move(fn)});
@@ -36,11 +36,11 @@ private:
 
 class Button : public Selectable, public IPointerClickHandler {
 public:
-    UnityEvent<>& onClick() { return onClick_; }
+    UIEvent<>& onClick() { return onClick_; }
     void OnPointerClick(const PointerEventData& e) override;
 
 private:
-    UnityEvent<> onClick_;
+    UIEvent<> onClick_;
 };
 
 }  // namespace Engine

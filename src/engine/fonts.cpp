@@ -47,20 +47,46 @@ bool Match(const char* family, bool bold, std::string& file, int& index) {
 
 }  // namespace
 
+namespace {
+
+// Where the faces are on this machine. fontconfig is asked once per process and then shut
+// down again, so it holds no memory for the rest of the run.
+struct FaceFiles {
+    Fonts::FaceFile cjk[2], cjkBold[2];
+    std::string emoji;
+};
+
+const FaceFiles& FindFaceFiles() {
+    static const FaceFiles files = [] {
+        FaceFiles f;
+        const char* families[2] = {"Noto Sans CJK SC", "Noto Sans CJK TC"};
+        for (int s = 0; s < 2; ++s) {
+            if (!Match(families[s], false, f.cjk[s].file, f.cjk[s].index)) f.cjk[s] = f.cjk[0];
+            if (!Match(families[s], true, f.cjkBold[s].file, f.cjkBold[s].index)) f.cjkBold[s] = {};
+        }
+        int emojiIndex = 0;
+        Match("Noto Color Emoji", false, f.emoji, emojiIndex);
+        FcFini();
+        return f;
+    }();
+    return files;
+}
+
+}  // namespace
+
 Fonts::Fonts() {
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_) {
         Log::Error("fonts: {}", TTF_GetError());
         return;
     }
-    const char* families[2] = {"Noto Sans CJK SC", "Noto Sans CJK TC"};
+    const FaceFiles& files = FindFaceFiles();
     for (int s = 0; s < 2; ++s) {
-        if (!Match(families[s], false, cjk_[s].file, cjk_[s].index)) cjk_[s] = cjk_[0];
-        if (!Match(families[s], true, cjkBold_[s].file, cjkBold_[s].index)) cjkBold_[s] = {};
+        cjk_[s] = files.cjk[s];
+        cjkBold_[s] = files.cjkBold[s];
     }
     cjkFile_ = cjk_[0].file;
-    int emojiIndex = 0;
-    Match("Noto Color Emoji", false, emojiFile_, emojiIndex);
+    emojiFile_ = files.emoji;
     if (cjkFile_.empty()) Log::Error("fonts: \"Noto Sans CJK SC\" not found");
     if (emojiFile_.empty()) Log::Warning("fonts: \"Noto Color Emoji\" not found");
 }

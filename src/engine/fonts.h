@@ -53,11 +53,13 @@ public:
 
     [[nodiscard]] size_t cachedRuns() const { return runs_.size(); }
 
-private:
+    // A font file and the face in it.
     struct FaceFile {
         std::string file;
         int index = 0;
     };
+
+private:
     FaceFile cjk_[2], cjkBold_[2];
     std::string cjkFile_, emojiFile_;
     int emojiStrike_ = 136;

@@ -32,8 +32,8 @@ public:
     void ActivateInputField();
     void DeactivateInputField();
 
-    UnityEvent<const std::string&>& onValueChanged() { return onValueChanged_; }
-    UnityEvent<const std::string&>& onEndEdit() { return onEndEdit_; }
+    UIEvent<const std::string&>& onValueChanged() { return onValueChanged_; }
+    UIEvent<const std::string&>& onEndEdit() { return onEndEdit_; }
 
     void OnPointerClick(const PointerEventData& e) override;
     void OnTextInput(const char* utf8) override;
@@ -50,8 +50,8 @@ private:
     Ref<Image> caret_;
     bool focused_ = false;
     float blink_ = 0;
-    UnityEvent<const std::string&> onValueChanged_;
-    UnityEvent<const std::string&> onEndEdit_;
+    UIEvent<const std::string&> onValueChanged_;
+    UIEvent<const std::string&> onEndEdit_;
 };
 
 }  // namespace Engine

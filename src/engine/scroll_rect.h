@@ -44,7 +44,7 @@ public:
     void SetVerticalNormalizedPosition(float v);
     [[nodiscard]] float horizontalNormalizedPosition() const { return normalizedPosition().x; }
     void SetHorizontalNormalizedPosition(float v);
-    UnityEvent<Vec2>& onValueChanged() { return onValueChanged_; }
+    UIEvent<Vec2>& onValueChanged() { return onValueChanged_; }
 
     void OnPointerDown(const PointerEventData& e) override;
     void OnBeginDrag(const PointerEventData& e) override;
@@ -73,7 +73,7 @@ private:
     Vec2 dragStartPointer_{}, dragStartContent_{};
     Vec2 prevPosition_{};
     Vec2 lastPosition_{};
-    UnityEvent<Vec2> onValueChanged_;
+    UIEvent<Vec2> onValueChanged_;
 };
 
 }  // namespace Engine

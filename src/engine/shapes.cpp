@@ -37,8 +37,8 @@ SDL_Surface* MakeSurface(int side, Uint32 rgb, F coverage) {
 SpritePtr MakeSprite(SDL_Surface* surface, std::string name, int border) {
     auto sprite = std::make_shared<Sprite>();
     sprite->name = name;
+    sprite->w = sprite->h = surface ? surface->w : 0;  // the texture takes the surface over
     sprite->texture = std::make_shared<Texture>(surface, std::move(name));
-    sprite->w = sprite->h = surface ? surface->w : 0;
     for (int& b : sprite->border) b = border;
     return sprite;
 }

@@ -9,15 +9,17 @@ namespace Engine {
 template <class T>
 class Singleton : public Component {
 public:
-    [[nodiscard]] static T* Ins() { return ins_; }
+    // The cast happens here, once the derived object exists (not while it is being built or
+    // torn down).
+    [[nodiscard]] static T* Ins() { return static_cast<T*>(ins_); }
 
-    Singleton() { ins_ = static_cast<T*>(this); }
+    Singleton() { ins_ = this; }
     ~Singleton() override {
-        if (ins_ == static_cast<T*>(this)) ins_ = nullptr;
+        if (ins_ == this) ins_ = nullptr;
     }
 
 private:
-    static inline T* ins_ = nullptr;
+    static inline Singleton* ins_ = nullptr;
 };
 
 }  // namespace Engine

@@ -20,7 +20,7 @@ public:
     void SetNormalizedValue(float t);
     void SetFillRect(RectTransform* r);
     void SetHandleRect(RectTransform* r);
-    UnityEvent<float>& onValueChanged() { return onValueChanged_; }
+    UIEvent<float>& onValueChanged() { return onValueChanged_; }
 
     void OnPointerDown(const PointerEventData& e) override;
     void OnBeginDrag(const PointerEventData& e) override;
@@ -33,7 +33,7 @@ private:
     float value_ = 0, min_ = 0, max_ = 1;
     bool wholeNumbers_ = false;
     Ref<RectTransform> fill_, handle_;
-    UnityEvent<float> onValueChanged_;
+    UIEvent<float> onValueChanged_;
 };
 
 }  // namespace Engine

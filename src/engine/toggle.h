@@ -39,7 +39,7 @@ public:
     // Shown when on, hidden when off.
     [[nodiscard]] Graphic* graphic() const { return graphic_.Get(); }
     void SetGraphic(Graphic* g);
-    UnityEvent<bool>& onValueChanged() { return onValueChanged_; }
+    UIEvent<bool>& onValueChanged() { return onValueChanged_; }
 
     void OnPointerClick(const PointerEventData& e) override;
 
@@ -48,7 +48,7 @@ private:
     bool isOn_ = false;
     Ref<ToggleGroup> group_;
     Ref<Graphic> graphic_;
-    UnityEvent<bool> onValueChanged_;
+    UIEvent<bool> onValueChanged_;
 };
 
 }  // namespace Engine

@@ -39,14 +39,15 @@ private:
 template <class T>
 class UIMod : public UIModBase {
 public:
-    [[nodiscard]] static T* Ins() { return ins_; }
-    UIMod() { ins_ = static_cast<T*>(this); }
+    // Cast on the way out, once the derived root exists (not while it is being built).
+    [[nodiscard]] static T* Ins() { return static_cast<T*>(ins_); }
+    UIMod() { ins_ = this; }
     ~UIMod() override {
-        if (ins_ == static_cast<T*>(this)) ins_ = nullptr;
+        if (ins_ == this) ins_ = nullptr;
     }
 
 private:
-    static inline T* ins_ = nullptr;
+    static inline UIMod* ins_ = nullptr;
 };
 
 }  // namespace CoreUI

@@ -27,11 +27,11 @@ protected:
         field->onEndEdit().AddListener([this](const std::string& s) { ended.push_back(s); });
         w.app.Step();
     }
+    std::vector<std::string> changes, ended;  // outlive the world, whose tear-down ends the edit
     UiTest::World w;
     InputField* field = nullptr;
     Text* text = nullptr;
     Text* placeholder = nullptr;
-    std::vector<std::string> changes, ended;
 };
 
 TEST_F(InputFieldTest, TypingNeedsFocusAndGoesToTheText) {

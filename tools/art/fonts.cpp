@@ -63,6 +63,7 @@ Fonts::~Fonts() {
     if (emoji_) TTF_CloseFont(emoji_);
     if (cjk_) TTF_CloseFont(cjk_);
     if (cjkBold_) TTF_CloseFont(cjkBold_);
+    FcFini();  // fontconfig keeps its configuration until told to let go
 }
 
 bool Fonts::Open(std::string& error) {
