@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
 
     int code = 0;
     if (opt.gallery) {
+        // The gallery has no launcher: a language asked for on the command line is set here.
+        if (LanguageEnum lang = ForcedLanguage(opt); lang != LanguageEnum::unkonwn)
+            CorePlugin::Localization::Localization::Init(lang);
         code = UI::RunGallery(opt.screenshot);
     } else {
         UI::RegisterFrameworkScreens();

@@ -55,7 +55,7 @@ void Spinner(Engine::GameObject* parent, Vec2 pos, float size) {
 void BuildCommonTip(Engine::GameObject& root) {
     auto* rect = Engine::RectTransform::Of(&root);
     rect->SetSizeDelta({860, 150});
-    rect->SetAnchoredPosition({0, -330});  // below a dialog's buttons, above the board's tray
+    rect->SetAnchoredPosition({0, -425});  // below a dialog's buttons, above the board's tray
     auto* tip = root.AddComponent<CoreUI::CommonTip>();
     tip->group = root.AddComponent<Engine::CanvasGroup>();
     tip->group->SetBlocksRaycasts(false);  // a tip never takes a tap
