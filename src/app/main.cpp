@@ -102,7 +102,14 @@ int main(int argc, char** argv) {
     Engine::RendererOptions renderOptions;
     renderOptions.width = opt.width;
     renderOptions.height = opt.height;
-    app.AddSystem<Engine::Renderer>(renderOptions);
+    auto* renderer = app.AddSystem<Engine::Renderer>(renderOptions);
+    if (!renderer->valid() || (!opt.headless && renderer->headless())) {
+        // Without a window there is nothing to play on; say why instead of running unseen.
+        Engine::Log::Error("Could not open the game window: {} (try --headless)",
+                           Engine::Renderer::LastError());
+        Engine::Log::CloseFile();
+        return 1;
+    }
 
     // The phone's native side, played by the desktop.
     auto native = std::make_unique<Platform::DesktopNative>();

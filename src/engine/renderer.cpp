@@ -66,6 +66,11 @@ Renderer* Renderer::Ins() {
     return g_renderer;
 }
 
+std::string Renderer::LastError() {
+    const char* e = SDL_GetError();
+    return e && *e ? e : "unknown error";
+}
+
 bool Renderer::Open() {
     IMG_Init(IMG_INIT_PNG);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

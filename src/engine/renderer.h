@@ -53,6 +53,8 @@ public:
 
     [[nodiscard]] bool headless() const { return headless_; }
     [[nodiscard]] bool valid() const { return sdl_ != nullptr; }
+    // SDL's description of the last failure (why a window did not open, say).
+    [[nodiscard]] static std::string LastError();
     [[nodiscard]] SDL_Renderer* sdl() const { return sdl_; }
     [[nodiscard]] SDL_Window* window() const { return window_; }
     // "software", "opengl", ... as SDL names the back end.
