@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     Engine::AppOptions appOptions;
     appOptions.headless = opt.headless;
     appOptions.virtualTime = opt.headless;
+    appOptions.maxFramesPerSecond = 75;  // above a 60 Hz display's vsync, which then sets the pace
     Engine::App app(appOptions);
     app.AddSystem<Engine::Input>();
     app.AddSystem<Engine::TweenManager>();

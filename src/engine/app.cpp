@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/log.h"
 
@@ -152,6 +153,12 @@ int App::Run(long maxFrames) {
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
             RunFrame(dt);
+            if (options_.maxFramesPerSecond > 0) {
+                auto earliest =
+                    now + std::chrono::duration_cast<Clk::duration>(
+                              std::chrono::duration<double>(1.0 / options_.maxFramesPerSecond));
+                std::this_thread::sleep_until(earliest);
+            }
         }
         ++frames;
     }

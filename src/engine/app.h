@@ -34,6 +34,9 @@ struct AppOptions {
     bool headless = true;     // no window; drawing goes to an off-screen surface if any
     bool virtualTime = true;  // frames advance by virtualStep instead of the wall clock
     float virtualStep = 1.0f / 60;
+    // On the wall clock, frames never come faster than this (0: as fast as they can); keeps a
+    // window without vsync from spinning a core.
+    float maxFramesPerSecond = 0;
 };
 
 class App {
