@@ -64,6 +64,21 @@ Rect Intersect(const Rect& a, const Rect& b) {
           y1 = std::min(a.y + a.height, b.y + b.height);
     return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
 }
+// What an object passes on to everything below it: its group's alpha and raycast blocking, and
+// its mask's clip rectangle.
+void Inherit(GameObject* o, const Found& f, std::vector<Rect>& clips, float& alpha, bool& blocks,
+             int& clip) {
+    if (f.group) {
+        alpha = f.group->ignoreParentGroups() ? f.group->alpha() : alpha * f.group->alpha();
+        blocks = (f.group->ignoreParentGroups() || blocks) && f.group->blocksRaycasts();
+    }
+    if (f.mask) {
+        Rect r = RectTransform::Of(o)->WorldRect();
+        clips.push_back(clip < 0 ? r : Intersect(clips[size_t(clip)], r));
+        clip = int(clips.size()) - 1;
+    }
+}
+
 }  // namespace
 
 void DrawList::Collect() {
@@ -84,15 +99,7 @@ void DrawList::Collect() {
             pending_.push_back({o, f.canvas, alpha, blocks, !f.raycasterOff, clip, sequence_++});
             under = true;
         }
-        if (f.group) {
-            alpha = f.group->ignoreParentGroups() ? f.group->alpha() : alpha * f.group->alpha();
-            blocks = (f.group->ignoreParentGroups() || blocks) && f.group->blocksRaycasts();
-        }
-        if (f.mask) {
-            Rect r = RectTransform::Of(o)->WorldRect();
-            clips.push_back(clip < 0 ? r : Intersect(clips[size_t(clip)], r));
-            clip = int(clips.size()) - 1;
-        }
+        Inherit(o, f, clips, alpha, blocks, clip);
         for (auto& child : o->Children()) self(self, child.get(), under, alpha, blocks, clip);
     };
     for (Scene* scene : {&app->Scenes().Active(), &app->Scenes().Persistent()})
@@ -121,15 +128,7 @@ void DrawList::Visit(GameObject* o, GameObject* canvasRoot, float alpha, bool bl
     if (f.canvasDisabled && !f.canvas) return;
     if (o != canvasRoot && f.canvas && f.canvas->overrideSorting()) return;  // drawn on its own
     if (o != canvasRoot && f.canvas && f.raycasterOff) raycastable = false;
-    if (f.group) {
-        alpha = f.group->ignoreParentGroups() ? f.group->alpha() : alpha * f.group->alpha();
-        blocks = (f.group->ignoreParentGroups() || blocks) && f.group->blocksRaycasts();
-    }
-    if (f.mask) {
-        Rect r = RectTransform::Of(o)->WorldRect();
-        clips.push_back(clip < 0 ? r : Intersect(clips[size_t(clip)], r));
-        clip = int(clips.size()) - 1;
-    }
+    Inherit(o, f, clips, alpha, blocks, clip);
     for (auto& c : o->Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
