@@ -35,7 +35,19 @@ private:
     BlockData* data_;
 };
 
-LevelDriver::LevelDriver(LevelModule& lvl, Options options) : level(lvl), options_(options) {}
+LevelDriver::LevelDriver(LevelModule& lvl, Options options)
+    : level(lvl),
+      options_(options),
+      onLose_([this] {
+          level.IsShowProFailed = true;
+          outcome_ = Outcome::Lost;
+          ++loseCount_;
+      }),
+      onWin_([this] {
+          level.GameWin();
+          outcome_ = Outcome::Won;
+          ++winCount_;
+      }) {}
 
 LevelDriver::~LevelDriver() {
     // Views go first; their commands must not outlive them in the module.
@@ -162,17 +174,8 @@ bool LevelDriver::Tap(BlockData* block) {
 void LevelDriver::Land(View& v) {
     BlockData* d = v.data();
     d->IsFlyEnd = true;
-    auto lose = [this] {
-        level.IsShowProFailed = true;
-        outcome_ = Outcome::Lost;
-        ++loseCount_;
-    };
-    auto win = [this] {
-        level.GameWin();
-        outcome_ = Outcome::Won;
-        ++winCount_;
-    };
-    std::vector<BlockData*> list = level.DestroyThreeBlocks(d, lose, win);
+    std::vector<BlockData*>& list = cleared_;
+    level.DestroyThreeBlocks(d, onLose_, onWin_, list);
     if (static_cast<int>(list.size()) == LevelModule::DESTROY_NUM) {
         v.inDestroy = true;
         for (BlockData* c : list) {

@@ -4,6 +4,7 @@
 // Advance(dt) moves every flight on by dt, so tests and the bot can count "ticks" (pure mode,
 // no App needed) while LevelDriverComponent feeds it the game's frame time.
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,10 @@ private:
     std::array<int, LevelModule::MAX_BLOCKTYPE_NUM + 1> tappableKinds_{};
     std::vector<View*> flights_;  // tap order
     std::vector<View*> done_;
+    // Kept for every landing rather than built each time.
+    std::vector<BlockData*> cleared_;
+    std::function<void()> onLose_;
+    std::function<void()> onWin_;
     std::vector<std::vector<int>> affects_;
     std::vector<std::vector<int>> coverers_;
     const LevelData* layoutOf_ = nullptr;

@@ -176,6 +176,7 @@ void LevelModule::GetRandomBlock() {
     if (!CurrentLevelData) return;
 
     std::vector<int> slots;
+    slots.reserve(CurrentLevelData->PositionCount());
     int base = 0;
     for (FloorData* floor : CurrentLevelData->Blocks) {
         FloorBlocks list;
@@ -292,6 +293,14 @@ std::vector<BlockData*> LevelModule::DestroyThreeBlocks(BlockData* block,
                                                         const std::function<void()>& actLose,
                                                         const std::function<void()>& actWin) {
     std::vector<BlockData*> list;
+    DestroyThreeBlocks(block, actLose, actWin, list);
+    return list;
+}
+
+void LevelModule::DestroyThreeBlocks(BlockData* block, const std::function<void()>& actLose,
+                                     const std::function<void()>& actWin,
+                                     std::vector<BlockData*>& list) {
+    list.clear();
     for (BlockData* s : listStoreBlockData) {
         if (s->Type == block->Type && s->IsFlyEnd) {
             list.push_back(s);
@@ -309,10 +318,9 @@ std::vector<BlockData*> LevelModule::DestroyThreeBlocks(BlockData* block,
         IsNeedWaitDestroy = false;
     }
     TriggerRefresh();
-    if (!isAllBlocksFlyEnd()) return list;
+    if (!isAllBlocksFlyEnd()) return;
     if (actLose && static_cast<int>(listStoreBlockData.size()) >= maxStoreNum) actLose();
     if (actWin && BlocksNum() == 0) actWin();
-    return list;
 }
 
 int LevelModule::GetStoreBlockIndex(const BlockData* block) const {

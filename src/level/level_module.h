@@ -92,6 +92,9 @@ public:
     std::vector<BlockData*> DestroyThreeBlocks(BlockData* block,
                                                const std::function<void()>& actLose,
                                                const std::function<void()>& actWin);
+    // The same, filling `list` (cleared first) so a caller can keep one buffer for every landing.
+    void DestroyThreeBlocks(BlockData* block, const std::function<void()>& actLose,
+                            const std::function<void()>& actWin, std::vector<BlockData*>& list);
     [[nodiscard]] int GetStoreBlockIndex(const BlockData* block) const;
     [[nodiscard]] bool isAllBlocksFlyEnd() const;
     [[nodiscard]] bool IsBeCovered(int f, int x, int y) const;
