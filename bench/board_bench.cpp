@@ -90,7 +90,6 @@ struct Board {
         Client::Create()->Init();
         for (int i = 0; i < 10 && !Client::IsInited(); ++i) app.Step();
         level = Client::Ins()->Level;
-        GameClient::Utility::Ins()->hooks.LevelFrameUpdate = [this] { level->FrameUpdate(); };
         UI::RegisterLevelScreens();
         UI::CreateRoot<UI::ModMenu>(scene, "ModMenu", 0);
         for (GameClient::LevelData* d : level->GetLevelDatas())
@@ -126,6 +125,20 @@ void Percentiles(benchmark::State& state, std::vector<double>& ms) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
+// Draws one frame per iteration (no update) and reports the percentiles and draw calls.
+void TimeDraws(benchmark::State& state) {
+    auto* r = Engine::Renderer::Ins();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        r->DrawFrame();
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    Percentiles(state, ms);
+    state.counters["draw_calls"] = r->drawCalls();
+}
+
 void BM_StillFrame_Software(benchmark::State& state) {
     Board& b = Shared();
     std::vector<double> ms;
@@ -150,17 +163,8 @@ BENCHMARK(BM_StillFrame_Software)->Unit(benchmark::kMillisecond)->Iterations(300
 void BM_DrawOnly_Software(benchmark::State& state) {
     Board& b = Shared();
     (void)b;
-    auto* r = Engine::Renderer::Ins();
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        r->DrawFrame();
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    Percentiles(state, ms);
-    state.counters["draw_calls"] = r->drawCalls();
-    state.SetLabel(r->BackendName());
+    TimeDraws(state);
+    state.SetLabel(Engine::Renderer::Ins()->BackendName());
 }
 BENCHMARK(BM_DrawOnly_Software)->Unit(benchmark::kMillisecond)->Iterations(300);
 
@@ -170,18 +174,9 @@ namespace {
 // The same still board with the tiles hidden: what the frame costs without them.
 void BM_DrawOnly_NoTiles(benchmark::State& state) {
     Board& b = Shared();
-    auto* r = Engine::Renderer::Ins();
     b.board->goBlockParent->SetActive(false);
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        r->DrawFrame();
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
+    TimeDraws(state);
     b.board->goBlockParent->SetActive(true);
-    Percentiles(state, ms);
-    state.counters["draw_calls"] = r->drawCalls();
 }
 BENCHMARK(BM_DrawOnly_NoTiles)->Unit(benchmark::kMillisecond)->Iterations(100);
 }  // namespace
