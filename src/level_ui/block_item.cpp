@@ -153,6 +153,8 @@ void BlockItem::Landing() {
         level->DestroyThreeBlocks(blockData, actLose, actWin);
     if (list.size() != 3) return;
     isInDestroy = true;
+    // Every cleared triple feeds the piggy bank a little.
+    if (GameClient::Client* c = GameClient::Client::Ins(); c && c->Game) c->Game->AddBankMoney();
     for (GameClient::BlockData* d : list) {
         Engine::GameObject* go = d->go.Get();
         BlockItem* item = go ? go->GetComponent<BlockItem>() : nullptr;

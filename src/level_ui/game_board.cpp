@@ -142,7 +142,12 @@ void GameBoard::OnEnable() {
             StopCoroutine(corRefreshStoreBlocks);
             corRefreshStoreBlocks = {};
         };
-    if (GameModule* game = Game()) game->RefreshBankDisplay = [this] { RefreshBankGetMoney(); };
+    if (GameModule* game = Game()) {
+        game->RefreshBankDisplay = [this] { RefreshBankGetMoney(); };
+        game->PlayCurrencyEffect = [this](Engine::Vec3 p, GameClient::CurrencyType type) {
+            GetCurrencyEff(p, type);
+        };
+    }
 }
 
 void GameBoard::OnDisable() {
@@ -158,7 +163,10 @@ void GameBoard::OnDisable() {
         listening_ = false;
     }
     if (LevelModule* lv = Level()) lv->StopStoreCellAnimation = nullptr;
-    if (GameModule* game = Game()) game->RefreshBankDisplay = nullptr;
+    if (GameModule* game = Game()) {
+        game->RefreshBankDisplay = nullptr;
+        game->PlayCurrencyEffect = nullptr;
+    }
     // The gift routine stops with the screen; without this the gift would never come again.
     IsGiftFlying = false;
 }

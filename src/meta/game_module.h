@@ -1,13 +1,18 @@
 #pragma once
-// State that spans levels and days. For now: the prop prices, the extra-cell flag, the game-wide
-// refresh events and the saved rating-prompt, day and wallpaper fields; the day rollover, gifts
-// and piggy bank come later.
+// State that spans levels and days: the day boundary and its event, the daily free extra cells,
+// the rating-prompt flags, the free-coins video cool-down, the piggy bank, the time-limited gift
+// timer, the wallpaper on the board and the wallpapers not yet owned, and the game-wide refresh
+// events screens listen to. It has no screen.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/base_module.h"
 #include "core/event_bus.h"
 #include "core/secure_value.h"
+#include "engine/math.h"
+#include "meta/item_data.h"
 
 namespace GameClient {
 
@@ -19,40 +24,108 @@ public:
     static constexpr int PROP_NUM_IN_SHOP = 1;
     static constexpr int ADS_REWARD_COIN = 100;
     static constexpr float ADS_COLDTIME = 120.0f;
+    // The daily free extra-cell uses, given back at every day rollover.
+    static constexpr int FREE_CELL_PER_DAY = 5;
+    static constexpr int BANK_MONEY_MAX = 1500;
 
     static inline ClientEvent EventOnTomorrow;
     static inline ClientEvent EventOnRefreshCoinDiamond;
     static inline ClientEvent EventOnRefreshPropNum;
     static inline ClientEvent EventOnRefreshCellState;
     static inline ClientEvent EventOnRefreshWallPaper;
+    // Called once a second while the time-limited gift timer runs (the gift dialog adds itself).
+    static inline std::vector<std::function<void()>> RefreshTimeLeftGiftTime;
 
     void Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) override;
     void Ready() override {}
-    void Destroy() override {}
+    void Destroy() override;
     std::string ToJsonKey() override { return "ModGame"; }
     JObjectPtr ToJsonValue() override;
 
     void Restore(const JObjectPtr& json);
 
+    // --- day boundary ---------------------------------------------------------------------------
+    // True (once, however many days passed) when today's 00:00:00 is past the stored day end;
+    // raises EventOnTomorrow and saves.
+    bool isTomorrow();
+    void FrameUpdate();
+    void OnAppPause();
+    void OnAppQuit();
+
+    // --- video cool-down, piggy bank, gift
+    // --------------------------------------------------------
+    [[nodiscard]] bool IsCanWatchVideo() const;
+    // Counts one watched piggy-bank video; true on every PiggyBankWatchAdsTimes-th.
+    bool WatchAdsOneTime();
+    // One step of piggy-bank filling: 30 … 49 coins every 2 to 4 calls, never above 1500.
+    void AddBankMoney();
+    void SetTimeLimitGiftTime();
+    // Seconds left of the time-limited gift; expires it for good once none are left.
+    int64_t GetRealTime();
+
+    // --- wallpapers
+    // -------------------------------------------------------------------------------
+    void ChangeWallpaper(int id);
+    void RefreshWallPaperlockList();
+
+    // Runs callback, after the player's first tile tap when isNeedWait (waiting across frames on
+    // the scene's Utility); clears isStartGuide afterwards.
+    void CheckGuide(bool isNeedWait, std::function<void()> callback);
+
+    // --- properties in the encrypted settings -------------------------------------------------
+    [[nodiscard]] int FreeCellNums() const;
+    void SetFreeCellNums(int value);
+    [[nodiscard]] bool IsBuyNewPlayReward() const;
+    void SetIsBuyNewPlayReward(bool value);
+    [[nodiscard]] bool IsFirstTimeLimitGiftShow() const;
+    void SetIsFirstTimeLimitGiftShow(bool value);
+    [[nodiscard]] int64_t FirstShowTimeLimitGiftTime() const;
+    // Kept only when nothing was stored before; the first write also sets IsFirstTimeLimitGiftShow.
+    void SetFirstShowTimeLimitGiftTime(int64_t value);
+    [[nodiscard]] bool IsTimeLimitRewardShow() const;
+    void SetIsTimeLimitRewardShow(bool value);
+    [[nodiscard]] std::string FirstOpenGameTime() const;
+    // Kept only on the first write, which also reports the "FirstOpen_Date" user property.
+    void SetFirstOpenGameTime(const std::string& value);
+    [[nodiscard]] int WatchAdsTimes() const;
+    void SetWatchAdsTimes(int value);
+    // Piggy-bank balance; writing it refreshes the level screen's counter.
+    [[nodiscard]] int AddBankMoneyNum() const;
+    void SetAddBankMoneyNum(int value);
+
+    // --- fields
+    // -----------------------------------------------------------------------------------
     ObscuredLong TodayTime235959{0};
     bool IsFirstPraise = true;
     bool IsAlreadyPraise = false;
     ObscuredLong StampFirstPraise{0};
     ObscuredInt CurrentPaperIndex{0};
+    std::vector<int> listwallpaperdonthaveInfos;
+    int playedDate = 1;  // days seen during this run
+    ObscuredFloat AdsColdTime{0.0f};
+    int64_t timeleft = 0;
+    float _refreshTime = 0;
+    ObscuredInt AddBankRandomBlockNum{0};
+    ObscuredInt AddBankRandomBlock{3};
+    ObscuredInt AddBankMoneyPerGet{40};
     // The player holds the extra tray cell for the coming level.
     bool IsGetCell = false;
     // Set by the tile view on a tap; read by the first-level guide.
     bool isStartGuide = false;
 
-    // Piggy-bank balance, kept in the encrypted settings ("AddBankMoneyNum", default 0).
-    [[nodiscard]] int AddBankMoneyNum() const;
-    void SetAddBankMoneyNum(int value);
-    // The level screen refreshes its piggy-bank counter through this while it exists.
+    // The level screen, while it exists: its piggy-bank counter refresh and its coin effect at a
+    // local position. Meta code cannot see the screen, so the screen plugs these in.
     std::function<void()> RefreshBankDisplay;
+    std::function<void(Engine::Vec3 position, CurrencyType type)> PlayCurrencyEffect;
 
-    // Runs callback, after the player's first tile tap when isNeedWait (waiting across frames on
-    // the scene's Utility); clears isStartGuide afterwards.
-    void CheckGuide(bool isNeedWait, std::function<void()> callback);
+private:
+    void OnRefreshInfo();
+    void EvtTomorrow(const ClientEvent&, const EventArgs&) { OnRefreshInfo(); }
+    // The day check of a pause or quit: a rollover if due, then today's end stored and saved.
+    void CloseDay();
+    static void SaveIfInited();
+    bool listening_ = false;
+    bool timerAdded_ = false;
 };
 
 }  // namespace GameClient

@@ -1,6 +1,8 @@
 // Spending and granting coins and props.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "services/service_ui.h"
 #include "support/game_fixture.h"
 #include "ui/localized_dict.h"
@@ -110,6 +112,27 @@ TEST_F(Player, GrantsAndTheirTips) {
     player.AddItem(ItemType::PropMagic, 2);
     EXPECT_EQ(Props(ItemType::PropMagic), magic + 2);
     EXPECT_EQ(tips.back(), "+2 magic");
+}
+
+TEST_F(Player, CoinsSaturateNearTheTopInsteadOfWrapping) {
+    // A wrapped sum would turn a rich player's coins negative and the bag would drop them.
+    struct Case {
+        int coins;
+        int add;
+        int expected;
+    };
+    const Case cases[] = {
+        {INT32_MAX - 10, 5, INT32_MAX - 5},
+        {INT32_MAX - 10, 100, INT32_MAX},
+        {INT32_MAX, GameModule::ADS_REWARD_COIN, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        items.FindItemByType(ItemType::Gold)->SetAmount(c.coins);
+        player.AddCoin(c.add, false);
+        EXPECT_EQ(player.Coin(), c.expected) << c.coins << " + " << c.add;
+        EXPECT_TRUE(player.UseCoin(100));
+        EXPECT_EQ(player.Coin(), c.expected - 100);
+    }
 }
 
 }  // namespace
