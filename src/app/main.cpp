@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "core/cache_file.h"
 #include "core/client.h"
 #include "core/timers.h"
 #include "engine/app.h"
@@ -85,6 +86,18 @@ int main(int argc, char** argv) {
 
     Engine::Log::SetLevel(opt.logLevel);
     Engine::Paths::Configure(opt.assetsDir, opt.dataDir);
+    // One game per data folder: a second copy would play on its own state and the last
+    // writer would win. Checked before the log is opened, so the running copy's log stays.
+    if (!opt.gallery) {
+        std::string why;
+        using Lock = CorePlugin::Data::CacheFile::Lock;
+        Lock lock = CorePlugin::Data::CacheFile::LockDataFolder(why);
+        if (lock == Lock::Busy) {
+            std::fprintf(stderr, "tiletrio: %s; close it first.\n", why.c_str());
+            return 3;
+        }
+        if (lock == Lock::Unavailable) std::fprintf(stderr, "tiletrio: %s\n", why.c_str());
+    }
     Engine::Log::OpenFile(Engine::Paths::DataDir());
 
     // A windowless run has nobody to listen: keep the sound system quiet instead of probing

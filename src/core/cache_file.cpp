@@ -1,6 +1,9 @@
 #include "core/cache_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,14 +20,47 @@ namespace CorePlugin::Data {
 namespace fs = std::filesystem;
 namespace {
 
-CacheFile::WriteFn& WriteOverride() {
-    static CacheFile::WriteFn fn;
-    return fn;
+struct Seams {
+    CacheFile::WriteFn write;
+    CacheFile::FsyncFn fsync;
+    CacheFile::RenameFn rename;
+};
+
+Seams& Seam() {
+    static Seams s;
+    return s;
 }
 
 long DoWrite(int fd, const char* data, size_t size) {
-    auto& fn = WriteOverride();
+    auto& fn = Seam().write;
     return fn ? fn(fd, data, size) : static_cast<long>(::write(fd, data, size));
+}
+
+int DoFsync(int fd) {
+    auto& fn = Seam().fsync;
+    return fn ? fn(fd) : ::fsync(fd);
+}
+
+int DoRename(const char* from, const char* to) {
+    auto& fn = Seam().rename;
+    return fn ? fn(from, to) : ::rename(from, to);
+}
+
+constexpr std::string_view kTmpMark = ".tmp";
+
+// The pid of a temporary's name ("SaveData.tmp1234"), or 0 when the name is no temporary.
+pid_t TemporaryPid(const std::string& name) {
+    size_t at = name.rfind(kTmpMark);
+    if (at == std::string::npos || at == 0) return 0;
+    std::string digits = name.substr(at + kTmpMark.size());
+    if (digits.empty() || digits.size() > 9) return 0;
+    for (char c : digits)
+        if (c < '0' || c > '9') return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+bool ProcessRuns(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 // A name below the data directory; nothing absolute, nothing that climbs out.
@@ -62,7 +98,8 @@ void WriteAtomically(const fs::path& target, const char* data, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    // The bytes must be on disk before the new name points at them.
+    if (DoFsync(fd) != 0) {
         int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -73,7 +110,7 @@ void WriteAtomically(const fs::path& target, const char* data, size_t size) {
         ::unlink(tmp.c_str());
         Fail("Could not close", target, err);
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (DoRename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         Fail("Could not replace", target, err);
@@ -103,6 +140,38 @@ std::optional<std::string> CacheFile::Read(const std::string& file) {
     std::ostringstream buf;
     buf << in.rdbuf();
     return buf.str();
+}
+
+std::optional<std::string> CacheFile::ReadChecked(const std::string& file, std::string& error) {
+    error.clear();
+    fs::path path = PathOf(file);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;  // simply not there
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 bool CacheFile::Save(const std::string& file, std::string_view text) {
@@ -152,8 +221,60 @@ bool CacheFile::Rename(const std::string& from, const std::string& to) {
     return ::rename(a.c_str(), b.c_str()) == 0;
 }
 
+int CacheFile::RemoveStaleTemporaries() {
+    std::error_code ec;
+    fs::path root(Engine::Paths::DataDir());
+    std::vector<fs::path> stale;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (it.depth() > 4) it.disable_recursion_pending();
+        if (!it->is_regular_file(ec)) continue;
+        pid_t pid = TemporaryPid(it->path().filename().string());
+        if (pid > 0 && !ProcessRuns(pid)) stale.push_back(it->path());
+    }
+    int removed = 0;
+    for (const auto& p : stale) removed += fs::remove(p, ec) ? 1 : 0;
+    return removed;
+}
+
+CacheFile::Lock CacheFile::LockDataFolder(std::string& error) {
+    static int held = -1;  // kept open for the life of the process: closing would unlock
+    error.clear();
+    if (held >= 0) return Lock::Taken;
+    std::error_code ec;
+    fs::path root(Engine::Paths::DataDir());
+    fs::create_directories(root, ec);
+    fs::path file = root / "lock";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Could not open " + file.string() + ": " + std::strerror(errno);
+        return Lock::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            error = "Tile Trio is already running with the data folder " + root.string();
+            return Lock::Busy;
+        }
+        error = "Could not lock " + file.string() + ": " + std::strerror(err);
+        return Lock::Unavailable;
+    }
+    held = fd;
+    return Lock::Taken;
+}
+
 void CacheFile::SetWriteForTests(WriteFn write) {
-    WriteOverride() = std::move(write);
+    Seam().write = std::move(write);
+}
+
+void CacheFile::SetFsyncForTests(FsyncFn fsync) {
+    Seam().fsync = std::move(fsync);
+}
+
+void CacheFile::SetRenameForTests(RenameFn rename) {
+    Seam().rename = std::move(rename);
 }
 
 }  // namespace CorePlugin::Data

@@ -23,6 +23,10 @@ public:
     // True and the file's text when it exists; otherwise false and `content` cleared.
     static bool Read(const std::string& file, std::string& content);
     [[nodiscard]] static std::optional<std::string> Read(const std::string& file);
+    // Like Read, but tells a file that is not there (nothing, `error` empty) from one that is
+    // there and could not be read (nothing, `error` says why: permissions, a folder, I/O).
+    [[nodiscard]] static std::optional<std::string> ReadChecked(const std::string& file,
+                                                                std::string& error);
 
     // Creates missing folders; returns true or throws.
     static bool Save(const std::string& file, std::string_view text);
@@ -39,10 +43,25 @@ public:
     // Moves a file to a new name in the same directory (no overwrite of an existing target).
     static bool Rename(const std::string& from, const std::string& to);
 
-    // The low-level write, like ::write(2): returns bytes written or -1 with errno set.
+    // Deletes the temporaries ("<name>.tmp<pid>") that a killed save left anywhere below the
+    // data directory, except those of processes still running. Returns how many went.
+    static int RemoveStaleTemporaries();
+
+    // Takes the data directory's advisory lock ("lock" in it) for the rest of the process; the
+    // kernel releases it when the process ends, however it ends. Busy when another process
+    // holds it; Unavailable when the lock file can't be made (the folder can't be written).
+    enum class Lock { Taken, Busy, Unavailable };
+    static Lock LockDataFolder(std::string& error);
+
+    // The low-level calls of Save, like ::write(2), ::fsync(2) and ::rename(2): -1 with errno
+    // set on failure. Tests replace them to fail or to watch their order; null restores the
+    // system call.
     using WriteFn = std::function<long(int fd, const char* data, size_t size)>;
-    // Tests replace it to fail half-way; a null function restores ::write.
+    using FsyncFn = std::function<int(int fd)>;
+    using RenameFn = std::function<int(const char* from, const char* to)>;
     static void SetWriteForTests(WriteFn write);
+    static void SetFsyncForTests(FsyncFn fsync);
+    static void SetRenameForTests(RenameFn rename);
 };
 
 }  // namespace CorePlugin::Data

@@ -1,6 +1,8 @@
 #include "core/client.h"
 
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -96,15 +98,55 @@ Engine::Routine Client::StartUp() {
         } catch (const std::exception& e) {
             // Part of the app, so this is a build fault; start-up still finishes.
             Log::Error("The Data asset does not load: {}", e.what());
+            ReportDataFault(std::string("the Data asset does not load: ") + e.what());
         }
     } else {
         Log::Error("The Data asset is missing; starting without data tables");
+        ReportDataFault("the Data asset is missing");
     }
 
-    saveJson_ = ReadSaveDocument();
+    if (int stale = CacheFile::RemoveStaleTemporaries())
+        Log::Info("[Save Data] removed {} temporary file(s) left by an interrupted save", stale);
+
+    std::vector<std::string> keys;
+    for (auto& module : modList)
+        if (std::string key = module->ToJsonKey(); !key.empty()) keys.push_back(std::move(key));
+    SaveDocument doc = ReadSaveDocument(keys);
+    saveJson_ = doc.json;
+    savedText_ = std::move(doc.savedText);
+    if (!doc.unreadable.empty()) {
+        Log::Error("[Save Data] {}{} can't be read ({}); nothing will be written this run",
+                   CacheFile::RootDir(), kSaveFile, doc.unreadable);
+        if (savingBlocked_.empty()) TellPlayer(kTextSaveUnreadable);
+        BlockSaving(kSaveFile + std::string(" can't be read: ") + doc.unreadable);
+    }
     initIndex_ = 0;
     waitingForModule_ = false;
     InitNextModules();
+}
+
+void Client::ReportDataFault(const std::string& what) {
+    Log::Error("[Save Data] the packaged data is damaged ({}); nothing will be saved this run",
+               what);
+    if (savingBlocked_.empty()) TellPlayer(kTextDataDamaged);
+    BlockSaving("the packaged data is damaged: " + what);
+}
+
+void Client::BlockSaving(const std::string& why) {
+    if (savingBlocked_.empty()) savingBlocked_ = why;
+}
+
+void Client::TellPlayer(const std::string& textKey) {
+    if (!Inited) {
+        if (std::find(pendingNotices_.begin(), pendingNotices_.end(), textKey) ==
+            pendingNotices_.end())
+            pendingNotices_.push_back(textKey);
+        return;
+    }
+    if (tellPlayer)
+        tellPlayer(textKey);
+    else
+        Log::Info("[客户端] notice for the player: {}", textKey);
 }
 
 void Client::InitNextModules() {
@@ -136,6 +178,20 @@ void Client::InitNextModules() {
 }
 
 void Client::FinishStartUp() {
+    // Every module has taken its member: a save asked for meanwhile is written now, and the
+    // file read at start is the copy to fall back on, unless something could not be restored.
+    if (saveWanted_) {
+        saveWanted_ = false;
+        SaveData();
+    }
+    if (savingBlocked_.empty() && savedText_) {
+        try {
+            CacheFile::Save(kBackupFile, *savedText_);
+        } catch (const std::exception& e) {
+            Log::Warning("[Save Data] backup not refreshed: {}", e.what());
+        }
+    }
+    savedText_.reset();
     for (auto& module : modList) module->Ready();
     if (exception)
         Log::Error("[客户端]初始化异常: {}", ExceptionText(exception));
@@ -144,23 +200,66 @@ void Client::FinishStartUp() {
     Inited = true;
     startUpRunning_ = false;
     if (auto done = std::move(onDone_)) done(exception);
+    // After the first screen has opened, so the player sees them.
+    for (const std::string& key : std::exchange(pendingNotices_, {})) TellPlayer(key);
 }
 
-JObjectPtr Client::ReadSaveDocument() {
-    auto text = CacheFile::Read(kSaveFile);
-    if (!text) return JObject::New();  // first launch
+namespace {
 
-    if (JObjectPtr json = ParseObject(text)) {
-        // The save just read is good: keep it as the copy to fall back on.
-        try {
-            CacheFile::Save(kBackupFile, *text);
-        } catch (const std::exception& e) {
-            Log::Warning("[Save Data] backup not refreshed: {}", e.what());
+// The document when `text` is a JSON object whose members for `keys` are objects (or absent);
+// otherwise null and `why`.
+JObjectPtr ParseGood(const std::optional<std::string>& text, const std::vector<std::string>& keys,
+                     std::string& why) {
+    JObjectPtr json = ParseObject(text);
+    if (!json) {
+        why = "it does not parse as a JSON object";
+        return nullptr;
+    }
+    for (const std::string& key : keys) {
+        if (json->ContainsKey(key) && !json[key]->IsObject()) {
+            why = fmt::format("its member \"{}\" is not an object", key);
+            return nullptr;
         }
-        return json;
+    }
+    return json;
+}
+
+JObjectPtr ReadBackup(const std::vector<std::string>& keys) {
+    std::string why;
+    return ParseGood(CacheFile::Read(kBackupFile), keys, why);
+}
+
+}  // namespace
+
+Client::SaveDocument Client::ReadSaveDocument(const std::vector<std::string>& keys) {
+    SaveDocument doc;
+    std::string error;
+    std::optional<std::string> text = CacheFile::ReadChecked(kSaveFile, error);
+    if (!error.empty()) {
+        // There but not readable: not a first launch. Play on from the backup when it can be
+        // read; the caller writes nothing either way.
+        doc.unreadable = error;
+        JObjectPtr backup = ReadBackup(keys);
+        doc.json = backup ? backup : JObject::New();
+        return doc;
+    }
+    if (!text) {
+        // A first launch, unless a backup is left from an earlier one.
+        JObjectPtr backup = CacheFile::IsFileExist(kBackupFile) ? ReadBackup(keys) : nullptr;
+        if (backup) Log::Warning("[Save Data] SaveData is missing; starting from SaveData.bak");
+        doc.json = backup ? backup : JObject::New();
+        return doc;
     }
 
-    // Unreadable (cut short, overwritten...): keep it aside, never delete it.
+    std::string why;
+    if (JObjectPtr json = ParseGood(text, keys, why)) {
+        doc.json = json;
+        doc.savedText = std::move(text);
+        return doc;
+    }
+
+    // Unreadable (cut short, overwritten, members of the wrong kind...): keep it aside, never
+    // delete it.
     std::tm now = Engine::WallClock::ToLocal(Engine::WallClock::Now());
     std::string aside =
         fmt::format("SaveData.corrupt-{:04}{:02}{:02}-{:02}{:02}{:02}", now.tm_year + 1900,
@@ -169,11 +268,13 @@ JObjectPtr Client::ReadSaveDocument() {
         aside = fmt::format("{}-{}", aside.substr(0, 32), n);
     bool moved = CacheFile::Rename(kSaveFile, aside);
 
-    JObjectPtr backup = ParseObject(CacheFile::Read(kBackupFile));
-    Log::Warning("[Save Data] SaveData does not parse; {}; {}",
+    JObjectPtr backup = ReadBackup(keys);
+    Log::Warning("[Save Data] SaveData is not usable: {}; {}; {}", why,
                  moved ? "kept as " + aside : std::string("could not be moved aside"),
                  backup ? "using SaveData.bak" : "starting from an empty save");
-    return backup ? backup : JObject::New();
+    if (!moved) doc.unreadable = "it could not be moved aside";
+    doc.json = backup ? backup : JObject::New();
+    return doc;
 }
 
 // ---- saving -----------------------------------------------------------------------------
@@ -183,17 +284,34 @@ void Client::Save(std::function<void()>) {
 }
 
 void Client::SaveData() {
+    if (!Inited && initIndex_ < modList.size()) {
+        // Some modules have not taken their members yet: writing now would store their
+        // defaults over the player's progress. Written once they all have.
+        saveWanted_ = true;
+        return;
+    }
     JObjectPtr json = JObject::New();
     for (auto& module : modList) {
         std::string key = module->ToJsonKey();
         if (key.empty()) continue;
         if (JObjectPtr value = module->ToJsonValue()) json->Add(key, value);
     }
+    if (!savingBlocked_.empty()) return;  // said once at start-up
     try {
         CacheFile::Save(kSaveFile, json->ToString());
         Log::Info("[Save Data]");
-    } catch (...) {
+        if (!saveFailures_.empty()) Log::Info("[Save Data] saving works again");
+        saveFailures_.clear();
+        toldSaveFailure_ = false;
+    } catch (const std::exception& e) {
         exception = std::current_exception();
+        // Once per cause, not once per save; the next save tries again.
+        if (saveFailures_.insert(e.what()).second)
+            Log::Error("[Save Data] SaveData not written: {}", e.what());
+        if (!toldSaveFailure_) {
+            toldSaveFailure_ = true;
+            TellPlayer(kTextSaveFailed);
+        }
     }
 }
 

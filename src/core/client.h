@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,10 @@ public:
     void Init(std::function<void(std::exception_ptr)> onDone = {});
     // SaveData when inited; onDone is not used.
     void Save(std::function<void()> onDone = {});
-    // Rewrites the save file from every module. A failed write is kept in `exception`; an
-    // exception from a module reaches the caller and leaves the file as it was.
+    // Rewrites the save file from every module. A failed write is kept in `exception`, logged
+    // once per cause and told to the player once, and tried again on the next save; an
+    // exception from a module reaches the caller and leaves the file as it was. While the save
+    // could not be read or the packaged data is damaged, nothing is written (SavingBlocked).
     void SaveData();
     // Destroys every root object and reloads "Menu".
     void RestartGame();
@@ -98,8 +102,35 @@ public:
     BagModule* Bag = nullptr;
     WallPaperModule* WallPaper = nullptr;
 
-    // The save document read at start-up: "SaveData", recovered when it does not parse.
-    [[nodiscard]] static JObjectPtr ReadSaveDocument();
+    // What start-up read: the document the modules get, and what it says about the files.
+    struct SaveDocument {
+        JObjectPtr json;
+        // SaveData's text when the document is SaveData as it stands; the backup is refreshed
+        // from it once every module has taken its member without fault.
+        std::optional<std::string> savedText;
+        // Why SaveData is there but could not be read (permissions, a folder, I/O); nothing may
+        // be written then, so both files stay as they are.
+        std::string unreadable;
+    };
+    // Reads "SaveData". A file that is not there is a first launch (or SaveData.bak, when one
+    // is left). A file that does not parse, or whose member for one of `keys` is not an
+    // object, is kept aside under a dated name and SaveData.bak is used instead.
+    [[nodiscard]] static SaveDocument ReadSaveDocument(const std::vector<std::string>& keys = {});
+
+    // A module whose packaged tables can't carry its saved state (a table missing or cut
+    // short) says so in its Init: nothing is written for the rest of this run, so the saved
+    // members stay as they were until the data is whole again.
+    void ReportDataFault(const std::string& what);
+    // Why saving is off for this run, or empty.
+    [[nodiscard]] const std::string& SavingBlocked() const { return savingBlocked_; }
+
+    // Shows the player the text of a text key (a tip); set by the launcher. Notices raised
+    // during start-up wait until start-up has finished.
+    std::function<void(const std::string& textKey)> tellPlayer;
+
+    static constexpr const char* kTextSaveUnreadable = "GAMECLIENT_CLIENT_READSAVEDATA";
+    static constexpr const char* kTextDataDamaged = "GAMECLIENT_CLIENT_READSAVEDATA_1";
+    static constexpr const char* kTextSaveFailed = "GAMECLIENT_CLIENT_SAVEDATA";
 
 private:
     Engine::Routine StartUp();
@@ -107,12 +138,20 @@ private:
     void InitNextModules();
     void FinishStartUp();
     void ShutDown();
+    void TellPlayer(const std::string& textKey);
+    void BlockSaving(const std::string& why);
 
     static inline Client* ins_ = nullptr;
 
     std::function<void(std::exception_ptr)> onDone_;
     std::unique_ptr<JsonLiteDB> db_;
     JObjectPtr saveJson_;
+    std::optional<std::string> savedText_;
+    std::string savingBlocked_;
+    std::vector<std::string> pendingNotices_;
+    std::set<std::string> saveFailures_;  // causes already logged since the last good save
+    bool toldSaveFailure_ = false;
+    bool saveWanted_ = false;
     size_t initIndex_ = 0;
     bool waitingForModule_ = false;
     bool inInitLoop_ = false;

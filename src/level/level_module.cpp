@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/client.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/time.h"
@@ -35,6 +36,19 @@ JObjectPtr LevelInfo::ToJson() const {
 void LevelModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) {
     LoadTables(db);
     Restore(json);
+    // Tables that can't carry the saved progress: the host then leaves the save as it is, so
+    // the progress comes back once the data is whole again.
+    if (Client* client = Client::Ins()) {
+        JObjectPtr obj = json ? json["ModLevel"]->OptObject() : JObject::New();
+        const int saved = obj["UnlockMaxLevel"]->OptInt(1);
+        if (!loadErrors.empty())
+            client->ReportDataFault("[Level] " + loadErrors.front());
+        else if (LevelCount() == 0)
+            client->ReportDataFault("the \"Level\" table is missing or empty");
+        else if (saved > LevelCount())
+            client->ReportDataFault(fmt::format(
+                "the save reaches level {} but the \"Level\" table has {}", saved, LevelCount()));
+    }
     if (cb) cb();
 }
 

@@ -52,6 +52,9 @@ void BagModule::Restore(const JObjectPtr& json) {
         const ItemData* data = catalogue_ ? (*catalogue_)[*id] : nullptr;
         if (!data) {
             Engine::Log::Error("Can not find item with ID: {}", *id);
+            // Dropping it would lose it for good at the next save.
+            if (Client* client = Client::Ins())
+                client->ReportDataFault(fmt::format("the \"Item\" table lacks item {}", *id));
             continue;
         }
         itemList.emplace(*id, std::make_unique<BagItemInfo>(this, data, std::max(0, *amount)));

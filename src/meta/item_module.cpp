@@ -123,6 +123,8 @@ void ItemModule::Load(const JsonLiteDB& db) {
     const JsonLiteDB::Table* table = db["Item"];
     if (!table) {
         Engine::Log::Error("[Item] the \"Item\" table is missing");
+        if (Client* client = Client::Ins())
+            client->ReportDataFault("the \"Item\" table is missing");
         return;
     }
     auto reader = table->GetReader();

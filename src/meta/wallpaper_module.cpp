@@ -32,6 +32,8 @@ void WallPaperModule::Load(const JsonLiteDB& db) {
     const JsonLiteDB::Table* table = db["WallPaper"];
     if (!table) {
         Engine::Log::Error("[WallPaper] the \"WallPaper\" table is missing");
+        if (Client* client = Client::Ins())
+            client->ReportDataFault("the \"WallPaper\" table is missing");
         return;
     }
     const ItemModule* items = Client::Ins() ? Client::Ins()->Item : nullptr;

@@ -8,6 +8,7 @@
 #include "services/native_module.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
+#include "ui/ui_helpers.h"
 
 namespace UI {
 
@@ -47,6 +48,9 @@ void Launcher::Start() {
     LString::LoadTables();
 
     Client* client = Client::Create();
+    client->tellPlayer = [](const std::string& key) {
+        CoreUI::CommonTip::Show(LocalizedUtil::T(key));
+    };
     if (auto* loading = goLoading.Get()) loading->SetActive(true);
     UpdateManager::Init(client->Config ? client->Config->VersionCode : 0, false);
 

@@ -21,7 +21,11 @@ using TestSupport::LogLine;
 
 class CoreFixture : public ::testing::Test {
 protected:
-    void TearDown() override { CorePlugin::Data::CacheFile::SetWriteForTests(nullptr); }
+    void TearDown() override {
+        CorePlugin::Data::CacheFile::SetWriteForTests(nullptr);
+        CorePlugin::Data::CacheFile::SetFsyncForTests(nullptr);
+        CorePlugin::Data::CacheFile::SetRenameForTests(nullptr);
+    }
 
     bool Logged(std::string_view text, Engine::LogLevel level) const {
         return sandbox.Logged(text, level);

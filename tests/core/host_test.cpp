@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "core/client.h"
 #include "core/event_bus.h"
@@ -15,6 +19,7 @@ namespace {
 
 using namespace GameClient;
 using CorePlugin::Data::CacheFile;
+using CorePlugin::Data::Json::JArray;
 using CorePlugin::Data::Json::JObject;
 
 // A module that records what the host does with it.
@@ -308,6 +313,242 @@ TEST_F(HostTest, RealModulesStartAndWordFilterLoadsItsList) {
     ASSERT_TRUE(text);
     EXPECT_EQ(c->WordFilter->filterWords, WordFilterModule::Split(*text));
     EXPECT_FALSE(c->WordFilter->filterWords.empty());
+}
+
+// Start-up on prepared save files: what the modules get, and both files byte for byte after
+// start-up and a save.
+TEST_F(HostTest, StartUpKeepsProgressItCannotTrust) {
+    const std::string good = R"({"ModA":{"v":7}})";
+    const std::string older = R"({"ModA":{"v":6}})";
+    struct Case {
+        const char* what;
+        std::optional<std::string> save;  // none: a folder stands in its place
+        std::string backup;
+        bool dataFault;           // a module finds the packaged tables damaged
+        int seen;                 // ModA.v the module gets
+        std::string saveAfter;    // SaveData after start-up and one save ("" = unchanged)
+        std::string backupAfter;  // SaveData.bak after them
+        std::vector<std::string> told;
+    };
+    const std::string played = R"({"ModA":{"v":99}})";
+    const Case cases[] = {
+        {"good save", good, older, false, 7, played, good, {}},
+        {"member of the wrong kind",
+         std::string(R"({"ModA":"x"})"),
+         older,
+         false,
+         6,
+         played,
+         older,
+         {}},
+        {"damaged packaged data", good, older, true, 7, "", older, {Client::kTextDataDamaged}},
+        {"save not readable",
+         std::nullopt,
+         older,
+         false,
+         6,
+         "",
+         older,
+         {Client::kTextSaveUnreadable}},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        const std::string data = dir + "/run" + std::to_string(n++);
+        Engine::Paths::Configure({}, data);
+        std::filesystem::create_directories(data);
+        if (k.save)
+            std::ofstream(data + "/SaveData", std::ios::binary) << *k.save;
+        else
+            std::filesystem::create_directory(data + "/SaveData");
+        std::ofstream(data + "/SaveData.bak", std::ios::binary) << k.backup;
+        log.clear();
+
+        FakeModule& a = Add("A");
+        a.key = "ModA";
+        if (k.dataFault) a.duringInit = [] { Client::Ins()->ReportDataFault("Level table cut"); };
+        std::vector<std::string> told;
+        bool toldBeforeDone = false;
+        UseFakes();
+        Client* c = Client::Create();
+        c->tellPlayer = [&](const std::string& key) {
+            told.push_back(key);
+            toldBeforeDone = toldBeforeDone || !done;
+        };
+        done = false;
+        c->Init([this](std::exception_ptr) { done = true; });
+        app.Step(2);
+        ASSERT_TRUE(Client::IsInited()) << k.what;
+        EXPECT_EQ(a.seenJson["ModA"]["v"]->OptInt(-1), k.seen) << k.what;
+        a.value = JObject::Parse(played)["ModA"]->OptObject();
+        c->SaveData();
+
+        auto read = [&](const char* name) {
+            std::ifstream in(data + "/" + name, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        if (k.save && k.saveAfter.empty()) {
+            EXPECT_EQ(read("SaveData"), *k.save) << k.what;
+        } else if (!k.saveAfter.empty()) {
+            EXPECT_EQ(read("SaveData"), k.saveAfter) << k.what;
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(data + "/SaveData")) << k.what;
+        }
+        EXPECT_EQ(read("SaveData.bak"), k.backupAfter) << k.what;
+        EXPECT_EQ(told, k.told) << k.what;
+        EXPECT_FALSE(toldBeforeDone) << k.what << ": told before the first screen";
+        EXPECT_EQ(c->SavingBlocked().empty(), k.told.empty()) << k.what;
+        if (!k.save) {
+            EXPECT_TRUE(
+                Logged(data + "/SaveData can't be read (it is a folder)", Engine::LogLevel::Error))
+                << k.what;
+        }
+        c->Destroy();
+        app.Step(1);
+    }
+}
+
+TEST_F(HostTest, ASaveAskedForDuringStartUpWaitsForEveryModule) {
+    WriteFile("SaveData", R"({"ModB":{"v":5}})");
+    FakeModule& a = Add("A");
+    a.key = "ModA";
+    a.value = JObject::New({{"v", 1}});
+    a.duringInit = [] { Client::Ins()->SaveData(); };
+    FakeModule& b = Add("B");
+    b.key = "ModB";  // has no value until its Init has read one
+    b.duringInit = [&b] { b.value = b.seenJson["ModB"]->OptObject(); };
+    StartHost();
+    ASSERT_TRUE(Client::IsInited());
+    auto saved = JObject::Parse(File("SaveData"));
+    EXPECT_EQ(saved["ModB"]["v"]->OptInt(0), 5) << "B's progress was written before B had read it";
+    EXPECT_EQ(saved["ModA"]["v"]->OptInt(0), 1);
+}
+
+TEST_F(HostTest, SaveFailuresAreSaidOncePerCauseAndTriedAgain) {
+    FakeModule& a = Add("A");
+    a.key = "ModA";
+    a.value = JObject::New({{"v", 1}});
+    Client* c = StartHost();
+    std::vector<std::string> told;
+    c->tellPlayer = [&](const std::string& key) { told.push_back(key); };
+    c->SaveData();
+    const std::string first = File("SaveData");
+    auto failures = [&] {
+        return std::count_if(log.begin(), log.end(), [](const CoreTest::LogLine& l) {
+            return l.level == Engine::LogLevel::Error &&
+                   l.text.find("SaveData not written") != std::string::npos;
+        });
+    };
+    auto failWith = [](int err) {
+        CacheFile::SetWriteForTests([err](int, const char*, size_t) -> long {
+            errno = err;
+            return -1;
+        });
+    };
+
+    a.value = JObject::New({{"v", 2}});
+    failWith(ENOSPC);
+    for (int i = 0; i < 5; ++i) c->SaveData();
+    EXPECT_EQ(failures(), 1);
+    failWith(EIO);
+    c->SaveData();
+    c->SaveData();
+    EXPECT_EQ(failures(), 2) << "a new cause is logged once more";
+    // The data folder turned into a file: no writer seam needed.
+    CacheFile::SetWriteForTests(nullptr);
+    const std::string asFile = dir + "/not-a-folder";
+    std::ofstream(asFile) << "x";
+    Engine::Paths::Configure({}, asFile + "/data");
+    c->SaveData();
+    c->SaveData();
+    EXPECT_EQ(failures(), 3);
+    EXPECT_EQ(told, std::vector<std::string>{Client::kTextSaveFailed});
+    EXPECT_EQ(File("SaveData"), first) << "the last good file stays";
+
+    // The next save after the cause is gone writes, and a later failure is said again.
+    Engine::Paths::Configure({}, dir);
+    c->SaveData();
+    EXPECT_EQ(JObject::Parse(File("SaveData"))["ModA"]["v"]->OptInt(0), 2);
+    EXPECT_TRUE(Logged("saving works again", Engine::LogLevel::Info));
+    failWith(ENOSPC);
+    c->SaveData();
+    EXPECT_EQ(failures(), 4);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+// The real modules on a damaged copy of the packaged data: the save of a player at level 57
+// must come through untouched, and an intact copy shows the same run does rewrite it.
+TEST_F(HostTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
+    namespace fs = std::filesystem;
+    auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string source = Engine::Paths::AssetsDir();
+    const std::string dataText = readAll(source + "/Data.txt");
+    ASSERT_FALSE(dataText.empty());
+    const JObjectPtr intact = JObject::Parse(dataText);
+    auto without = [&](const char* table) {
+        JObjectPtr d = intact->Copy();
+        d->Remove(table);
+        return d->ToString();
+    };
+    auto levelsCut = [&] {
+        JObjectPtr d = intact->Copy();
+        auto rows = JArray::New();
+        for (const auto& row : *d["Level"]["Values"]->AsArray())
+            if (rows->Count() < 10) rows->Add(row);
+        d["Level"]->AsObject()->Add("Values", rows);
+        return d->ToString();
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> data;  // none: Data.txt missing
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"intact", dataText, false},
+        {"Data.txt missing", std::nullopt, true},
+        {"Level cut to 10 rows", levelsCut(), true},
+        {"Item table missing", without("Item"), true},
+    };
+    const std::string save =
+        R"({"ModLevel":{"LevelInfo":{"1":{"Stars":3},"56":{"Stars":2}},"UnlockMaxLevel":57}})";
+    const std::string backup = R"({"ModLevel":{"UnlockMaxLevel":50}})";
+    int n = 0;
+    for (const auto& k : cases) {
+        const std::string run = dir + "/damaged" + std::to_string(n++);
+        fs::create_directories(run + "/assets");
+        for (const auto& e : fs::directory_iterator(source))
+            if (e.is_regular_file() && e.path().filename() != "Data.txt")
+                fs::copy_file(e.path(), run + "/assets/" + e.path().filename().string());
+        if (k.data) std::ofstream(run + "/assets/Data.txt", std::ios::binary) << *k.data;
+        Engine::Paths::Configure(run + "/assets", run + "/data");
+        fs::create_directories(run + "/data");
+        std::ofstream(run + "/data/SaveData", std::ios::binary) << save;
+        std::ofstream(run + "/data/SaveData.bak", std::ios::binary) << backup;
+
+        Client* c = Client::Create();
+        std::vector<std::string> told;
+        c->tellPlayer = [&](const std::string& key) { told.push_back(key); };
+        c->Init();
+        app.Step(2);
+        ASSERT_TRUE(Client::IsInited()) << k.what;
+        c->SaveData();
+        const std::string saveAfter = readAll(run + "/data/SaveData");
+        const std::string backupAfter = readAll(run + "/data/SaveData.bak");
+        if (k.damaged) {
+            EXPECT_EQ(saveAfter, save) << k.what;
+            EXPECT_EQ(backupAfter, backup) << k.what;
+            EXPECT_EQ(told, std::vector<std::string>{Client::kTextDataDamaged}) << k.what;
+        } else {
+            EXPECT_NE(saveAfter, save) << "the intact run rewrites the save";
+            EXPECT_EQ(JObject::Parse(saveAfter)["ModLevel"]["UnlockMaxLevel"]->OptInt(0), 57);
+            EXPECT_EQ(backupAfter, save) << "and backs up the file it read";
+            EXPECT_TRUE(told.empty());
+        }
+        c->Destroy();
+        app.Step(1);
+    }
 }
 
 TEST(WordFilterSplit, SplitsAtEveryLineFeed) {
