@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     appOptions.headless = opt.headless;
     appOptions.virtualTime = opt.headless;
     appOptions.maxFramesPerSecond = 75;  // above a 60 Hz display's vsync, which then sets the pace
+    if (!opt.headless) appOptions.idleFramesPerSecond = 15;  // a still screen rests
     Engine::App app(appOptions);
     app.AddSystem<Engine::Input>();
     app.AddSystem<Engine::TweenManager>();

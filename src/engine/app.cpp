@@ -1,5 +1,7 @@
 #include "engine/app.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -10,6 +12,17 @@ namespace Engine {
 namespace {
 App* g_app = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 8;
+
+// Sleeps until `wake` or until an event is queued (it stays queued for the input system).
+void WaitForEvents(std::chrono::steady_clock::time_point wake) {
+    using Clk = std::chrono::steady_clock;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clk::now());
+    if (left.count() <= 0) return;
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_WaitEventTimeout(nullptr, int(left.count()));
+    else
+        std::this_thread::sleep_until(wake);
+}
 }  // namespace
 
 App::App(AppOptions options) : options_(options) {
@@ -141,24 +154,45 @@ void App::Advance(float seconds) {
     while (clock_.unscaledTime < target) RunFrame(options_.virtualStep);
 }
 
+bool App::BusyBesides(const AppSystem* self) const {
+    for (auto& s : systems_)
+        if (s.get() != self && s->Busy()) return true;
+    return false;
+}
+
+double App::RestBeforeNextFrame() const {
+    if (options_.idleFramesPerSecond <= 0) return 0;
+    for (auto& s : systems_)
+        if (s->Busy()) return 0;
+    return routines_.NextWakeIn(clock_.time, clock_.unscaledTime, clock_.timeScale,
+                                1.0 / options_.idleFramesPerSecond);
+}
+
 int App::Run(long maxFrames) {
     using Clk = std::chrono::steady_clock;
     auto last = Clk::now();
     long frames = 0;
     while (!quit_ && (maxFrames <= 0 || frames < maxFrames)) {
         if (options_.virtualTime) {
-            RunFrame(options_.virtualStep);
+            // A rest is one longer virtual step, so timers still fire on time.
+            double rest = RestBeforeNextFrame();
+            RunFrame(std::max(options_.virtualStep, float(rest)));
         } else {
             auto now = Clk::now();
             float dt = std::chrono::duration<float>(now - last).count();
             last = now;
             RunFrame(dt);
-            if (options_.maxFramesPerSecond > 0) {
-                auto earliest =
-                    now + std::chrono::duration_cast<Clk::duration>(
-                              std::chrono::duration<double>(1.0 / options_.maxFramesPerSecond));
-                std::this_thread::sleep_until(earliest);
+            auto earliest = now;
+            if (options_.maxFramesPerSecond > 0)
+                earliest += std::chrono::duration_cast<Clk::duration>(
+                    std::chrono::duration<double>(1.0 / options_.maxFramesPerSecond));
+            if (double rest = RestBeforeNextFrame(); rest > 0) {
+                // Nothing moves: sleep in the event wait until input or the next timer.
+                auto wake = std::max(earliest, now + std::chrono::duration_cast<Clk::duration>(
+                                                         std::chrono::duration<double>(rest)));
+                WaitForEvents(wake);
             }
+            std::this_thread::sleep_until(earliest);
         }
         ++frames;
     }

@@ -28,6 +28,9 @@ public:
     virtual void Render() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+    // True while the system wants the next frame soon (something is moving); when no system
+    // is busy, the loop rests until input or the next timer.
+    [[nodiscard]] virtual bool Busy() const { return false; }
 };
 
 struct AppOptions {
@@ -37,6 +40,10 @@ struct AppOptions {
     // On the wall clock, frames never come faster than this (0: as fast as they can); keeps a
     // window without vsync from spinning a core.
     float maxFramesPerSecond = 0;
+    // Rest between frames while nothing moves (no system busy): Run() then waits for input,
+    // the next routine timer or 1 / idleFramesPerSecond, whichever comes first. On virtual
+    // time the rest is a longer virtual step. 0: every frame comes at the full rate.
+    float idleFramesPerSecond = 0;
 };
 
 class App {
@@ -86,10 +93,14 @@ public:
     // The platform reports the app going to the background and back, and quitting.
     void SendApplicationPause(bool paused);
     void SendApplicationQuit();
+    // Whether a system other than `self` is busy (a tween plays, say).
+    [[nodiscard]] bool BusyBesides(const AppSystem* self) const;
 
 private:
     friend class GameObject;
     void CollectComponents();
+    // Seconds the loop may rest before the next frame: 0 while a system is busy.
+    [[nodiscard]] double RestBeforeNextFrame() const;
     void FlushDestroyed();
     void FlushDestroyedIn(std::vector<std::unique_ptr<GameObject>>& list);
 

@@ -169,6 +169,7 @@ void Input::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && r) r->UpdateViewport();
+            if (r) r->Invalidate();  // exposed, resized, shown: the window needs a fresh picture
             if (App* app = App::TryIns()) {
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app->SendApplicationPause(true);
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED) app->SendApplicationPause(false);

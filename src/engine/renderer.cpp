@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -43,8 +44,6 @@ Renderer::Renderer(RendererOptions options) : options_(std::move(options)) {
     fonts_ = std::make_unique<Fonts>();
     shapes_ = std::make_unique<Shapes>();
     drawList_ = std::make_unique<DrawList>();
-    vertices_.reserve(4096);
-    indices_.reserve(6144);
     UpdateViewport();
     g_renderer = this;
     // The window needs its events polled; the input system does that.
@@ -53,6 +52,7 @@ Renderer::Renderer(RendererOptions options) : options_(std::move(options)) {
 
 Renderer::~Renderer() {
     if (g_renderer == this) g_renderer = nullptr;
+    Log::Debug("renderer: {} of {} frames drawn and presented", framesPresented_, framesRendered_);
     // Textures go before the SDL renderer that made them.
     sprites_.Clear();
     textures_.Clear();
@@ -163,9 +163,70 @@ double ProcessAgeMs() {
 
 }  // namespace
 
+void Renderer::Frame::Clear() {
+    commands.clear();
+    textures.clear();
+    vertices.clear();
+    indices.clear();
+}
+
+bool Renderer::Frame::operator==(const Frame& o) const {
+    auto same = [](const auto& a, const auto& b) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+    };
+    static_assert(sizeof(Command) == 64 && sizeof(Vertex) == 20, "no padding in the records");
+    return std::memcmp(header, o.header, sizeof header) == 0 && same(commands, o.commands) &&
+           same(vertices, o.vertices) && same(indices, o.indices);
+}
+
+// True when `next` differs from `shown` only by a few rectangles that moved or grew by a pixel
+// or two (a bar that shrinks with a clock), not by a whole list that scrolls.
+bool Renderer::Creeps(const Frame& next, const Frame& shown) {
+    if (next.commands.size() != shown.commands.size() ||
+        std::memcmp(next.header, shown.header, sizeof next.header) != 0 ||
+        next.vertices.size() != shown.vertices.size() ||
+        (!next.vertices.empty() && std::memcmp(next.vertices.data(), shown.vertices.data(),
+                                               next.vertices.size() * sizeof(Vertex)) != 0))
+        return false;
+    int moved = 0;
+    for (size_t i = 0; i < next.commands.size(); ++i) {
+        const Command &a = next.commands[i], &b = shown.commands[i];
+        if (std::memcmp(&a, &b, sizeof a) == 0) continue;
+        if (a.kind != 0 || b.kind != 0 || a.texture != b.texture || a.color != b.color ||
+            ++moved > kMaxCreeping)
+            return false;
+        // Within two output pixels, and a filled bar's source within as many texels.
+        for (int k = 0; k < 4; ++k) {
+            int texels =
+                2 * (k % 2 ? a.src[3] / std::max(1, a.dst[3]) : a.src[2] / std::max(1, a.dst[2])) +
+                2;
+            if (std::abs(a.dst[k] - b.dst[k]) > 2 || std::abs(a.src[k] - b.src[k]) > texels)
+                return false;
+        }
+    }
+    return true;
+}
+
 void Renderer::Render() {
-    DrawFrame();
+    Frame& next = frames_[1 - current_];
+    ++framesRendered_;
+    Record(next);
+    const Frame& shown = frames_[current_];
+    lastChanged_ = invalid_ || !(next == shown);
+    // Slow motion (the level clock's bar) is shown a few times a second, not at every pixel.
+    App* app = App::TryIns();
+    double now = app ? app->clock().unscaledTime : 0;
+    if (lastChanged_ && !invalid_ && app && now - lastPresentTime_ < kCreepInterval &&
+        !app->BusyBesides(this) && Creeps(next, shown))
+        lastChanged_ = false;
+    if (!lastChanged_) return;  // the screen already shows this picture
+    lastPresentTime_ = now;
+    invalid_ = false;
+    current_ = 1 - current_;
+    Replay(next);
     if (sdl_) SDL_RenderPresent(sdl_);
+    ++framesPresented_;
     if (!presentedOnce_) {
         presentedOnce_ = true;
         Log::Info("First frame presented {:.0f} ms after the process started", ProcessAgeMs());
@@ -173,13 +234,30 @@ void Renderer::Render() {
 }
 
 void Renderer::DrawFrame() {
+    // Drawn into the spare record: the last presented one stays the reference for Render().
+    Frame& scratch = frames_[1 - current_];
+    Record(scratch);
+    Replay(scratch);
+    scratch.Clear();
+}
+
+void Renderer::Record(Frame& frame) {
+    frame.Clear();
     drawCalls_ = 0;
     if (!sdl_) return;
     UpdateViewport();
-    SDL_RenderSetClipRect(sdl_, nullptr);
+    Vec2 out = OutputSize();
     const Color& c = options_.clearColor;
-    SDL_SetRenderDrawColor(sdl_, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
-    SDL_RenderClear(sdl_);
+    int header[8] = {int(out.x),
+                     int(out.y),
+                     int(viewport_.x),
+                     int(viewport_.y),
+                     int(std::lround(viewport_.width)),
+                     int(std::lround(viewport_.height)),
+                     int(ToByte(c.r)) << 16 | int(ToByte(c.g)) << 8 | int(ToByte(c.b)),
+                     0};
+    std::memcpy(frame.header, header, sizeof header);
+    recording_ = &frame;
     drawList_->Collect();
     SetClip(nullptr);
     int clip = -1;
@@ -193,7 +271,43 @@ void Renderer::DrawFrame() {
         ctx.alpha = item.alpha;
         item.graphic->Draw(ctx);
     }
-    Flush();
+    recording_ = nullptr;
+}
+
+void Renderer::Replay(const Frame& frame) {
+    drawCalls_ = 0;
+    if (!sdl_) return;
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    int rgb = frame.header[6];
+    SDL_SetRenderDrawColor(sdl_, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255);
+    SDL_RenderClear(sdl_);
+    static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
+    const auto* vertices = reinterpret_cast<const SDL_Vertex*>(frame.vertices.data());
+    for (size_t i = 0; i < frame.commands.size(); ++i) {
+        const Command& cmd = frame.commands[i];
+        SDL_Texture* tex = frame.textures[i];
+        if (cmd.kind == 2) {
+            SDL_Rect r{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
+            SDL_RenderSetClipRect(sdl_, &r);
+            continue;
+        }
+        Uint8 r = Uint8(cmd.color >> 24), g = Uint8(cmd.color >> 16), b = Uint8(cmd.color >> 8),
+              a = Uint8(cmd.color);
+        if (cmd.kind == 0) {
+            SDL_Rect src{cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]};
+            SDL_Rect dst{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
+            SDL_SetTextureColorMod(tex, r, g, b);
+            SDL_SetTextureAlphaMod(tex, a);
+            SDL_RenderCopy(sdl_, tex, &src, &dst);
+        } else {
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            // The triangles index the frame's whole vertex array.
+            SDL_RenderGeometry(sdl_, tex, vertices, int(frame.vertices.size()),
+                               frame.indices.data() + cmd.firstIndex, cmd.indexCount);
+        }
+        ++drawCalls_;
+    }
 }
 
 bool Renderer::WriteScreenshot(const std::string& path) {
@@ -208,11 +322,21 @@ bool Renderer::WriteScreenshot(const std::string& path) {
               IMG_SavePNG(shot, path.c_str()) == 0;
     if (!ok) Log::Error("screenshot {}: {}", path, SDL_GetError());
     SDL_FreeSurface(shot);
+    // The back buffer no longer shows the last presented frame.
+    invalid_ = true;
     return ok;
 }
 
+void Renderer::AddClipCommand(int x, int y, int w, int h) {
+    if (!recording_) return;
+    Command cmd;
+    cmd.kind = 2;
+    cmd.dst[0] = x, cmd.dst[1] = y, cmd.dst[2] = w, cmd.dst[3] = h;
+    recording_->commands.push_back(cmd);
+    recording_->textures.push_back(nullptr);
+}
+
 void Renderer::SetClip(const Rect* ref) {
-    Flush();
     if (!sdl_) return;
     float x0 = viewport_.x, y0 = viewport_.y;
     float x1 = x0 + viewport_.width, y1 = y0 + viewport_.height;
@@ -227,51 +351,49 @@ void Renderer::SetClip(const Rect* ref) {
     r.h = std::max(0, int(std::lround(y1)) - r.y);
     // SDL reads an empty rect as "no clipping": clip to a single pixel outside instead.
     if (r.w == 0 || r.h == 0) r = {-2, -2, 1, 1};
-    SDL_RenderSetClipRect(sdl_, &r);
-}
-
-void Renderer::Flush() {
-    if (indices_.empty()) return;
-    static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
-    if (batchTexture_)
-        SDL_SetTextureColorMod(batchTexture_, 255, 255, 255),
-            SDL_SetTextureAlphaMod(batchTexture_, 255);
-    SDL_RenderGeometry(sdl_, batchTexture_, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
-                       int(vertices_.size()), indices_.data(), int(indices_.size()));
-    ++drawCalls_;
-    vertices_.clear();
-    indices_.clear();
+    AddClipCommand(r.x, r.y, r.w, r.h);
 }
 
 void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect uv, Color color) {
-    if (!sdl_ || local.width == 0 || local.height == 0) return;
+    if (!sdl_ || !recording_ || local.width == 0 || local.height == 0) return;
     SDL_Texture* tex = texture.Get(sdl_);
     if (!tex) return;
-    if (tex != batchTexture_) {
-        Flush();
-        batchTexture_ = tex;
-    }
     Uint8 r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
     if (a == 0) return;
+    Frame& f = *recording_;
+    Command cmd;
+    cmd.texture = texture.serial();
+    cmd.color = uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a;
     if (toWorld.b == 0 && toWorld.c == 0 && toWorld.a > 0 && toWorld.d > 0) {
-        // Upright quads go as plain copies: far faster than triangles for the software renderer,
-        // and SDL batches them for the GPU ones.
-        Flush();
+        // Upright quads go as plain copies onto whole output pixels: neighbouring quads (the
+        // slices of a 9-sliced picture) share their edges exactly, so no seam shows between
+        // them, and motion below a pixel does not count as a change.
         Vec2 tl = ReferenceToOutput(toWorld.Apply({local.x, local.y + local.height}));
         Vec2 br = ReferenceToOutput(toWorld.Apply({local.x + local.width, local.y}));
         float tw = float(texture.width()), th = float(texture.height());
-        SDL_Rect src{int(std::lround(uv.x * tw)), int(std::lround(uv.y * th)), 0, 0};
-        src.w = int(std::lround((uv.x + uv.width) * tw)) - src.x;
-        src.h = int(std::lround((uv.y + uv.height) * th)) - src.y;
-        if (src.w <= 0 || src.h <= 0) return;
-        SDL_FRect dst{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
-        SDL_SetTextureColorMod(tex, r, g, b);
-        SDL_SetTextureAlphaMod(tex, a);
-        SDL_RenderCopyF(sdl_, tex, &src, &dst);
-        ++drawCalls_;
+        cmd.src[0] = int(std::lround(uv.x * tw));
+        cmd.src[1] = int(std::lround(uv.y * th));
+        cmd.src[2] = int(std::lround((uv.x + uv.width) * tw)) - cmd.src[0];
+        cmd.src[3] = int(std::lround((uv.y + uv.height) * th)) - cmd.src[1];
+        cmd.dst[0] = int(std::lround(tl.x));
+        cmd.dst[1] = int(std::lround(tl.y));
+        cmd.dst[2] = int(std::lround(br.x)) - cmd.dst[0];
+        cmd.dst[3] = int(std::lround(br.y)) - cmd.dst[1];
+        if (cmd.src[2] <= 0 || cmd.src[3] <= 0 || cmd.dst[2] <= 0 || cmd.dst[3] <= 0) return;
+        f.commands.push_back(cmd);
+        f.textures.push_back(tex);
         return;
     }
-    int base = int(vertices_.size());
+    // Turned or mirrored quads go as triangles; consecutive ones of a texture share a command.
+    if (f.commands.empty() || f.commands.back().kind != 1 ||
+        f.commands.back().texture != cmd.texture) {
+        cmd.kind = 1;
+        cmd.color = 0;
+        cmd.firstIndex = int(f.indices.size());
+        f.commands.push_back(cmd);
+        f.textures.push_back(tex);
+    }
+    int base = int(f.vertices.size());
     const Vec2 corners[4] = {{local.x, local.y},
                              {local.x + local.width, local.y},
                              {local.x + local.width, local.y + local.height},
@@ -280,9 +402,12 @@ void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect
     const float vs[4] = {uv.y + uv.height, uv.y + uv.height, uv.y, uv.y};
     for (int i = 0; i < 4; ++i) {
         Vec2 p = ReferenceToOutput(toWorld.Apply(corners[i]));
-        vertices_.push_back({p.x, p.y, r, g, b, a, us[i], vs[i]});
+        // An eighth of a pixel: finer than anyone sees, coarse enough to tell a still frame.
+        p.x = std::round(p.x * 8) / 8, p.y = std::round(p.y * 8) / 8;
+        f.vertices.push_back({p.x, p.y, r, g, b, a, us[i], vs[i]});
     }
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    for (int i : {0, 1, 2, 0, 2, 3}) f.indices.push_back(base + i);
+    f.commands.back().indexCount += 6;
 }
 
 void Renderer::AddSliced(const Sprite& sprite, const Affine& toWorld, Rect local, Color color,

@@ -8,7 +8,10 @@
 // renders into an off-screen surface with the software renderer.
 //
 // Render() draws every canvas (see canvas.h) in order; nothing blocks, so a host can drive the
-// app one frame at a time.
+// app one frame at a time. A frame is first recorded as a list of draw commands (whole output
+// pixels, byte colours); when the list equals the last presented one, nothing is drawn or
+// presented, so a still screen costs no drawing at all.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +84,14 @@ public:
     void Render() override;
     // Draws the current scene into the back buffer without presenting it.
     void DrawFrame();
+    // The next Render() draws and presents even when nothing changed (the window was exposed).
+    void Invalidate() { invalid_ = true; }
+    // Whether the last Render() drew a new picture (false: the screen stood still).
+    [[nodiscard]] bool lastFrameChanged() const { return lastChanged_; }
+    // Frames drawn and presented so far by Render().
+    [[nodiscard]] long framesPresented() const { return framesPresented_; }
+    // A system is busy while the last frame changed: whatever moves will likely move again.
+    [[nodiscard]] bool Busy() const override { return lastChanged_; }
     // Draws the current scene and writes it as a PNG; false (logged) on failure.
     bool WriteScreenshot(const std::string& path);
     // The drawing order of the last frame drawn (also used by pointer input).
@@ -102,8 +113,8 @@ public:
                    float borderScale = 1, Texture* override = nullptr);
     // Clips what follows to a reference-space rectangle; null: the whole game area.
     void SetClip(const Rect* ref);
-    // Sends the pending batch to SDL.
-    void Flush();
+    // Kept for callers that replace a texture mid-frame; recording makes it a no-op.
+    void Flush() {}
 
     // Frame statistics, for the benchmark.
     [[nodiscard]] int drawCalls() const { return drawCalls_; }
@@ -127,15 +138,45 @@ private:
     std::unique_ptr<Texture> white_;
     std::unique_ptr<DrawList> drawList_;
 
+    // One recorded frame. Commands and vertices hold no padding, so frames compare bytewise.
     struct Vertex {
         float x, y;
         unsigned char r, g, b, a;
         float u, v;
     };
-    std::vector<Vertex> vertices_;
-    std::vector<int> indices_;
-    SDL_Texture* batchTexture_ = nullptr;
+    struct Command {
+        uint64_t texture = 0;  // Texture::serial(); 0 for a clip change
+        uint32_t color = 0;    // r, g, b, a bytes
+        int kind = 0;          // 0: copy src -> dst, 1: triangles, 2: clip to dst
+        int src[4] = {0, 0, 0, 0};
+        int dst[4] = {0, 0, 0, 0};
+        int firstIndex = 0, indexCount = 0, pad = 0, pad2 = 0;
+    };
+    struct Frame {
+        int header[8] = {};  // output size, viewport, clear colour
+        std::vector<Command> commands;
+        std::vector<SDL_Texture*> textures;  // per command, for replay only
+        std::vector<Vertex> vertices;
+        std::vector<int> indices;
+        void Clear();
+        [[nodiscard]] bool operator==(const Frame& other) const;
+    };
+    void Record(Frame& frame);
+    [[nodiscard]] static bool Creeps(const Frame& next, const Frame& shown);
+    static constexpr double kCreepInterval = 0.5;  // seconds between frames of slow motion
+    static constexpr int kMaxCreeping = 9;  // rectangles that may creep at a time: one 9-slice
+    double lastPresentTime_ = -1e9;
+    void Replay(const Frame& frame);
+    void AddClipCommand(int x, int y, int w, int h);
+
+    Frame frames_[2];
+    int current_ = 0;  // frames_[current_] is the last presented frame
+    Frame* recording_ = nullptr;
     int drawCalls_ = 0;
+    long framesPresented_ = 0;
+    long framesRendered_ = 0;
+    bool invalid_ = true;
+    bool lastChanged_ = true;
     bool presentedOnce_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/routine.h"
 
+#include <algorithm>
+
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -170,6 +172,20 @@ void RoutineRunner::TickFrame(long frame, double gameTime, double realTime) {
                 return false;
         }
     });
+}
+
+double RoutineRunner::NextWakeIn(double gameTime, double realTime, float timeScale,
+                                 double limit) const {
+    double soonest = limit;
+    for (const auto& e : entries_) {
+        if (e->finished || e->cancelled) continue;
+        const RoutineWait& w = e->wait;
+        if (w.kind == RoutineWait::Kind::RealTime)
+            soonest = std::min(soonest, w.until - realTime);
+        else if (w.kind == RoutineWait::Kind::GameTime && timeScale > 0)
+            soonest = std::min(soonest, (w.until - gameTime) / timeScale);
+    }
+    return std::max(0.0, soonest);
 }
 
 void RoutineRunner::TickEndOfFrame() {

@@ -125,6 +125,10 @@ public:
     void StopAll(const Component* owner);
     [[nodiscard]] bool IsRunning(RoutineHandle handle) const;
     [[nodiscard]] size_t Count() const { return entries_.size(); }
+    // Real seconds until the earliest routine waiting on a clock is due (game-time waits read
+    // through `timeScale`); `limit` when none is sooner.
+    [[nodiscard]] double NextWakeIn(double gameTime, double realTime, float timeScale,
+                                    double limit) const;
 
     // Phases of a frame.
     void TickFixed();

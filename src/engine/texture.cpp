@@ -7,10 +7,17 @@
 #include "engine/resources.h"
 
 namespace Engine {
+namespace {
+uint64_t NextSerial() {
+    static uint64_t next = 0;
+    return ++next;
+}
+}  // namespace
 
-Texture::Texture(std::string file) : name_(file), file_(std::move(file)) {}
+Texture::Texture(std::string file) : name_(file), file_(std::move(file)), serial_(NextSerial()) {}
 
-Texture::Texture(SDL_Surface* owned, std::string name) : name_(std::move(name)), tried_(true) {
+Texture::Texture(SDL_Surface* owned, std::string name)
+    : name_(std::move(name)), serial_(NextSerial()), tried_(true) {
     if (owned) {
         surface_ = SDL_ConvertSurfaceFormat(owned, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(owned);

@@ -1,6 +1,7 @@
 #pragma once
 // Textures: pixels loaded lazily from a packaged image (or made by code) and uploaded to the
 // renderer on first draw. The cache keeps one Texture per resource path for the app's life.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     [[nodiscard]] const std::string& name() const { return name_; }
+    // Unique for the process's life: a new texture never reads as an old one's pixels.
+    [[nodiscard]] uint64_t serial() const { return serial_; }
     // False when the file is missing or unreadable (logged once).
     [[nodiscard]] bool Valid();
     [[nodiscard]] int width();
@@ -38,6 +41,7 @@ private:
     bool Load();
     std::string name_;
     std::string file_;
+    uint64_t serial_;
     SDL_Surface* surface_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;

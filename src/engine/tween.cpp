@@ -510,6 +510,14 @@ int TweenManager::KillAll(bool complete) {
     return killed;
 }
 
+bool TweenManager::Busy() const {
+    for (uint32_t slot : active_) {
+        const TweenCore& c = *slots_[slot];
+        if (c.used && !c.killed && c.parent == kNone && c.playing && !c.completeFired) return true;
+    }
+    return false;
+}
+
 int TweenManager::ActiveCount() const {
     int n = 0;
     for (uint32_t slot : active_) {

@@ -323,6 +323,9 @@ public:
     int KillAll(bool complete);
     // Active top-level tweens and sequences.
     [[nodiscard]] int ActiveCount() const;
+    // A playing tween (or one waiting out its delay) wants every frame; paused or finished
+    // ones kept for replay do not.
+    [[nodiscard]] bool Busy() const override;
     // Tween records allocated so far (used and free).
     [[nodiscard]] size_t PoolSize() const { return slots_.size(); }
 

@@ -1,0 +1,139 @@
+// A frame is drawn only when what it shows changed, and the loop rests while nothing moves
+// without letting game time, routines or timers slip.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/routine.h"
+#include "engine/text.h"
+#include "engine/tween.h"
+#include "ui_test_util.h"
+
+using namespace Engine;
+using UiTest::Box;
+
+namespace {
+
+class Recorder : public Component {
+public:
+    std::vector<double> fired;  // game time at each wake
+    Routine Wait(float seconds, int times) {
+        for (int i = 0; i < times; ++i) {
+            co_await WaitForSeconds(seconds);
+            fired.push_back(Time::timeAsDouble());
+        }
+    }
+};
+
+struct RedrawTest : ::testing::Test {
+    // 540 x 960: half a reference pixel per output pixel.
+    UiTest::World w{540, 960};
+    GameObject* canvas = w.Canvas("Canvas");
+    GameObject* box = Box(canvas, "Box", {0, 0}, {200, 200});
+
+    // Presents of one more frame after `change` (one settle frame first).
+    long PresentsAfter(const std::function<void()>& change) {
+        w.app.Step();
+        long before = w.renderer->framesPresented();
+        change();
+        w.app.Step();
+        return w.renderer->framesPresented() - before;
+    }
+};
+
+TEST_F(RedrawTest, OnlyVisibleChangesPresentAFrame) {
+    auto* rt = RectTransform::Of(box);
+    auto* image = box->GetComponent<Image>();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        long presents;
+    };
+    std::vector<Case> cases = {
+        {"nothing", [] {}, 0},
+        {"moved by five output pixels",
+         [&] {
+             rt->SetAnchoredPosition(rt->anchoredPosition() + Vec2{10, 0});
+         },
+         1},
+        {"moved by a fifth of an output pixel",
+         [&] {
+             rt->SetAnchoredPosition(rt->anchoredPosition() + Vec2{0.4f, 0});
+         },
+         0},
+        {"recoloured",
+         [&] {
+             image->SetColor({1, 0, 0, 1});
+         },
+         1},
+        {"faded out", [&] { image->SetAlpha(0); }, 1},
+        {"hidden while invisible", [&] { box->SetActive(false); }, 0},
+        {"shown", [&] { box->SetActive(true), image->SetAlpha(1); }, 1},
+        {"turned",
+         [&] {
+             box->SetLocalEulerAngles({0, 0, 10});
+         },
+         1},
+        {"window exposed", [&] { w.renderer->Invalidate(); }, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PresentsAfter(c.change), c.presents) << c.what;
+}
+
+TEST_F(RedrawTest, SlowMotionIsShownTwiceASecondUnlessATweenPlays) {
+    auto* rt = RectTransform::Of(box);
+    auto creep = [&] { rt->SetSizeDelta(rt->sizeDelta() - Vec2{2, 0}); };  // one output pixel
+    w.app.Advance(1);
+    EXPECT_EQ(PresentsAfter(creep), 1) << "the first step after a rest shows at once";
+    EXPECT_EQ(PresentsAfter(creep), 0) << "the next one waits";
+    long before = w.renderer->framesPresented();
+    w.app.Advance(0.5f);
+    EXPECT_EQ(w.renderer->framesPresented() - before, 1) << "and shows within half a second";
+    float x = 0;
+    DOTween::To([&] { return x; }, [&](float v) { x = v; }, 1.f, 5);  // a tween plays
+    EXPECT_EQ(PresentsAfter(creep), 1);
+    EXPECT_EQ(PresentsAfter(creep), 1);
+}
+
+TEST_F(RedrawTest, NewTextIsANewPicture) {
+    auto* text = Box(canvas, "Label", {0, 300}, {600, 100}, false)->AddComponent<Text>("12", 40);
+    EXPECT_EQ(PresentsAfter([&] { text->SetText("13"); }), 1);
+    EXPECT_EQ(PresentsAfter([&] { text->SetText("13"); }), 0);
+}
+
+TEST(RedrawPacing, RestingFramesKeepGameTimeAndTimersExact) {
+    AppOptions options;
+    options.idleFramesPerSecond = 10;
+    App app(options);
+    auto* renderer =
+        app.AddSystem<Renderer>(RendererOptions{.width = 270, .height = 480, .headless = 1});
+    GameObject* canvas = app.Scenes().Active().CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* box = Box(canvas, "Box", {0, 0}, {200, 200});
+    auto* timers = box->AddComponent<Recorder>();
+    timers->StartCoroutine(timers->Wait(0.25f, 8));  // due at 0.25, 0.5, ... 2.0 s
+
+    // A tween that plays for the first half second, then a still screen.
+    DOLocalMoveX(box, 400, 0.5f);
+    app.Step();
+    double sum = 0;
+    long frames = 0;
+    while (app.clock().time < 3 - 1e-9) {
+        app.Run(1);
+        sum += app.clock().deltaTime;
+        ++frames;
+    }
+    // Every wake came on its due time, not a frame late, and nothing of time got lost.
+    ASSERT_EQ(timers->fired.size(), 8u);
+    for (size_t i = 0; i < timers->fired.size(); ++i)
+        EXPECT_NEAR(timers->fired[i], 0.25 * double(i + 1), 1e-4) << "wake " << i;
+    EXPECT_NEAR(app.clock().time, sum + options.virtualStep, 1e-4);
+    // The tween ran at full rate (30 frames); the 2.5 still seconds took about 2 frames each
+    // timer gap (at most 10 a second), and drew nothing new.
+    EXPECT_LT(frames, 30 + 2 + 8 + 25);
+    EXPECT_GE(frames, 30);
+    EXPECT_LE(renderer->framesPresented(), 33);
+}
+
+}  // namespace
