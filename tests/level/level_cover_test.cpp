@@ -107,6 +107,50 @@ TEST_F(LevelCover, GridAgreesWithTheFloorListsOnRandomBoards) {
     }
 }
 
+// Tiles put back on the board (an undo, the continue after a loss) must be back in the
+// occupancy grid too: otherwise the tiles under them turn tappable, or stay buried for good.
+TEST_F(LevelCover, GridAgreesWithTheFloorListsAfterUndoAndContinue) {
+    // Floor 2's row 1 lies over floor 1's rows 1-2, columns 1-7.
+    Start(Tables({{1, 1, Rect(1, 1, 3, 8)}, {2, 2, Rect(1, 1, 1, 6)}}, {{1, 30, "1,2", 28}}));
+    struct Case {
+        const char* name;
+        std::vector<int> taps;  // listBlockData indices: 0-23 floor 1, 24-29 floor 2
+        bool lose;              // then the store-full continue, else one undo
+    };
+    const Case cases[] = {
+        {"undo", {24, 25}, false},
+        {"continue", {16, 17, 18, 19, 20, 24, 25, 26}, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(level.InitLevel(1));
+        // No two tiles of a kind: nothing clears, the eighth landing fills the store.
+        for (size_t i = 0; i < level.listBlockData.size(); ++i)
+            level.listBlockData[i]->Type = BlockTypeT(static_cast<int>(i) % 28 + 1);
+        LevelDriver driver(level);
+        driver.Begin();
+        for (int i : c.taps) ASSERT_TRUE(driver.Tap(level.listBlockData[i])) << c.name << " " << i;
+        driver.Settle();
+        ASSERT_EQ(driver.outcome() == LevelDriver::Outcome::Lost, c.lose) << c.name;
+        if (c.lose)
+            ASSERT_EQ(driver.Continue(), 3) << c.name;
+        else
+            ASSERT_TRUE(driver.Revoke(true)) << c.name;
+        driver.Settle();
+        for (int g = -1; g <= 10; ++g)
+            for (int x = 0; x <= 10; ++x)
+                for (int y = 0; y <= 10; ++y)
+                    ASSERT_EQ(level.IsHaveBlock(g, x, y), level.IsHaveBlockByList(g, x, y))
+                        << c.name << ": floor " << 10 - g << " (" << x << "," << y << ")";
+        // What the player sees: every board tile tappable exactly when the rule says so.
+        for (const BlockData* b : level.listBlockData) {
+            if (level.GetStoreBlockIndex(b) >= 0) continue;
+            EXPECT_EQ(driver.IsCanClick(b), !CoveredByList(level, 10 - b->Floor, b->X, b->Y))
+                << c.name << ": tile on floor " << b->Floor << " (" << b->X << "," << b->Y << ")";
+        }
+        level.ResetLevel("MainBoard");
+    }
+}
+
 TEST_F(LevelCover, DriverKeepsTappableStatesInStepWithAFullRefresh) {
     Start(Tables({{1, 1, Rect(1, 1, 8, 8)},
                   {2, 2, Rect(1, 1, 7, 7)},
