@@ -15,6 +15,7 @@ packages=(
     libfontconfig-dev fonts-noto-cjk fonts-noto-color-emoji
     libssl-dev zlib1g-dev libcurl4-openssl-dev libqrencode-dev libnotify-dev libpcre2-dev
     libfmt-dev libcpp-httplib-dev
+    libsqlite3-dev libpq-dev libargon2-dev postgresql
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     sox xvfb xauth

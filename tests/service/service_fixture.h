@@ -1,0 +1,103 @@
+#pragma once
+// A running service on a free loopback port over a fresh SQLite file, and the calls of its
+// three protocols as the game makes them.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "json/json.h"
+#include "service.h"
+#include "storage.h"
+
+namespace ServiceTest {
+
+using namespace CorePlugin::Data::Json;
+
+inline std::string RawDeflate(const std::string& in) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, in.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+inline std::string TempPath(const std::string& name) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("tt-service-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+class ServiceFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dbPath = TempPath("service.db");
+        std::filesystem::remove(dbPath);
+        options.argon2 = {1, 64, 1};  // cheap hashes for tests
+        options.paySecret = "test-secret";
+        options.publicUrl = "http://service.test";
+        options.logRequests = false;
+        options.clock = [this] { return now.load(); };
+    }
+    void TearDown() override { Stop(); }
+
+    void Start() {
+        if (!storage) storage = Service::Storage::Sqlite(dbPath, 4);
+        server = std::make_unique<Service::Server>(*storage, options);
+        port = server->Bind("127.0.0.1", 0);
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server->Listen(); });
+        while (!server->IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        http = std::make_unique<httplib::Client>("127.0.0.1", port);
+    }
+    void Stop() {
+        if (server) server->Stop();
+        if (thread.joinable()) thread.join();
+        server.reset();
+    }
+
+    // A game-service call: {"P": params} deflated; gives the parsed reply.
+    JObjectPtr Game(const std::string& path, const JTokenPtr& params) {
+        return GameRaw(path, RawDeflate(JObject::New({{"P", params}})->ToString()));
+    }
+    JObjectPtr GameRaw(const std::string& path, const std::string& body, int* status = nullptr) {
+        httplib::Headers h = {{"Content-Encoding", "deflate"}};
+        auto r = http->Post(path.c_str(), h, body, "application/json");
+        if (!r) return nullptr;
+        if (status) *status = r->status;
+        return JObject::OptParse(r->body, nullptr);
+    }
+    JObjectPtr FormPost(const std::string& path, const httplib::Params& form) {
+        auto r = http->Post(path.c_str(), form);
+        return r ? JObject::OptParse(r->body, nullptr) : nullptr;
+    }
+    // A payment notification signed with `secret`; gives the HTTP status.
+    int Notify(const std::string& body, const std::string& secret = "test-secret") {
+        httplib::Headers h = {{"X-Pay-Signature", Service::Security::HmacSha256Hex(secret, body)}};
+        auto r = http->Post("/pay/notify", h, body, "application/json");
+        return r ? r->status : -1;
+    }
+
+    std::string dbPath;
+    Service::Options options;
+    std::atomic<int64_t> now{1790000000};
+    std::unique_ptr<Service::Storage> storage;
+    std::unique_ptr<Service::Server> server;
+    std::thread thread;
+    int port = 0;
+    std::unique_ptr<httplib::Client> http;
+};
+
+}  // namespace ServiceTest

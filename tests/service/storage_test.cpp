@@ -1,0 +1,194 @@
+// The storage contract, run on SQLite and on a scratch PostgreSQL server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pg_scratch.h"
+#include "service_fixture.h"
+#include "storage.h"
+
+namespace ServiceTest {
+
+using Service::Order;
+using Service::PayResult;
+using Service::Product;
+using Service::RedeemResult;
+using Service::Storage;
+
+namespace {
+
+void Contract(Storage& s) {
+    constexpr int64_t t = 1790000000;
+    EXPECT_EQ(s.SchemaVersion(), Service::kSchemaVersion);
+
+    {
+        SCOPED_TRACE("logs and retention");
+        s.AddLogs({{"open", "s1", t, "u", "{}"}, {"close", "s1", t + 5, "", "{}"}},
+                  Service::SessionInfo{"app", "dev", "pkg", "1.0", "{}"}, t);
+        s.AddLogs({{"login", "s2", t, "u", "{}"}}, std::nullopt, t + 20 * 86400);
+        EXPECT_EQ(s.CountEvents("s1"), 2);
+        EXPECT_EQ(s.SessionApp("s1"), "app");
+        EXPECT_EQ(s.SessionApp("s2"), "");
+        EXPECT_EQ(s.PurgeEvents(t + 14 * 86400), 2);
+        EXPECT_EQ(s.CountEvents(), 1);
+    }
+    {
+        SCOPED_TRACE("configuration");
+        s.SetConfig("app", "remote", "a", "1");
+        s.SetConfig("app", "remote", "a", "2");
+        s.SetConfig("app", "service", "hbTime", "30");
+        auto remote = s.Config("app", "remote");
+        ASSERT_EQ(remote.size(), 1u);
+        EXPECT_EQ(remote[0].second, "2");
+    }
+    {
+        SCOPED_TRACE("catalogue and orders");
+        s.ReplaceCatalogue("app", {{7, "old", "[]", "{}", 1, 6, 2, "x"}});
+        s.ReplaceCatalogue("app", {{1, "coins", "[[1001,500]]", "{}", 0.99, 6, 2, "coins500"},
+                                   {2, "props", "[[2000,1]]", "{}", 1.99, 12, 1, "props"}});
+        auto list = s.Catalogue("app");
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].id, 2);  // by order index
+        EXPECT_DOUBLE_EQ(list[1].usPrice, 0.99);
+        EXPECT_FALSE(s.FindProduct("app", 7));
+
+        Order o;
+        o.orderId = "o1";
+        o.appId = "app";
+        o.udid = "dev";
+        o.productId = 1;
+        o.count = 2;
+        o.usPrice = 0.99;
+        o.payload = "[[1001,500]]";
+        o.created = t;
+        s.CreateOrder(o);
+        EXPECT_EQ(s.MarkPaid("nope", "t0", 198, t), PayResult::UnknownOrder);
+        EXPECT_EQ(s.MarkPaid("o1", "t1", 99, t), PayResult::AmountMismatch);
+        EXPECT_TRUE(s.TakePaid("app", "dev", "", t).empty());
+        EXPECT_EQ(s.MarkPaid("o1", "t1", 198, t), PayResult::Paid);
+        EXPECT_EQ(s.MarkPaid("o1", "t1", 198, t), PayResult::AlreadyPaid);
+        EXPECT_EQ(s.MarkPaid("o1", "t2", 198, t), PayResult::AlreadyPaid);
+        EXPECT_TRUE(s.TakePaid("app", "other-device", "", t).empty());
+        auto paid = s.TakePaid("app", "dev", "", t + 1);
+        ASSERT_EQ(paid.size(), 1u);
+        EXPECT_EQ(paid[0].payload, "[[1001,500]]");
+        EXPECT_EQ(paid[0].count, 2);
+        EXPECT_TRUE(s.TakePaid("app", "dev", "", t + 2).empty());
+        EXPECT_EQ(s.Orders("app", "delivered").size(), 1u);
+        EXPECT_EQ(s.FindOrder("o1")->deliveredAt, t + 1);
+    }
+    {
+        SCOPED_TRACE("redeem codes");
+        const std::string sneaky = "x'); DELETE FROM redeem_codes; --";
+        s.AddRedeemCode("app", "ONCE", "[[\"coin\",100]]", 1, 0);
+        s.AddRedeemCode("app", "MANY", "[[\"coin\",5]]", -1, 0);
+        s.AddRedeemCode("app", "OLD", "[]", 10, t);
+        s.AddRedeemCode("app", sneaky, "[[\"coin\",1]]", 1, 0);
+        struct Case {
+            std::string code, player;
+            RedeemResult expected;
+        };
+        const Case cases[] = {
+            {"ONCE", "p1", RedeemResult::Ok},     {"ONCE", "p1", RedeemResult::AlreadyUsed},
+            {"ONCE", "p2", RedeemResult::UsedUp}, {"MANY", "p1", RedeemResult::Ok},
+            {"MANY", "p2", RedeemResult::Ok},     {"MANY", "p2", RedeemResult::AlreadyUsed},
+            {"OLD", "p1", RedeemResult::Expired}, {"once", "p3", RedeemResult::NoSuchCode},
+            {sneaky, sneaky, RedeemResult::Ok},   {"ONCE", "p3", RedeemResult::UsedUp},
+        };
+        for (const Case& c : cases) {
+            std::string rewards;
+            EXPECT_EQ(s.UseRedeemCode("app", c.code, c.player, t, rewards), c.expected)
+                << c.code << " by " << c.player;
+            if (c.expected == RedeemResult::Ok) {
+                EXPECT_FALSE(rewards.empty());
+            }
+        }
+        // A refused use leaves no trace: p2 may still use a fresh code of the same name later.
+        s.AddRedeemCode("app", "ONCE", "[[\"coin\",100]]", 1, 0);
+        std::string rewards;
+        EXPECT_EQ(s.UseRedeemCode("app", "ONCE", "p2", t, rewards), RedeemResult::Ok);
+    }
+    {
+        SCOPED_TRACE("house adverts");
+        bool rewarded = true;
+        EXPECT_FALSE(s.PickAdvert("app", "dev", rewarded));
+        std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\1\2\xff", 4);
+        int64_t a1 = s.AddAdvert({0, "app", 1, "https://a.example/1", "image/png"}, png);
+        int64_t a2 = s.AddAdvert({0, "app", 2, "https://a.example/2", ""}, "");
+        EXPECT_EQ(s.PickAdvert("app", "dev", rewarded)->id, a2);
+        EXPECT_FALSE(rewarded);
+        EXPECT_TRUE(s.ClaimAdvertReward("app", "dev", a2, t));
+        EXPECT_FALSE(s.ClaimAdvertReward("app", "dev", a2, t));
+        EXPECT_EQ(s.PickAdvert("app", "dev", rewarded)->id, a1);
+        EXPECT_TRUE(s.ClaimAdvertReward("app", "dev", a1, t));
+        EXPECT_EQ(s.PickAdvert("app", "dev", rewarded)->id, a2);
+        EXPECT_TRUE(rewarded);
+        EXPECT_EQ(s.AdvertImage(a1)->second, png);  // bytes survive, NULs included
+        EXPECT_FALSE(s.AdvertImage(a2));
+    }
+    {
+        SCOPED_TRACE("accounts, tokens and attempts");
+        Service::Account a;
+        a.appId = "app";
+        a.username = "player_one";
+        a.pwdHash = "$argon2id$...";
+        a.openId = "open1";
+        EXPECT_TRUE(s.CreateAccount(a, t));
+        Service::Account b = a;
+        b.openId = "open2";
+        EXPECT_FALSE(s.CreateAccount(b, t));  // name taken
+        b.appId = "other-app";
+        EXPECT_TRUE(s.CreateAccount(b, t));
+        s.AddToken(a.id, "hash1", t + 100);
+        EXPECT_EQ(s.AccountByToken("hash1", t + 99)->username, "player_one");
+        EXPECT_FALSE(s.AccountByToken("hash1", t + 100));
+        s.BindCard(a.id, "cardhash");
+        EXPECT_TRUE(s.FindAccount("app", "player_one")->idCard);
+        EXPECT_EQ(s.CountAttempt("k", t, 60), 1);
+        EXPECT_EQ(s.CountAttempt("k", t + 59, 60), 2);
+        EXPECT_EQ(s.Attempts("k", t + 59, 60), 2);
+        EXPECT_EQ(s.CountAttempt("k", t + 60, 60), 1);  // a new window
+        s.ClearAttempts("k");
+        EXPECT_EQ(s.Attempts("k", t + 60, 60), 0);
+    }
+}
+
+}  // namespace
+
+TEST(StorageTest, ContractOnSqlite) {
+    std::string path = TempPath("contract.db");
+    std::filesystem::remove(path);
+    auto s = Storage::Sqlite(path, 2);
+    Contract(*s);
+}
+
+TEST(StorageTest, ContractOnPostgres) {
+    Service::PgScratch pg;
+    if (!pg.ok()) GTEST_SKIP() << "PostgreSQL could not start here: " << pg.error();
+    auto s = Storage::Postgres(pg.ConnInfo(), 2);
+    Contract(*s);
+    // A second process on the same database finds the schema in place.
+    EXPECT_EQ(Storage::Postgres(pg.ConnInfo(), 1)->SchemaVersion(), Service::kSchemaVersion);
+}
+
+TEST(StorageTest, SqliteReopensAndRefusesANewerSchema) {
+    std::string path = TempPath("reopen.db");
+    std::filesystem::remove(path);
+    {
+        auto s = Storage::Sqlite(path, 1);
+        s->SetConfig("app", "remote", "k", "1");
+    }
+    {
+        auto s = Storage::Sqlite(path, 1);  // migrating again keeps the data
+        EXPECT_EQ(s->Config("app", "remote").size(), 1u);
+    }
+    {
+        auto c = Service::Sql::OpenSqlite(path);
+        EXPECT_EQ(c->Exec("PRAGMA journal_mode").rows[0].Str(0), "wal");
+        c->Exec("UPDATE schema_version SET version = ?", {int64_t{99}});
+    }
+    EXPECT_THROW(Storage::Sqlite(path, 1), Service::Sql::Error);
+}
+
+}  // namespace ServiceTest

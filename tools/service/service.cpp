@@ -1,0 +1,714 @@
+#include "service.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "json/json.h"
+
+namespace Service {
+
+using namespace CorePlugin::Data::Json;
+
+namespace {
+
+JTokenPtr Null() {
+    return JTokenPtr(static_cast<const char*>(nullptr));
+}
+
+// A refusal of the game service: its "E" number and a text for people.
+struct Refusal {
+    int code;
+    std::string message;
+};
+
+// Raw DEFLATE undone, refusing output past `cap` bytes (a small body may unpack to gigabytes).
+std::optional<std::string> InflateCapped(const std::string& in, size_t cap) {
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    std::string out;
+    char buf[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        out.append(buf, sizeof buf - zs.avail_out);
+        if (out.size() > cap) {
+            rc = Z_MEM_ERROR;
+            break;
+        }
+        if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
+            rc = Z_BUF_ERROR;  // the input ended inside the stream
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || zs.avail_in != 0) return std::nullopt;
+    return out;
+}
+
+// Deepest nesting of arrays and objects, counted outside strings.
+int NestingDepth(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max(deepest, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return deepest;
+}
+
+std::string Escape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+void Json(httplib::Response& res, const JTokenPtr& body, int status = 200) {
+    res.status = status;
+    res.set_content(body->ToString(), "application/json; charset=utf-8");
+}
+
+void GameReply(httplib::Response& res, int code, const JTokenPtr& payload,
+               const std::string& message = {}) {
+    auto reply = JObject::New({{"E", code}, {"P", payload ? payload : Null()}});
+    if (!message.empty()) reply->Set("M", message);
+    Json(res, reply);
+}
+
+// Members of a request, each checked for kind and size.
+class Params {
+public:
+    explicit Params(JObjectPtr p) : p_(std::move(p)) {}
+    std::string Str(std::string_view key, size_t maxLen = 128, bool required = true) const {
+        JTokenPtr v = p_[key];
+        if (v->IsNone() || v->IsNull()) {
+            if (required) throw Refusal{kBadParam, std::string(key) + " is missing"};
+            return {};
+        }
+        if (!v->IsString()) throw Refusal{kBadParam, std::string(key) + " must be a string"};
+        std::string s = v->AsString();
+        if (s.size() > maxLen)
+            throw Refusal{kBadParam,
+                          std::string(key) + " is longer than " + std::to_string(maxLen)};
+        return s;
+    }
+    int64_t Int(std::string_view key, int64_t lo, int64_t hi) const {
+        JTokenPtr v = p_[key];
+        auto d = v->IsNumber() ? v->GetDouble() : std::nullopt;
+        if (!d || *d != static_cast<double>(static_cast<int64_t>(*d)))
+            throw Refusal{kBadParam, std::string(key) + " must be an integer"};
+        auto n = static_cast<int64_t>(*d);
+        if (n < lo || n > hi) throw Refusal{kBadParam, std::string(key) + " is out of range"};
+        return n;
+    }
+    const JObjectPtr& obj() const { return p_; }
+
+private:
+    JObjectPtr p_;
+};
+
+std::string Form(const httplib::Request& req, const char* key) {
+    return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
+
+std::string AccountReply(int code, const std::string& msg, const JTokenPtr& data = nullptr) {
+    auto reply = JObject::New({{"code", code}, {"msg", msg}});
+    reply->Set("data", data ? data : Null());
+    return reply->ToString();
+}
+
+const char* kPage =
+    "<!doctype html><html lang=\"zh\"><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>{title}"
+    "</title><style>body{font-family:sans-serif;max-width:40em;margin:2em auto;padding:0 1em;"
+    "line-height:1.5}textarea{width:100%}</style></head><body><h1>{title}</h1>{body}"
+    "</body></html>";
+
+std::string Page(const std::string& title, const std::string& body) {
+    std::string out = kPage;
+    for (size_t at; (at = out.find("{title}")) != std::string::npos;)
+        out.replace(at, 7, Escape(title));
+    out.replace(out.find("{body}"), 6, body);
+    return out;
+}
+
+void Html(httplib::Response& res, const std::string& html, int status = 200) {
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    res.set_content(html, "text/html; charset=utf-8");
+}
+
+// Catalogue entry as the game reads it.
+JObjectPtr ProductJson(const Product& p) {
+    return JObject::New({{"id", p.id},
+                         {"name", p.name},
+                         {"payload", JToken::OptParse(p.payload, JArray::New())},
+                         {"info", JToken::OptParse(p.info, JObject::New())},
+                         {"usPrice", p.usPrice},
+                         {"cnPrice", p.cnPrice},
+                         {"order", p.orderIndex},
+                         {"googlePlayID", p.storeId}});
+}
+
+}  // namespace
+
+Server::Server(Storage& storage, Options options)
+    : storage_(storage), options_(std::move(options)) {
+    dummyHash_ = Security::HashPassword(Security::RandomHex(16), options_.argon2);
+    Routes();
+}
+
+int64_t Server::Now() const {
+    if (options_.clock) return options_.clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int Server::Bind(const std::string& host, int port) {
+    return port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
+}
+
+void Server::Listen() {
+    http_.listen_after_bind();
+}
+
+void Server::Stop() {
+    http_.stop();
+}
+
+void Server::Routes() {
+    http_.set_payload_max_length(options_.maxBody);
+    http_.set_read_timeout(10, 0);
+    http_.set_write_timeout(10, 0);
+    // The game marks its raw DEFLATE body "Content-Encoding: deflate"; the HTTP library would
+    // read that as a zlib stream, so the coding is moved aside and undone here, with a cap.
+    http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        auto& headers = const_cast<httplib::Request&>(req).headers;
+        if (auto it = headers.find("Content-Encoding"); it != headers.end()) {
+            std::string coding = it->second;
+            headers.erase(it);
+            headers.emplace("X-Content-Encoding", coding);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (options_.logRequests)
+        http_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            // Paths only: queries and bodies may carry tokens.
+            std::fprintf(stderr, "%s %s %d %s\n", req.method.c_str(), req.path.c_str(), res.status,
+                         req.remote_addr.c_str());
+        });
+    http_.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "unknown";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::fprintf(stderr, "[service] error: %s\n", what.c_str());
+            res.status = 500;
+            res.set_content("{\"E\":4,\"P\":null,\"M\":\"server error\"}", "application/json");
+        });
+
+    using Req = const httplib::Request&;
+    using Res = httplib::Response&;
+    http_.Post("/api/update/check", [this](Req q, Res r) { UpdateCheck(q, r); });
+    http_.Post("/api/Adv/get_adv", [this](Req q, Res r) { GetAdvert(q, r); });
+    http_.Post("/api/Adv/get_adv_reward", [this](Req q, Res r) { AdvertReward(q, r); });
+    http_.Get(R"(/api/Adv/img/(\d{1,18}))", [this](Req q, Res r) { AdvertImage(q, r); });
+    http_.Post(R"(/api/[A-Za-z0-9_/]{1,64})", [this](Req q, Res r) { Game(q, r); });
+    for (const char* op : {"login_with_visitor", "login_with_username", "register_with_username"})
+        http_.Post(std::string("/ucenter/user/") + op,
+                   [this, op = std::string(op)](Req q, Res r) { Account(q, r, op); });
+    http_.Post("/ucenter/user/bind_card", [this](Req q, Res r) { BindCard(q, r); });
+    http_.Get("/ucenter/user/license.html", [](Req, Res r) {
+        Html(r, Page("用户协议",
+                     "<p>欢迎使用本游戏。使用本游戏即表示您同意：账号仅供本人使用；请勿利用"
+                     "游戏漏洞或第三方工具；我们可能为修复问题或改进服务而更新游戏与本协议。"
+                     "</p><p>本游戏适合年满6周岁以上的用户使用，请合理控制游戏时间。</p>"));
+    });
+    http_.Get("/ucenter/user/privacy.html", [](Req, Res r) {
+        Html(r, Page("隐私政策",
+                     "<p>我们保存：设备标识、游戏会话记录（保留14天）、订单与兑换记录，以及账号"
+                     "的用户名。密码只以不可逆的散列保存；身份证号只保存其散列，用于实名认证。"
+                     "</p><p>我们不出售任何数据。如需删除账号，请通过游戏内反馈联系我们。</p>"));
+    });
+    http_.Get("/ucenter/user/reset_password.html", [](Req, Res r) {
+        Html(r, Page("找回密码",
+                     "<p>请在游戏内“关于”页面点击反馈，写明您的用户名与实名认证所用的姓名，"
+                     "我们核实后会为您重置密码。</p>"));
+    });
+    http_.Get("/user/my.html", [this](Req q, Res r) { UserCenter(q, r); });
+    http_.Get("/feedback", [this](Req q, Res r) { Feedback(q, r); });
+    http_.Post("/feedback", [this](Req q, Res r) { Feedback(q, r); });
+    http_.Post("/pay/notify", [this](Req q, Res r) { PayNotify(q, r); });
+}
+
+void Server::MaybePurge(int64_t now) {
+    int64_t last = lastPurge_.load();
+    if (now - last < 3600 || !lastPurge_.compare_exchange_strong(last, now)) return;
+    int64_t gone = storage_.PurgeEvents(now - options_.retentionDays * 86400);
+    if (gone > 0)
+        std::fprintf(stderr, "[service] dropped %lld old log entries\n",
+                     static_cast<long long>(gone));
+}
+
+bool Server::AddressAllowed(const std::string& key, const std::string& addr, int64_t limit,
+                            int64_t window, int64_t now) {
+    return storage_.CountAttempt(key + ":" + addr, now, window) <= limit;
+}
+
+// ---- game service ---------------------------------------------------------------------------
+
+void Server::Game(const httplib::Request& req, httplib::Response& res) {
+    int64_t now = Now();
+    std::string body = req.body;
+    if (req.get_header_value("X-Content-Encoding") == "deflate") {
+        auto plain = InflateCapped(req.body, options_.maxInflated);
+        if (!plain)
+            return GameReply(res, kBadRequest, nullptr, "body is not raw DEFLATE or too large");
+        body = std::move(*plain);
+    }
+    if (NestingDepth(body) > options_.maxDepth)
+        return GameReply(res, kBadRequest, nullptr,
+                         "JSON nested deeper than " + std::to_string(options_.maxDepth));
+    JTokenPtr doc;
+    try {
+        doc = JToken::Parse(body);
+    } catch (const JException& e) {
+        return GameReply(res, kBadRequest, nullptr, e.what());
+    }
+    if (!doc->IsObject()) return GameReply(res, kBadRequest, nullptr, "body is not a JSON object");
+    JObjectPtr p = doc["P"]->GetObject();
+    if (!p) return GameReply(res, kBadRequest, nullptr, "\"P\" must be an object");
+    Params in(p);
+    const std::string& path = req.path;
+    try {
+        if (path == "/api/report/upload") {
+            JArrayPtr logs = p["logs"]->GetArray();
+            if (!logs) throw Refusal{kBadParam, "logs must be an array"};
+            if (static_cast<size_t>(logs->Count()) > options_.maxLogs)
+                throw Refusal{kBadParam, "more than " + std::to_string(options_.maxLogs) + " logs"};
+            in.Int("time", 0, INT64_MAX / 2);
+            std::vector<LogEntry> entries;
+            bool hasOpen = false;
+            int i = 0;
+            for (const JTokenPtr& item : *logs) {
+                std::string where = "logs[" + std::to_string(i++) + "].";
+                JObjectPtr e = item->GetObject();
+                if (!e) throw Refusal{kBadParam, where + " is not an object"};
+                Params ep(e);
+                try {
+                    LogEntry le{ep.Str("type", 32), ep.Str("sid", 64),
+                                ep.Int("time", 0, INT64_MAX / 2), ep.Str("uid", 128, false),
+                                e->ToString()};
+                    ep.Str("name", 128, false);
+                    hasOpen |= le.type == "open";
+                    entries.push_back(std::move(le));
+                } catch (const Refusal& r) {
+                    throw Refusal{r.code, where + r.message};
+                }
+            }
+            std::optional<SessionInfo> session;
+            if (hasOpen) {
+                JObjectPtr info = p["info"]->GetObject();
+                session = SessionInfo{in.Str("appId", 64), in.Str("udid", 128),
+                                      in.Str("pkgType", 64, false), in.Str("pkgVersion", 64, false),
+                                      info ? info->ToString() : "{}"};
+                if (session->info.size() > 4096) throw Refusal{kBadParam, "info is too large"};
+            }
+            storage_.AddLogs(entries, session, now);
+            MaybePurge(now);
+            std::string app = session
+                                  ? session->appId
+                                  : (entries.empty() ? "" : storage_.SessionApp(entries[0].sid));
+            int hb = options_.hbTime;
+            auto reply = JObject::New();
+            auto config = JObject::New();
+            if (!app.empty()) {
+                for (const auto& [k, v] : storage_.Config(app, "remote"))
+                    config->Set(k, JToken::OptParse(v, Null()));
+                for (const auto& [k, v] : storage_.Config(app, "service"))
+                    if (k == "hbTime") hb = JToken::OptParse(v, nullptr)->OptInt(hb);
+                reply->Set("config", config);
+            }
+            reply->Set("hbTime", hb);
+            return GameReply(res, kOk, reply);
+        }
+        if (path == "/api/report/alive") {
+            storage_.Alive(in.Str("sessionId", 64), now);
+            return GameReply(res, kOk, JObject::New());
+        }
+        if (path == "/api/client/useredeemcode") {
+            std::string app = in.Str("appId", 64), uid = in.Str("uid", 128);
+            in.Str("pkgType", 64, false);
+            in.Str("lang", 16, false);
+            std::string code = in.Str("code", 64);
+            std::string rewards;
+            switch (storage_.UseRedeemCode(app, code, uid, now, rewards)) {
+                case RedeemResult::Ok:
+                    break;
+                case RedeemResult::NoSuchCode:
+                    throw Refusal{kRedeemUnknown, "no such code"};
+                case RedeemResult::Expired:
+                    throw Refusal{kRedeemExpired, "the code has expired"};
+                case RedeemResult::UsedUp:
+                    throw Refusal{kRedeemUsedUp, "the code is used up"};
+                case RedeemResult::AlreadyUsed:
+                    throw Refusal{kRedeemAlreadyUsed, "this player has used the code"};
+            }
+            return GameReply(res, kOk, JToken::OptParse(rewards, JArray::New()));
+        }
+        if (path == "/api/order/getlist") {
+            std::string app = in.Str("appId", 64);
+            in.Str("pkgType", 64, false);
+            in.Str("udid", 128, false);
+            in.Str("uid", 128, false);
+            auto list = JArray::New();
+            for (const Product& prod : storage_.Catalogue(app)) list->Add(ProductJson(prod));
+            return GameReply(res, kOk, list);
+        }
+        if (path == "/api/order/createorder") {
+            Order o;
+            o.appId = in.Str("appId", 64);
+            o.pkgType = in.Str("pkgType", 64, false);
+            o.udid = in.Str("udid", 128);
+            o.uid = in.Str("uid", 128, false);
+            o.productId = in.Int("id", 0, INT32_MAX);
+            o.count = in.Int("count", 1, 99);
+            o.payType = in.Str("payType", 64, false);
+            auto product = storage_.FindProduct(o.appId, o.productId);
+            if (!product) throw Refusal{kNoProduct, "no such product"};
+            // Prices and goods come from the catalogue, never from the request.
+            o.usPrice = product->usPrice;
+            o.cnPrice = product->cnPrice;
+            o.payload = product->payload;
+            o.orderId = Security::RandomHex(16);
+            o.created = now;
+            storage_.CreateOrder(o);
+            int64_t cents = static_cast<int64_t>(std::llround(o.usPrice * 100.0)) * o.count;
+            auto ext = JObject::New({{"notifyUrl", options_.publicUrl + "/pay/notify"},
+                                     {"currency", "USD"},
+                                     {"amount", cents}});
+            return GameReply(res, kOk,
+                             JObject::New({{"usPrice", o.usPrice},
+                                           {"cnPrice", o.cnPrice},
+                                           {"orderId", o.orderId},
+                                           {"ext", ext}}));
+        }
+        if (path == "/api/order/getpayresult") {
+            std::string app = in.Str("appId", 64), udid = in.Str("udid", 128);
+            std::string uid = in.Str("uid", 128, false);
+            in.Str("pkgType", 64, false);
+            if (!AddressAllowed("payresult", req.remote_addr, options_.payResultLimit,
+                                options_.payResultWindow, now))
+                throw Refusal{kTooMany, "too many asks, try again later"};
+            auto list = JArray::New();
+            for (const PaidOrder& o : storage_.TakePaid(app, udid, uid, now)) {
+                list->Add(JObject::New(
+                    {{"payload", JToken::OptParse(o.payload, JArray::New())}, {"count", o.count}}));
+                std::fprintf(stderr, "[service] order %s delivered to %s\n", o.orderId.c_str(),
+                             req.remote_addr.c_str());
+            }
+            return GameReply(res, kOk, list);
+        }
+        return GameReply(res, kUnknownApi, nullptr, "unknown api " + path);
+    } catch (const Refusal& r) {
+        return GameReply(res, r.code, nullptr, r.message);
+    }
+}
+
+void Server::UpdateCheck(const httplib::Request& req, httplib::Response& res) {
+    std::string text = Form(req, "P");
+    if (text.size() > 4096 || NestingDepth(text) > options_.maxDepth)
+        return GameReply(res, kBadRequest, nullptr, "P is too large");
+    JObjectPtr p = JObject::OptParse(text, nullptr);
+    if (!p) return GameReply(res, kBadRequest, nullptr, "P must be a JSON object");
+    try {
+        Params in(p);
+        std::string app = in.Str("appId", 64);
+        int64_t version = in.Int("version", 0, INT32_MAX);
+        int64_t patch = p["patchVersion"]->IsNone() ? 0 : in.Int("patchVersion", 0, INT32_MAX);
+        auto cfg = JObject::New();
+        for (const auto& [k, v] : storage_.Config(app, "service"))
+            cfg->Set(k, JToken::OptParse(v, Null()));
+        auto get = [&](const char* k) { return cfg[k]; };
+        auto reply = JObject::New({{"Type", 0}});
+        if (version < get("LatestVersion")->OptLong(0)) {
+            reply->Set("Type", 1);
+            reply->Set("Version", get("LatestVersion")->OptLong(0));
+            reply->Set("Url", get("MainURL")->OptString());
+        } else if (version == get("LatestVersion")->OptLong(version) &&
+                   patch < get("LatestPatch")->OptLong(0)) {
+            reply->Set("Type", 2);
+            reply->Set("Patch", get("LatestPatch")->OptLong(0));
+            reply->Set("Url", get("PatchURL")->OptString());
+            reply->Set("Size", get("PatchSize")->OptLong(0));
+        }
+        return GameReply(res, kOk, reply);
+    } catch (const Refusal& r) {
+        return GameReply(res, r.code, nullptr, r.message);
+    }
+}
+
+// ---- house adverts --------------------------------------------------------------------------
+
+namespace {
+std::string AdReply(int code, const JTokenPtr& data, const std::string& msg) {
+    return JObject::New({{"code", code}, {"data", data ? data : Null()}, {"msg", msg}})->ToString();
+}
+bool Plain(const std::string& s, size_t maxLen) {
+    return !s.empty() && s.size() <= maxLen;
+}
+}  // namespace
+
+void Server::GetAdvert(const httplib::Request& req, httplib::Response& res) {
+    std::string app = Form(req, "app_id"), udid = Form(req, "udid");
+    if (!Plain(app, 64) || !Plain(udid, 128))
+        return res.set_content(AdReply(0, nullptr, "app_id and udid are required"),
+                               "application/json");
+    bool rewarded = false;
+    auto ad = storage_.PickAdvert(app, udid, rewarded);
+    if (!ad) return res.set_content(AdReply(0, nullptr, "暂无广告"), "application/json");
+    std::string img = ad->imageType.empty()
+                          ? std::string()
+                          : options_.publicUrl + "/api/Adv/img/" + std::to_string(ad->id);
+    auto data = JObject::New({{"id", ad->id},
+                              {"type", ad->type},
+                              {"url", ad->url},
+                              {"img", img},
+                              {"rewarded", rewarded}});
+    res.set_content(AdReply(1, data, ""), "application/json");
+}
+
+void Server::AdvertReward(const httplib::Request& req, httplib::Response& res) {
+    std::string app = Form(req, "app_id"), udid = Form(req, "udid"), adv = Form(req, "adv_id");
+    bool digits = !adv.empty() && adv.size() <= 18 &&
+                  adv.find_first_not_of("0123456789") == std::string::npos;
+    if (!Plain(app, 64) || !Plain(udid, 128) || !digits)
+        return res.set_content(AdReply(0, nullptr, "app_id, udid and adv_id are required"),
+                               "application/json");
+    int64_t id = std::stoll(adv);
+    if (!storage_.FindAdvert(app, id))
+        return res.set_content(AdReply(0, nullptr, "没有这个广告"), "application/json");
+    if (!storage_.ClaimAdvertReward(app, udid, id, Now()))
+        return res.set_content(AdReply(2, nullptr, "奖励已经领取过啦"), "application/json");
+    res.set_content(AdReply(1, JObject::New({{"reward", true}}), ""), "application/json");
+}
+
+void Server::AdvertImage(const httplib::Request& req, httplib::Response& res) {
+    auto image = storage_.AdvertImage(std::stoll(req.matches[1].str()));
+    if (!image) {
+        res.status = 404;
+        return res.set_content("no such picture", "text/plain");
+    }
+    res.set_header("Cache-Control", "public, max-age=86400");
+    res.set_content(image->second, image->first);
+}
+
+// ---- accounts -------------------------------------------------------------------------------
+
+void Server::Account(const httplib::Request& req, httplib::Response& res, const std::string& op) {
+    int64_t now = Now();
+    auto reply = [&](int code, const std::string& msg, const JTokenPtr& data = nullptr) {
+        res.set_content(AccountReply(code, msg, data), "application/json");
+    };
+    std::string app = Form(req, "appid"), device = Form(req, "device"),
+                version = Form(req, "version");
+    if (!Plain(app, 64) || device.size() > 128 || !Plain(version, 16))
+        return reply(1, "请求参数错误");
+    if (!AddressAllowed("account", req.remote_addr, options_.addressLimit, options_.addressWindow,
+                        now))
+        return reply(5, "请求过于频繁，请稍后再试");
+
+    std::string username = Form(req, "username"), pwd = Form(req, "pwd");
+    Service::Account account;
+    if (op == "login_with_visitor") {
+        // Each visitor login makes a new account: a device id is no secret, so it must never
+        // be enough to take over someone's account.
+        account.appId = app;
+        account.device = device;
+        account.visitor = true;
+        pwd = Security::RandomText(12, "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789");
+        account.pwdHash = Security::HashPassword(pwd, options_.argon2);
+        for (int tries = 0;; ++tries) {
+            account.username = "v" + Security::RandomText(11, "0123456789");
+            account.openId = Security::RandomHex(16);
+            if (storage_.CreateAccount(account, now)) break;
+            if (tries > 5) return reply(4, "服务器繁忙，请稍后再试");
+        }
+        username = account.username;
+    } else if (op == "register_with_username") {
+        if (!Security::ValidUsername(username))
+            return reply(2, "用户名需为6-16位字母、数字或下划线");
+        if (!Security::ValidPassword(pwd)) return reply(3, "密码需为6-16位字母、数字或符号");
+        account.appId = app;
+        account.username = username;
+        account.device = device;
+        account.pwdHash = Security::HashPassword(pwd, options_.argon2);
+        account.openId = Security::RandomHex(16);
+        if (!storage_.CreateAccount(account, now)) return reply(6, "用户名已被注册");
+    } else {
+        if (username.empty() || username.size() > 64 || pwd.empty() || pwd.size() > 64)
+            return reply(1, "请输入用户名和密码");
+        std::string failKey = "fail:" + app + ":" + username;
+        if (storage_.Attempts(failKey, now, options_.accountFailWindow) >=
+            options_.accountFailLimit)
+            return reply(7, "登录失败次数过多，请稍后再试");
+        auto found = storage_.FindAccount(app, username);
+        bool ok = Security::VerifyPassword(found ? found->pwdHash : dummyHash_, pwd) && found;
+        if (!ok) {
+            storage_.CountAttempt(failKey, now, options_.accountFailWindow);
+            return reply(8, "用户名或密码错误");
+        }
+        storage_.ClearAttempts(failKey);
+        account = *found;
+    }
+    std::string token = Security::RandomHex(16);
+    storage_.AddToken(account.id, Security::Sha256Hex(token), now + options_.tokenLifetime);
+    // "password" echoes what the client sent, or a visitor's new password; none is kept.
+    auto data = JObject::New({{"username", username},
+                              {"password", pwd},
+                              {"open_id", account.openId},
+                              {"token", token},
+                              {"id_card", account.idCard}});
+    reply(0, "", data);
+}
+
+void Server::BindCard(const httplib::Request& req, httplib::Response& res) {
+    int64_t now = Now();
+    auto reply = [&](int code, const std::string& msg) {
+        res.set_content(AccountReply(code, msg), "application/json");
+    };
+    if (!AddressAllowed("account", req.remote_addr, options_.addressLimit, options_.addressWindow,
+                        now))
+        return reply(5, "请求过于频繁，请稍后再试");
+    std::string name = Form(req, "cardname"), id = Form(req, "cardid"), token = Form(req, "token");
+    if (token.size() != 32) return reply(9, "登录已失效，请重新登录");
+    auto account = storage_.AccountByToken(Security::Sha256Hex(token), now);
+    if (!account) return reply(9, "登录已失效，请重新登录");
+    if (!Security::ValidCardName(name)) return reply(10, "您输入的姓名不正确");
+    if (!Security::ValidCardId(id)) return reply(11, "您输入的身份证号不正确");
+    for (char& c : id) c = c == 'x' ? 'X' : c;
+    storage_.BindCard(account->id, Security::Sha256Hex("card:" + id));
+    reply(0, "");
+}
+
+void Server::UserCenter(const httplib::Request& req, httplib::Response& res) {
+    std::string data = req.has_param("data") ? req.get_param_value("data") : "";
+    JObjectPtr d = data.size() <= 4096 ? JObject::OptParse(data, nullptr) : nullptr;
+    std::string token = d ? d["token"]->OptString() : "";
+    auto account = token.size() == 32 ? storage_.AccountByToken(Security::Sha256Hex(token), Now())
+                                      : std::nullopt;
+    if (!account)
+        return Html(res, Page("用户中心", "<p>登录已失效，请在游戏中重新登录。</p>"), 401);
+    Html(res, Page("用户中心", "<p>用户名：" + Escape(account->username) + "</p><p>实名认证：" +
+                                   (account->idCard ? "已认证" : "未认证") + "</p>"));
+}
+
+void Server::Feedback(const httplib::Request& req, httplib::Response& res) {
+    std::string app = Form(req, "appId"), udid = Form(req, "udid"), uid = Form(req, "uid");
+    if (app.size() > 64 || udid.size() > 128 || uid.size() > 128)
+        return Html(res, Page("反馈", "<p>参数错误。</p>"), 400);
+    if (req.method == "POST") {
+        std::string text = Form(req, "text");
+        if (text.empty() || text.size() > 4000)
+            return Html(res, Page("反馈", "<p>请填写反馈内容（不超过4000字节）。</p>"), 400);
+        if (!AddressAllowed("feedback", req.remote_addr, 10, 3600, Now()))
+            return Html(res, Page("反馈", "<p>提交过于频繁，请稍后再试。</p>"), 429);
+        storage_.AddFeedback(app, udid, uid, text, Now());
+        return Html(res, Page("反馈", "<p>谢谢！我们已收到您的反馈。</p>"));
+    }
+    auto hidden = [](const char* k, const std::string& v) {
+        return std::string("<input type=\"hidden\" name=\"") + k + "\" value=\"" + Escape(v) +
+               "\">";
+    };
+    Html(res, Page("反馈", "<form method=\"post\" action=\"/feedback\">" + hidden("appId", app) +
+                               hidden("udid", udid) + hidden("uid", uid) +
+                               "<p><textarea name=\"text\" rows=\"8\" maxlength=\"4000\" "
+                               "required></textarea></p><p><button>提交</button></p></form>"));
+}
+
+// ---- payment provider -----------------------------------------------------------------------
+
+void Server::PayNotify(const httplib::Request& req, httplib::Response& res) {
+    auto reply = [&](int status, const char* code) {
+        Json(res, JObject::New({{"code", code}}), status);
+    };
+    if (options_.paySecret.empty()) return reply(503, "payments_not_configured");
+    std::string expected = Security::HmacSha256Hex(options_.paySecret, req.body);
+    if (!Security::ConstantTimeEquals(expected, req.get_header_value("X-Pay-Signature")))
+        return reply(401, "bad_signature");
+    JObjectPtr n = NestingDepth(req.body) <= 4 ? JObject::OptParse(req.body, nullptr) : nullptr;
+    if (!n) return reply(400, "bad_request");
+    try {
+        Params in(n);
+        std::string orderId = in.Str("orderId", 64), txn = in.Str("txnId", 128);
+        int64_t cents = in.Int("amount", 0, INT32_MAX);
+        if (in.Str("currency", 8) != "USD") return reply(400, "bad_currency");
+        int64_t at = in.Int("time", 0, INT64_MAX / 2), now = Now();
+        // A signed notification is good for a few minutes only, and once (txnId is unique).
+        if (at < now - options_.payClockSkew || at > now + options_.payClockSkew)
+            return reply(401, "stale");
+        switch (storage_.MarkPaid(orderId, txn, cents, now)) {
+            case PayResult::Paid:
+                return reply(200, "ok");
+            case PayResult::UnknownOrder:
+                return reply(404, "unknown_order");
+            case PayResult::AlreadyPaid:
+                return reply(409, "duplicate");
+            case PayResult::AmountMismatch:
+                return reply(422, "amount_mismatch");
+        }
+    } catch (const Refusal&) {
+        return reply(400, "bad_request");
+    }
+}
+
+}  // namespace Service

@@ -1,0 +1,556 @@
+#include "storage.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace Service {
+
+using Sql::Blob;
+using Sql::Conn;
+using Sql::Dialect;
+using Sql::Param;
+using Sql::Result;
+
+namespace {
+
+// Version 1. "{id}" is an auto-numbered key, "{blob}" a byte column, in each dialect.
+constexpr std::string_view kSchemaV1[] = {
+    "CREATE TABLE sessions (sid TEXT PRIMARY KEY, app_id TEXT NOT NULL, udid TEXT NOT NULL,"
+    " pkg_type TEXT NOT NULL, pkg_version TEXT NOT NULL, info TEXT NOT NULL,"
+    " started BIGINT NOT NULL, last_seen BIGINT NOT NULL)",
+    "CREATE TABLE events (id {id}, day BIGINT NOT NULL, received BIGINT NOT NULL,"
+    " sid TEXT NOT NULL, type TEXT NOT NULL, etime BIGINT NOT NULL, uid TEXT NOT NULL,"
+    " body TEXT NOT NULL)",
+    "CREATE INDEX events_day ON events (day)",
+    "CREATE INDEX events_sid ON events (sid)",
+    "CREATE TABLE config (app_id TEXT NOT NULL, scope TEXT NOT NULL, key TEXT NOT NULL,"
+    " value TEXT NOT NULL, PRIMARY KEY (app_id, scope, key))",
+    "CREATE TABLE products (app_id TEXT NOT NULL, id BIGINT NOT NULL, name TEXT NOT NULL,"
+    " payload TEXT NOT NULL, info TEXT NOT NULL, us_price DOUBLE PRECISION NOT NULL,"
+    " cn_price DOUBLE PRECISION NOT NULL, order_index BIGINT NOT NULL, store_id TEXT NOT NULL,"
+    " PRIMARY KEY (app_id, id))",
+    "CREATE TABLE orders (order_id TEXT PRIMARY KEY, app_id TEXT NOT NULL,"
+    " pkg_type TEXT NOT NULL, udid TEXT NOT NULL, uid TEXT NOT NULL, product_id BIGINT NOT NULL,"
+    " count BIGINT NOT NULL, pay_type TEXT NOT NULL, us_price DOUBLE PRECISION NOT NULL,"
+    " cn_price DOUBLE PRECISION NOT NULL, payload TEXT NOT NULL, state TEXT NOT NULL,"
+    " txn_id TEXT UNIQUE, created BIGINT NOT NULL, paid_at BIGINT, delivered_at BIGINT)",
+    "CREATE INDEX orders_device ON orders (app_id, udid, state)",
+    "CREATE TABLE redeem_codes (app_id TEXT NOT NULL, code TEXT NOT NULL,"
+    " rewards TEXT NOT NULL, uses_left BIGINT NOT NULL, expires BIGINT NOT NULL,"
+    " PRIMARY KEY (app_id, code))",
+    "CREATE TABLE redeem_uses (app_id TEXT NOT NULL, code TEXT NOT NULL, player TEXT NOT NULL,"
+    " used BIGINT NOT NULL, PRIMARY KEY (app_id, code, player))",
+    "CREATE TABLE adverts (id {id}, app_id TEXT NOT NULL, type BIGINT NOT NULL,"
+    " url TEXT NOT NULL, image {blob}, image_type TEXT NOT NULL)",
+    "CREATE TABLE advert_rewards (app_id TEXT NOT NULL, udid TEXT NOT NULL,"
+    " adv_id BIGINT NOT NULL, claimed BIGINT NOT NULL, PRIMARY KEY (app_id, udid, adv_id))",
+    "CREATE TABLE accounts (id {id}, app_id TEXT NOT NULL, username TEXT NOT NULL,"
+    " pwd_hash TEXT NOT NULL, open_id TEXT NOT NULL UNIQUE, device TEXT NOT NULL,"
+    " visitor BIGINT NOT NULL, card_hash TEXT, created BIGINT NOT NULL,"
+    " UNIQUE (app_id, username))",
+    "CREATE TABLE tokens (token_hash TEXT PRIMARY KEY,"
+    " account_id BIGINT NOT NULL REFERENCES accounts (id), expires BIGINT NOT NULL)",
+    "CREATE TABLE attempts (key TEXT PRIMARY KEY, window_start BIGINT NOT NULL,"
+    " count BIGINT NOT NULL)",
+    "CREATE TABLE feedback (id {id}, app_id TEXT NOT NULL, udid TEXT NOT NULL,"
+    " uid TEXT NOT NULL, body TEXT NOT NULL, created BIGINT NOT NULL)",
+};
+
+std::string ForDialect(std::string_view sql, Dialect d) {
+    std::string out(sql);
+    auto replace = [&](std::string_view token, std::string_view with) {
+        for (size_t at; (at = out.find(token)) != std::string::npos;)
+            out.replace(at, token.size(), with);
+    };
+    replace("{id}",
+            d == Dialect::Sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
+    replace("{blob}", d == Dialect::Sqlite ? "BLOB" : "BYTEA");
+    return out;
+}
+
+std::string Num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+double Dbl(const Sql::Row& r, size_t i) {
+    return r.IsNull(i) ? 0.0 : std::strtod(r.Str(i).c_str(), nullptr);
+}
+
+// A transaction that ends in a rollback unless committed (refusals roll back without throwing).
+class Tx {
+public:
+    explicit Tx(Conn& c) : c_(c) { c_.Begin(); }
+    ~Tx() {
+        if (!done_) try {
+                c_.Rollback();
+            } catch (...) {
+            }
+    }
+    void Commit() {
+        c_.Commit();
+        done_ = true;
+    }
+
+private:
+    Conn& c_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+// One connection of the pool, handed back when the operation ends.
+class Storage::Lease {
+public:
+    explicit Lease(Storage& s) : s_(s) {
+        std::unique_lock lock(s_.mutex_);
+        s_.free_.wait(lock, [this] { return !s_.idle_.empty(); });
+        c_ = std::move(s_.idle_.back());
+        s_.idle_.pop_back();
+    }
+    ~Lease() {
+        {
+            std::lock_guard lock(s_.mutex_);
+            s_.idle_.push_back(std::move(c_));
+        }
+        s_.free_.notify_one();
+    }
+    Conn& operator*() { return *c_; }
+    Conn* operator->() { return c_.get(); }
+
+private:
+    Storage& s_;
+    std::unique_ptr<Conn> c_;
+};
+
+Storage::Storage(Opener open, int connections) {
+    auto first = open();
+    dialect_ = first->dialect();
+    Migrate(*first);
+    idle_.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) idle_.push_back(open());
+}
+
+std::unique_ptr<Storage> Storage::Sqlite(const std::string& path, int connections) {
+    return std::make_unique<Storage>([path] { return Sql::OpenSqlite(path); }, connections);
+}
+
+std::unique_ptr<Storage> Storage::Postgres(const std::string& conninfo, int connections) {
+    return std::make_unique<Storage>([conninfo] { return Sql::OpenPostgres(conninfo); },
+                                     connections);
+}
+
+void Storage::Migrate(Conn& c) {
+    Tx tx(c);
+    // Two processes starting together on one PostgreSQL database migrate one after the other.
+    if (c.dialect() == Dialect::Postgres) c.Exec("SELECT pg_advisory_xact_lock(7431)");
+    c.Exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
+    Result r = c.Exec("SELECT version FROM schema_version");
+    int64_t version = r.rows.empty() ? 0 : r.rows[0].Int(0);
+    if (version > kSchemaVersion)
+        throw Sql::Error("the database has schema version " + std::to_string(version) +
+                         ", newer than this service (" + std::to_string(kSchemaVersion) + ")");
+    if (version < 1)
+        for (std::string_view sql : kSchemaV1) c.Exec(ForDialect(sql, c.dialect()));
+    // Later versions add their steps here, each guarded by `version < N`.
+    if (r.rows.empty())
+        c.Exec("INSERT INTO schema_version (version) VALUES (?)", {int64_t{kSchemaVersion}});
+    else
+        c.Exec("UPDATE schema_version SET version = ?", {int64_t{kSchemaVersion}});
+    tx.Commit();
+}
+
+int Storage::SchemaVersion() {
+    Lease c(*this);
+    Result r = c->Exec("SELECT version FROM schema_version");
+    return r.rows.empty() ? 0 : static_cast<int>(r.rows[0].Int(0));
+}
+
+// ---- logs -----------------------------------------------------------------------------------
+
+void Storage::AddLogs(const std::vector<LogEntry>& entries,
+                      const std::optional<SessionInfo>& session, int64_t now) {
+    Lease c(*this);
+    Tx tx(*c);
+    for (const LogEntry& e : entries) {
+        c->Exec(
+            "INSERT INTO events (day, received, sid, type, etime, uid, body)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {now / 86400, now, e.sid, e.type, e.time, e.uid, e.body});
+        if (e.type == "open" && session)
+            c->Exec(
+                "INSERT INTO sessions (sid, app_id, udid, pkg_type, pkg_version, info,"
+                " started, last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                " ON CONFLICT (sid) DO UPDATE SET last_seen = excluded.last_seen",
+                {e.sid, session->appId, session->udid, session->pkgType, session->pkgVersion,
+                 session->info, e.time, now});
+    }
+    tx.Commit();
+}
+
+void Storage::Alive(const std::string& sid, int64_t now) {
+    Lease c(*this);
+    c->Exec("UPDATE sessions SET last_seen = ? WHERE sid = ?", {now, sid});
+}
+
+std::string Storage::SessionApp(const std::string& sid) {
+    Lease c(*this);
+    Result r = c->Exec("SELECT app_id FROM sessions WHERE sid = ?", {sid});
+    return r.rows.empty() ? std::string() : r.rows[0].Str(0);
+}
+
+int64_t Storage::CountEvents(const std::string& sid) {
+    Lease c(*this);
+    Result r = sid.empty() ? c->Exec("SELECT COUNT(*) FROM events")
+                           : c->Exec("SELECT COUNT(*) FROM events WHERE sid = ?", {sid});
+    return r.rows[0].Int(0);
+}
+
+int64_t Storage::PurgeEvents(int64_t before) {
+    Lease c(*this);
+    return c->Exec("DELETE FROM events WHERE received < ?", {before}).changes;
+}
+
+// ---- configuration --------------------------------------------------------------------------
+
+void Storage::SetConfig(const std::string& appId, const std::string& scope, const std::string& key,
+                        const std::string& jsonValue) {
+    Lease c(*this);
+    c->Exec(
+        "INSERT INTO config (app_id, scope, key, value) VALUES (?, ?, ?, ?)"
+        " ON CONFLICT (app_id, scope, key) DO UPDATE SET value = excluded.value",
+        {appId, scope, key, jsonValue});
+}
+
+std::vector<std::pair<std::string, std::string>> Storage::Config(const std::string& appId,
+                                                                 const std::string& scope) {
+    Lease c(*this);
+    Result r = c->Exec("SELECT key, value FROM config WHERE app_id = ? AND scope = ? ORDER BY key",
+                       {appId, scope});
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& row : r.rows) out.emplace_back(row.Str(0), row.Str(1));
+    return out;
+}
+
+// ---- catalogue and orders -------------------------------------------------------------------
+
+namespace {
+constexpr const char* kProductColumns =
+    "id, name, payload, info, us_price, cn_price, order_index, store_id";
+Product ProductFrom(const Sql::Row& r) {
+    return Product{r.Int(0),  r.Str(1),  r.Str(2), r.Str(3),
+                   Dbl(r, 4), Dbl(r, 5), r.Int(6), r.Str(7)};
+}
+constexpr const char* kOrderColumns =
+    "order_id, app_id, pkg_type, udid, uid, pay_type, state, txn_id, payload, product_id, count,"
+    " created, paid_at, delivered_at, us_price, cn_price";
+Order OrderFrom(const Sql::Row& r) {
+    Order o;
+    o.orderId = r.Str(0);
+    o.appId = r.Str(1);
+    o.pkgType = r.Str(2);
+    o.udid = r.Str(3);
+    o.uid = r.Str(4);
+    o.payType = r.Str(5);
+    o.state = r.Str(6);
+    o.txnId = r.Str(7);
+    o.payload = r.Str(8);
+    o.productId = r.Int(9);
+    o.count = r.Int(10);
+    o.created = r.Int(11);
+    o.paidAt = r.Int(12);
+    o.deliveredAt = r.Int(13);
+    o.usPrice = Dbl(r, 14);
+    o.cnPrice = Dbl(r, 15);
+    return o;
+}
+}  // namespace
+
+void Storage::ReplaceCatalogue(const std::string& appId, const std::vector<Product>& products) {
+    Lease c(*this);
+    Tx tx(*c);
+    c->Exec("DELETE FROM products WHERE app_id = ?", {appId});
+    for (const Product& p : products)
+        c->Exec(
+            "INSERT INTO products (app_id, id, name, payload, info, us_price, cn_price,"
+            " order_index, store_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {appId, p.id, p.name, p.payload, p.info, Num(p.usPrice), Num(p.cnPrice), p.orderIndex,
+             p.storeId});
+    tx.Commit();
+}
+
+std::vector<Product> Storage::Catalogue(const std::string& appId) {
+    Lease c(*this);
+    Result r = c->Exec(std::string("SELECT ") + kProductColumns +
+                           " FROM products WHERE app_id = ? ORDER BY order_index, id",
+                       {appId});
+    std::vector<Product> out;
+    for (const auto& row : r.rows) out.push_back(ProductFrom(row));
+    return out;
+}
+
+std::optional<Product> Storage::FindProduct(const std::string& appId, int64_t id) {
+    Lease c(*this);
+    Result r = c->Exec(
+        std::string("SELECT ") + kProductColumns + " FROM products WHERE app_id = ? AND id = ?",
+        {appId, id});
+    if (r.rows.empty()) return std::nullopt;
+    return ProductFrom(r.rows[0]);
+}
+
+void Storage::CreateOrder(const Order& o) {
+    Lease c(*this);
+    c->Exec(
+        "INSERT INTO orders (order_id, app_id, pkg_type, udid, uid, product_id, count,"
+        " pay_type, us_price, cn_price, payload, state, created)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'created', ?)",
+        {o.orderId, o.appId, o.pkgType, o.udid, o.uid, o.productId, o.count, o.payType,
+         Num(o.usPrice), Num(o.cnPrice), o.payload, o.created});
+}
+
+std::optional<Order> Storage::FindOrder(const std::string& orderId) {
+    Lease c(*this);
+    Result r = c->Exec(std::string("SELECT ") + kOrderColumns + " FROM orders WHERE order_id = ?",
+                       {orderId});
+    if (r.rows.empty()) return std::nullopt;
+    return OrderFrom(r.rows[0]);
+}
+
+PayResult Storage::MarkPaid(const std::string& orderId, const std::string& txnId, int64_t cents,
+                            int64_t now) {
+    Lease c(*this);
+    Tx tx(*c);
+    if (!c->Exec("SELECT 1 FROM orders WHERE txn_id = ?", {txnId}).rows.empty())
+        return PayResult::AlreadyPaid;
+    Result r = c->Exec("SELECT state, us_price, count FROM orders WHERE order_id = ?", {orderId});
+    if (r.rows.empty()) return PayResult::UnknownOrder;
+    if (r.rows[0].Str(0) != "created") return PayResult::AlreadyPaid;
+    // The provider charges in US cents for the whole order.
+    int64_t due = std::llround(Dbl(r.rows[0], 1) * 100.0) * r.rows[0].Int(2);
+    if (cents != due) return PayResult::AmountMismatch;
+    Result u = c->Exec(
+        "UPDATE orders SET state = 'paid', txn_id = ?, paid_at = ?"
+        " WHERE order_id = ? AND state = 'created'",
+        {txnId, now, orderId});
+    if (u.changes != 1) return PayResult::AlreadyPaid;
+    tx.Commit();
+    return PayResult::Paid;
+}
+
+std::vector<PaidOrder> Storage::TakePaid(const std::string& appId, const std::string& udid,
+                                         const std::string& /*uid*/, int64_t now) {
+    Lease c(*this);
+    // One statement: two asks at the same moment cannot both get an order.
+    Result r = c->Exec(
+        "UPDATE orders SET state = 'delivered', delivered_at = ?"
+        " WHERE app_id = ? AND udid = ? AND state = 'paid'"
+        " RETURNING order_id, payload, count",
+        {now, appId, udid});
+    std::vector<PaidOrder> out;
+    for (const auto& row : r.rows) out.push_back({row.Str(0), row.Str(1), row.Int(2)});
+    return out;
+}
+
+std::vector<Order> Storage::Orders(const std::string& appId, const std::string& state) {
+    Lease c(*this);
+    Result r = c->Exec(std::string("SELECT ") + kOrderColumns +
+                           " FROM orders WHERE (? = '' OR app_id = ?) AND (? = '' OR state = ?)"
+                           " ORDER BY created, order_id",
+                       {appId, appId, state, state});
+    std::vector<Order> out;
+    for (const auto& row : r.rows) out.push_back(OrderFrom(row));
+    return out;
+}
+
+// ---- redeem codes ---------------------------------------------------------------------------
+
+void Storage::AddRedeemCode(const std::string& appId, const std::string& code,
+                            const std::string& rewards, int64_t uses, int64_t expires) {
+    Lease c(*this);
+    c->Exec(
+        "INSERT INTO redeem_codes (app_id, code, rewards, uses_left, expires)"
+        " VALUES (?, ?, ?, ?, ?) ON CONFLICT (app_id, code) DO UPDATE SET"
+        " rewards = excluded.rewards, uses_left = excluded.uses_left,"
+        " expires = excluded.expires",
+        {appId, code, rewards, uses, expires});
+}
+
+RedeemResult Storage::UseRedeemCode(const std::string& appId, const std::string& code,
+                                    const std::string& player, int64_t now, std::string& rewards) {
+    Lease c(*this);
+    Tx tx(*c);
+    Result r = c->Exec("SELECT rewards, expires FROM redeem_codes WHERE app_id = ? AND code = ?",
+                       {appId, code});
+    if (r.rows.empty()) return RedeemResult::NoSuchCode;
+    int64_t expires = r.rows[0].Int(1);
+    if (expires > 0 && now >= expires) return RedeemResult::Expired;
+    if (c->Exec("INSERT INTO redeem_uses (app_id, code, player, used) VALUES (?, ?, ?, ?)"
+                " ON CONFLICT DO NOTHING",
+                {appId, code, player, now})
+            .changes != 1)
+        return RedeemResult::AlreadyUsed;
+    // uses_left: -1 unlimited, 0 used up.
+    if (c->Exec("UPDATE redeem_codes SET uses_left = CASE WHEN uses_left > 0 THEN uses_left - 1"
+                " ELSE uses_left END WHERE app_id = ? AND code = ? AND uses_left <> 0",
+                {appId, code})
+            .changes != 1)
+        return RedeemResult::UsedUp;
+    tx.Commit();
+    rewards = r.rows[0].Str(0);
+    return RedeemResult::Ok;
+}
+
+// ---- house adverts --------------------------------------------------------------------------
+
+int64_t Storage::AddAdvert(const Advert& ad, const std::string& image) {
+    Lease c(*this);
+    Param img = image.empty() ? Param(nullptr) : Param(Blob{image});
+    Result r = c->Exec(
+        "INSERT INTO adverts (app_id, type, url, image, image_type)"
+        " VALUES (?, ?, ?, ?, ?) RETURNING id",
+        {ad.appId, ad.type, ad.url, img, image.empty() ? "" : ad.imageType});
+    return r.rows[0].Int(0);
+}
+
+std::optional<Advert> Storage::PickAdvert(const std::string& appId, const std::string& udid,
+                                          bool& rewarded) {
+    Lease c(*this);
+    Result r = c->Exec(
+        "SELECT id, type, url, image_type FROM adverts a WHERE app_id = ? AND"
+        " NOT EXISTS (SELECT 1 FROM advert_rewards w WHERE w.app_id = a.app_id"
+        " AND w.udid = ? AND w.adv_id = a.id) ORDER BY id DESC LIMIT 1",
+        {appId, udid});
+    rewarded = r.rows.empty();
+    if (rewarded)
+        r = c->Exec(
+            "SELECT id, type, url, image_type FROM adverts WHERE app_id = ?"
+            " ORDER BY id DESC LIMIT 1",
+            {appId});
+    if (r.rows.empty()) return std::nullopt;
+    const auto& row = r.rows[0];
+    return Advert{row.Int(0), appId, row.Int(1), row.Str(2), row.Str(3)};
+}
+
+std::optional<Advert> Storage::FindAdvert(const std::string& appId, int64_t id) {
+    Lease c(*this);
+    Result r = c->Exec("SELECT id, type, url, image_type FROM adverts WHERE app_id = ? AND id = ?",
+                       {appId, id});
+    if (r.rows.empty()) return std::nullopt;
+    const auto& row = r.rows[0];
+    return Advert{row.Int(0), appId, row.Int(1), row.Str(2), row.Str(3)};
+}
+
+std::optional<std::pair<std::string, std::string>> Storage::AdvertImage(int64_t id) {
+    Lease c(*this);
+    Result r =
+        c->Exec("SELECT image_type, image FROM adverts WHERE id = ? AND image IS NOT NULL", {id});
+    if (r.rows.empty()) return std::nullopt;
+    return std::make_pair(r.rows[0].Str(0), r.rows[0].Str(1));
+}
+
+bool Storage::ClaimAdvertReward(const std::string& appId, const std::string& udid, int64_t advId,
+                                int64_t now) {
+    Lease c(*this);
+    return c->Exec(
+                "INSERT INTO advert_rewards (app_id, udid, adv_id, claimed)"
+                " VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                {appId, udid, advId, now})
+               .changes == 1;
+}
+
+// ---- accounts -------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kAccountColumns =
+    "id, app_id, username, pwd_hash, open_id, device, visitor, card_hash";
+Account AccountFrom(const Sql::Row& r) {
+    Account a;
+    a.id = r.Int(0);
+    a.appId = r.Str(1);
+    a.username = r.Str(2);
+    a.pwdHash = r.Str(3);
+    a.openId = r.Str(4);
+    a.device = r.Str(5);
+    a.visitor = r.Int(6) != 0;
+    a.idCard = !r.IsNull(7);
+    return a;
+}
+}  // namespace
+
+bool Storage::CreateAccount(Account& a, int64_t now) {
+    Lease c(*this);
+    Result r = c->Exec(
+        "INSERT INTO accounts (app_id, username, pwd_hash, open_id, device,"
+        " visitor, created) VALUES (?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (app_id, username) DO NOTHING RETURNING id",
+        {a.appId, a.username, a.pwdHash, a.openId, a.device, int64_t{a.visitor ? 1 : 0}, now});
+    if (r.rows.empty()) return false;
+    a.id = r.rows[0].Int(0);
+    return true;
+}
+
+std::optional<Account> Storage::FindAccount(const std::string& appId, const std::string& username) {
+    Lease c(*this);
+    Result r = c->Exec(std::string("SELECT ") + kAccountColumns +
+                           " FROM accounts WHERE app_id = ? AND username = ?",
+                       {appId, username});
+    if (r.rows.empty()) return std::nullopt;
+    return AccountFrom(r.rows[0]);
+}
+
+std::optional<Account> Storage::AccountByToken(const std::string& tokenHash, int64_t now) {
+    Lease c(*this);
+    Result r = c->Exec(
+        "SELECT a.id, a.app_id, a.username, a.pwd_hash, a.open_id, a.device,"
+        " a.visitor, a.card_hash FROM tokens t JOIN accounts a"
+        " ON a.id = t.account_id WHERE t.token_hash = ? AND t.expires > ?",
+        {tokenHash, now});
+    if (r.rows.empty()) return std::nullopt;
+    return AccountFrom(r.rows[0]);
+}
+
+void Storage::AddToken(int64_t accountId, const std::string& tokenHash, int64_t expires) {
+    Lease c(*this);
+    c->Exec("INSERT INTO tokens (token_hash, account_id, expires) VALUES (?, ?, ?)",
+            {tokenHash, accountId, expires});
+}
+
+void Storage::BindCard(int64_t accountId, const std::string& cardHash) {
+    Lease c(*this);
+    c->Exec("UPDATE accounts SET card_hash = ? WHERE id = ?", {cardHash, accountId});
+}
+
+int64_t Storage::CountAttempt(const std::string& key, int64_t now, int64_t window) {
+    Lease c(*this);
+    int64_t stale = now - window;
+    Result r = c->Exec(
+        "INSERT INTO attempts (key, window_start, count) VALUES (?, ?, 1)"
+        " ON CONFLICT (key) DO UPDATE SET"
+        " count = CASE WHEN attempts.window_start <= ? THEN 1 ELSE attempts.count + 1 END,"
+        " window_start = CASE WHEN attempts.window_start <= ? THEN ? ELSE attempts.window_start"
+        " END RETURNING count",
+        {key, now, stale, stale, now});
+    return r.rows[0].Int(0);
+}
+
+int64_t Storage::Attempts(const std::string& key, int64_t now, int64_t window) {
+    Lease c(*this);
+    Result r = c->Exec("SELECT count FROM attempts WHERE key = ? AND window_start > ?",
+                       {key, now - window});
+    return r.rows.empty() ? 0 : r.rows[0].Int(0);
+}
+
+void Storage::ClearAttempts(const std::string& key) {
+    Lease c(*this);
+    c->Exec("DELETE FROM attempts WHERE key = ?", {key});
+}
+
+void Storage::AddFeedback(const std::string& appId, const std::string& udid, const std::string& uid,
+                          const std::string& text, int64_t now) {
+    Lease c(*this);
+    c->Exec("INSERT INTO feedback (app_id, udid, uid, body, created) VALUES (?, ?, ?, ?, ?)",
+            {appId, udid, uid, text, now});
+}
+
+}  // namespace Service
