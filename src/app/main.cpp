@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher.h"
 #include "app/options.h"
 #include "core/cache_file.h"
 #include "core/client.h"
@@ -25,7 +26,6 @@
 #include "ui/audio_manager.h"
 #include "ui/framework_screens.h"
 #include "ui/gallery.h"
-#include "ui/launcher.h"
 #include "ui/localization.h"
 #include "ui/ui_mod.h"
 

@@ -31,6 +31,8 @@ public:
     virtual std::string ToJsonKey() = 0;
     // The module's state; null writes nothing this time.
     virtual JObjectPtr ToJsonValue() = 0;
+    // The app went to the background (true) or came back (false); before the host saves.
+    virtual void OnApplicationPause(bool /*paused*/) {}
 };
 
 }  // namespace GameClient

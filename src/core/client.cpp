@@ -11,7 +11,6 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/wall_clock.h"
-#include "services/notification_module.h"
 
 namespace GameClient {
 
@@ -26,6 +25,11 @@ constexpr const char* kBackupFile = "SaveData.bak";
 std::function<void(Client&)>& ModuleFactory() {
     static std::function<void(Client&)> factory;
     return factory;
+}
+
+std::function<void(Client&)>& ModuleList() {
+    static std::function<void(Client&)> list;
+    return list;
 }
 
 std::string ExceptionText(const std::exception_ptr& e) {
@@ -68,6 +72,17 @@ Client::~Client() {
 
 void Client::SetModuleFactoryForTests(std::function<void(Client&)> factory) {
     ModuleFactory() = std::move(factory);
+}
+
+void Client::SetModuleList(std::function<void(Client&)> list) {
+    ModuleList() = std::move(list);
+}
+
+void Client::AddModules() {
+    if (auto& list = ModuleList())
+        list(*this);
+    else
+        Log::Error("The host has no module list");
 }
 
 // ---- start-up ---------------------------------------------------------------------------
@@ -319,12 +334,9 @@ void Client::SaveData() {
 
 void Client::OnApplicationPause(bool paused) {
     if (!IsInited()) return;
-    if (paused) {
-        if (Notification) Notification->Register();
-    } else {
-        if (Notification) Notification->Clean();
-        if (Inited) SaveData();
-    }
+    // The modules first: the reminders are scheduled on the way out and cleared on the way back.
+    for (auto& module : modList) module->OnApplicationPause(paused);
+    if (!paused && Inited) SaveData();
 }
 
 void Client::RestartGame() {

@@ -62,8 +62,10 @@ public:
     // Destroys the host's object (shut-down follows at the end of the frame).
     void Destroy();
 
-    // Creates the modules in their fixed order (client_modules.cpp).
+    // Creates the modules in their fixed order: the game's list, which the composition root
+    // installs (app/client_modules.cpp); without one the host starts with no modules.
     void AddModules();
+    static void SetModuleList(std::function<void(Client&)> list);
     template <class T>
     T* AddModule(T*& field) {
         // Every module is a plain object; a component module would be owned by the object.

@@ -1,7 +1,5 @@
 #include "core/timers.h"
 
-#include "engine/renderer.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +7,7 @@
 
 #include "core/client.h"
 #include "engine/time.h"
-#include "level/level_module.h"
+#include "ui/ui_helpers.h"
 
 namespace GameClient {
 
@@ -62,8 +60,8 @@ void Utility::Update() {
     // The level engine's per-frame step (the level clock).
     if (hooks.LevelFrameUpdate)
         hooks.LevelFrameUpdate();
-    else if (LevelModule* level = Client::Ins()->Level)
-        level->FrameUpdate();
+    else if (LevelModule* level = Client::Ins()->Level; level && LevelStep)
+        LevelStep(*level);
     // Game-flow module's per-frame step (GameModule::FrameUpdate).
     if (hooks.GameFrameUpdate) hooks.GameFrameUpdate();
 }
@@ -151,15 +149,7 @@ int64_t TimeUtil::Timestamp() {
 
 Engine::Sequence SUtility::UI_DialogAnimation_1(Engine::GameObject* content,
                                                 std::function<void()> action) {
-    // The screen's height in pixels, and never less than the layout's: above the screen either way.
-    float height = Engine::Renderer::kReferenceHeight;
-    if (auto* r = Engine::Renderer::Ins()) height = std::max(height, r->ScreenSize().y);
-    content->SetLocalPosition({0, height, 0});
-    auto seq = Engine::DOTween::Sequence()
-                   .Append(Engine::DOLocalMove(content, {0, -100, 0}, 0.3f))
-                   .Append(Engine::DOLocalMove(content, {0, 0, 0}, 0.1f));
-    if (action) seq.AppendCallback(std::move(action));
-    return seq.SetUpdate(true).SetTarget(content);
+    return CoreUI::UI_DialogAnimation_1(content, std::move(action));
 }
 
 }  // namespace GameClient

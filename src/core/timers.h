@@ -20,6 +20,8 @@
 
 namespace GameClient {
 
+class LevelModule;
+
 struct UpdateTimer {
     std::vector<Action> func;  // called in registration order
     float lastUpdateTime = 0;  // real time of the last firing
@@ -39,6 +41,9 @@ public:
         std::function<void()> GameOnAppPause;    // the game-flow module's pause step
         std::function<void()> GameOnAppQuit;     // the game-flow module's quit step
     } hooks;
+    // The level engine's per-frame step, run on the host's level module; the level module sets
+    // it (the level engine sits above the host).
+    static inline void (*LevelStep)(LevelModule&) = nullptr;
 
     // Once, after `delay` seconds of game time; a null action is skipped.
     void Delay(std::function<void()> action, float delay);

@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "core/client.h"
+#include "core/timers.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/time.h"
 #include "level/level_host.h"
 #include "level/level_tables.h"
+#include "meta/game_module.h"
 #include "services/stat_event.h"
 
 namespace GameClient {
@@ -26,6 +28,16 @@ inline int Cell(int x, int y) {
 }
 
 }  // namespace
+
+LevelModule::LevelModule() {
+    Utility::LevelStep = [](LevelModule& level) { level.FrameUpdate(); };
+    GameModule::UnlockMaxLevelOf = [](const LevelModule& level) {
+        return static_cast<int>(level.UnlockMaxLevel);
+    };
+    GameModule::CurrentLevelOf = [](const LevelModule& level) {
+        return static_cast<int>(level.CurrentLevel);
+    };
+}
 
 JObjectPtr LevelInfo::ToJson() const {
     auto obj = JObject::New();

@@ -54,7 +54,7 @@ public:
     static inline ClientEvent EventOnRefreshGameBoard;
     static inline ClientEvent EventOnRePlayLevel;
 
-    LevelModule() = default;
+    LevelModule();  // gives the frame driver (Utility) the level step
     LevelModule(const LevelModule&) = delete;
     LevelModule& operator=(const LevelModule&) = delete;
 

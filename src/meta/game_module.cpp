@@ -13,7 +13,6 @@
 #include "engine/routine.h"
 #include "engine/time.h"
 #include "engine/wall_clock.h"
-#include "level/level_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/stat_event.h"
@@ -137,7 +136,7 @@ void GameModule::FrameUpdate() {
     const ClientConfig* config = Config();
     const int open = config ? config->Time_Pack_Open : 4;
     Client* c = Client::Ins();
-    const int unlocked = c && c->Level ? static_cast<int>(c->Level->UnlockMaxLevel) : 1;
+    const int unlocked = c && c->Level && UnlockMaxLevelOf ? UnlockMaxLevelOf(*c->Level) : 1;
     if (unlocked < open) return;
     _refreshTime += dt;
     if (_refreshTime > 1.0f) {
@@ -206,7 +205,7 @@ int64_t GameModule::GetRealTime() {
 void GameModule::ChangeWallpaper(int id) {
     CurrentPaperIndex = id;
     Client* c = Client::Ins();
-    const int level = c && c->Level ? static_cast<int>(c->Level->CurrentLevel) : 0;
+    const int level = c && c->Level && CurrentLevelOf ? CurrentLevelOf(*c->Level) : 0;
     StatEvent::ChangeWallpaper.Trigger("level", level, "id", id);
     EventOnRefreshWallPaper.Trigger();
     RefreshWallPaperlockList();

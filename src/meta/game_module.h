@@ -16,6 +16,8 @@
 
 namespace GameClient {
 
+class LevelModule;
+
 class GameModule : public BaseModule {
 public:
     static constexpr int PROP_COST = 100;
@@ -35,6 +37,10 @@ public:
     static inline ClientEvent EventOnRefreshWallPaper;
     // Called once a second while the time-limited gift timer runs (the gift dialog adds itself).
     static inline std::vector<std::function<void()>> RefreshTimeLeftGiftTime;
+    // The player's progress as the host's level module holds it; the level engine, a layer up,
+    // sets both. Without a level module: level 1 unlocked, no current level.
+    static inline int (*UnlockMaxLevelOf)(const LevelModule&) = nullptr;
+    static inline int (*CurrentLevelOf)(const LevelModule&) = nullptr;
 
     void Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) override;
     void Ready() override {}

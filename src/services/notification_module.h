@@ -40,6 +40,8 @@ public:
     void Destroy() override {}
     std::string ToJsonKey() override { return {}; }
     JObjectPtr ToJsonValue() override { return nullptr; }
+    // Registers the reminders on the way out, cleans them on the way back.
+    void OnApplicationPause(bool paused) override { paused ? Register() : Clean(); }
 
     void Clean();
     void Send(NotificationInfo& info);

@@ -1,7 +1,7 @@
 #include "ui/framework_screens.h"
 
-#include "core/settings_store.h"
 #include "engine/canvas_group.h"
+#include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/time.h"
 #include "engine/tween_component.h"
@@ -120,8 +120,10 @@ void LocalizationBoard::OnUIShow(const CoreUI::UIShowArgs&) {
 }
 
 void LocalizationBoard::Choose(LanguageEnum lang) {
-    CorePlugin::Security::PlayerPrefsAES::SetString(
-        "lang", std::string(CorePlugin::Localization::LanguageName(lang)));
+    if (StoreChoice)
+        StoreChoice(lang);
+    else
+        Engine::Log::Warning("No launcher keeps the language choice");
 }
 
 void RegisterFrameworkScreens() {

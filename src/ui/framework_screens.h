@@ -6,6 +6,8 @@
 //   "UI/CommonTip"             the short tip text (spawned on ModTip)
 //   "UI/Menu/WaitingDialog"    the blocking dialog while a purchase runs
 //   "UI/LocalizationBoard"     the text-table preview and language choice for the next start
+#include <functional>
+
 #include "engine/scene.h"
 #include "engine/text.h"
 #include "ui/localization.h"
@@ -29,8 +31,10 @@ public:
 
     static void Show();
     void OnUIShow(const CoreUI::UIShowArgs&) override;
-    // The choice is stored for the launcher ("lang") and used from the next start.
+    // The choice goes to the launcher, which stores it ("lang") and uses it from the next start.
     static void Choose(LanguageEnum lang);
+    // Where Choose sends the choice; the launcher sets it.
+    static inline std::function<void(LanguageEnum)> StoreChoice;
 };
 
 }  // namespace UI

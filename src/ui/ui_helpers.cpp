@@ -1,6 +1,6 @@
 #include "ui/ui_helpers.h"
 
-#include "core/timers.h"
+#include <algorithm>
 
 #include "engine/log.h"
 #include "engine/renderer.h"
@@ -139,7 +139,15 @@ void CommonTip::ShowText(const std::string& value) {
 // --- dialog pop-in -------------------------------------------------------------------------
 
 Engine::Sequence UI_DialogAnimation_1(Engine::GameObject* content, std::function<void()> action) {
-    return GameClient::SUtility::UI_DialogAnimation_1(content, std::move(action));
+    // The screen's height in pixels, and never less than the layout's: above the screen either way.
+    float height = Engine::Renderer::kReferenceHeight;
+    if (auto* r = Engine::Renderer::Ins()) height = std::max(height, r->ScreenSize().y);
+    content->SetLocalPosition({0, height, 0});
+    auto seq = Engine::DOTween::Sequence()
+                   .Append(Engine::DOLocalMove(content, {0, -100, 0}, 0.3f))
+                   .Append(Engine::DOLocalMove(content, {0, 0, 0}, 0.1f));
+    if (action) seq.AppendCallback(std::move(action));
+    return seq.SetUpdate(true).SetTarget(content);
 }
 
 }  // namespace CoreUI

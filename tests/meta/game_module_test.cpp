@@ -226,6 +226,28 @@ TEST_F(Game, TimeLimitedGiftTimer) {
     EXPECT_TRUE(game.IsTimeLimitRewardShow());
 }
 
+// The level engine, a layer up, tells the game flow how far the player is.
+TEST_F(Game, GiftTimerTicksOnlyFromTheLevelThatOpensIt) {
+    StartCounting();
+    const int open = client->Config ? client->Config->Time_Pack_Open : 4;
+    int ticks = 0;
+    GameModule::RefreshTimeLeftGiftTime.push_back([&] { ++ticks; });
+    for (int unlocked : {open - 1, open}) {
+        level.UnlockMaxLevel = unlocked;
+        ticks = 0;
+        for (int i = 0; i < 200; ++i) {
+            app.Step(1);
+            game.FrameUpdate();
+        }
+        EXPECT_EQ(ticks > 0, unlocked >= open) << "unlocked " << unlocked;
+    }
+    GameModule::RefreshTimeLeftGiftTime.clear();
+    level.CurrentLevel = open - 2;
+    ASSERT_TRUE(GameModule::CurrentLevelOf && GameModule::UnlockMaxLevelOf);
+    EXPECT_EQ(GameModule::CurrentLevelOf(level), open - 2);
+    EXPECT_EQ(GameModule::UnlockMaxLevelOf(level), open);
+}
+
 TEST_F(Game, FirstOpenDateIsWrittenOnce) {
     ZoneGuard zone("UTC");
     SetNow(WallClock::FromLocal(2026, 3, 10, 12, 0, 0));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/client_modules.h"
 #include "core/client.h"
 #include "engine/app.h"
 #include "engine/input.h"
@@ -224,6 +225,7 @@ TEST_F(DesktopNativeTest, TheGameStartsOverTheDesktopSide) {
     Platform::DesktopNative desktop;
     NativeModule::Install(&desktop);
     NativeModule::ResetDeviceIdCache();
+    App::InstallClientModules();
     Client* client = Client::Create();
     client->Init();
     for (int i = 0; i < 600 && !Client::IsInited(); ++i) app->Step();
@@ -233,6 +235,7 @@ TEST_F(DesktopNativeTest, TheGameStartsOverTheDesktopSide) {
     EXPECT_EQ(File("device_id").size(), 36u);
     client->Destroy();
     app->Step();
+    Client::SetModuleList(nullptr);
     NativeModule::Install(nullptr);
     NativeModule::ResetDeviceIdCache();
 }

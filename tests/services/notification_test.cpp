@@ -68,6 +68,22 @@ TEST_F(NotificationTest, BackgroundSchedulesRepeatsAndForegroundCleans) {
     EXPECT_FALSE(NativeArgAt<bool>(native.calls.back().args, 3));
 }
 
+TEST_F(NotificationTest, TheHostGoingToTheBackgroundAndBackReachesTheReminders) {
+    FixClock(Engine::WallClock::FromLocal(2026, 3, 14, 9, 0, 0));
+    NotificationModule* m = client->Notification;
+    m->Init(db, JObject::New(), [] {});
+    m->AddRepeat(std::make_shared<NotificationInfo>(NotificationInfo{"T", "M", {20, -1, -1, 0}}));
+    client->Inited = true;
+    native.calls.clear();
+
+    client->OnApplicationPause(true);
+    EXPECT_EQ(native.CallsOf("localNotification").size(), 1u);
+    EXPECT_TRUE(native.CallsOf("cleanNotification").empty());
+    client->OnApplicationPause(false);
+    EXPECT_EQ(native.CallsOf("cleanNotification").size(), 1u);
+    EXPECT_TRUE(Exists("SaveData"));  // saved after the reminders are cleaned
+}
+
 TEST(NotifyMarkTest, ParentsCountTheirSetChildren) {
     NotifyMark parent, a, b;
     a.ParentMarks.push_back(&parent);

@@ -1,11 +1,13 @@
-#include "ui/launcher.h"
+#include "app/launcher.h"
 
+#include "app/client_modules.h"
 #include "core/client.h"
 #include "core/settings_store.h"
 #include "core/timers.h"
 #include "engine/log.h"
 #include "json/json.h"
 #include "services/native_module.h"
+#include "ui/framework_screens.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
 #include "ui/ui_helpers.h"
@@ -46,7 +48,12 @@ void Launcher::Start() {
                : ChooseLanguage(PlayerPrefsAES::GetString("lang", ""), Localization::SystemLang());
     Localization::Init(lang);
     LString::LoadTables();
+    LocalizationBoard::StoreChoice = [](LanguageEnum chosen) {
+        PlayerPrefsAES::SetString("lang",
+                                  std::string(CorePlugin::Localization::LanguageName(chosen)));
+    };
 
+    App::InstallClientModules();
     Client* client = Client::Create();
     client->tellPlayer = [](const std::string& key) {
         CoreUI::CommonTip::Show(LocalizedUtil::T(key));
