@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/log.h"
@@ -22,6 +23,7 @@ using CorePlugin::Data::Json::JTokenPtr;
 
 struct PrefsState {
     bool loaded = false;
+    bool readOnly = false;  // the file could neither be read nor moved aside
     std::string file;
     JObjectPtr doc;
 };
@@ -31,22 +33,70 @@ PrefsState& S() {
     return s;
 }
 
+// Temporaries left by writers that were killed half-way ("prefs.json.tmp<pid>" of a process
+// that is gone).
+void RemoveStaleTemporaries(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(file);
+    const std::string prefix = target.filename().string() + ".tmp";
+    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size()) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+        fs::remove(e.path(), ec);
+    }
+}
+
+// A settings file that can't be used is moved aside, never overwritten: the player or a
+// developer may still want what is in it.
+bool KeepAside(const std::string& file, const std::string& why) {
+    std::string aside = file + ".unreadable";
+    for (int n = 2; std::filesystem::exists(aside) && n < 100; ++n)
+        aside = file + ".unreadable-" + std::to_string(n);
+    bool moved = ::rename(file.c_str(), aside.c_str()) == 0;
+    if (moved)
+        Log::Warning("Settings file {} {}; kept as {}, starting empty", file, why, aside);
+    else
+        Log::Error("Settings file {} {} and can't be moved aside; settings will not be stored",
+                   file, why);
+    return moved;
+}
+
 JObjectPtr& Doc() {
     auto& s = S();
     if (!s.loaded) {
         s.loaded = true;
         s.file = Paths::ConfigDir() + "/prefs.json";
-        std::ifstream in(s.file, std::ios::binary);
+        RemoveStaleTemporaries(s.file);
         std::string text;
-        if (in) {
-            std::ostringstream buf;
-            buf << in.rdbuf();
-            text = buf.str();
+        bool present = false;
+        int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string why;
+        if (fd >= 0) {
+            present = true;
+            char buf[16384];
+            for (;;) {
+                ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) why = std::string("can't be read: ") + std::strerror(errno);
+                if (n <= 0) break;
+                text.append(buf, static_cast<size_t>(n));
+            }
+            ::close(fd);
+        } else if (errno != ENOENT) {
+            present = true;
+            why = std::string("can't be read: ") + std::strerror(errno);
         }
-        s.doc = JObject::OptParse(text, nullptr);
+        s.doc = why.empty() ? JObject::OptParse(text, nullptr) : nullptr;
         if (!s.doc) {
-            if (!text.empty())
-                Log::Warning("Settings file {} is unreadable; starting empty", s.file);
+            if (present && why.empty() && text.empty()) present = false;  // nothing to lose
+            if (present && why.empty()) why = "does not parse";
+            if (present && !KeepAside(s.file, why)) s.readOnly = true;
             s.doc = JObject::New();
         }
     }
@@ -70,7 +120,8 @@ bool WriteAtomically(const std::string& file, const std::string& text) {
     std::error_code ec;
     fs::path target(file);
     fs::create_directories(target.parent_path(), ec);
-    std::string tmp = file + ".tmp";
+    // One name per process, so two copies writing at once never share a temporary.
+    std::string tmp = file + ".tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
@@ -85,7 +136,7 @@ template <class Change>
 void Commit(Change change) {
     JObjectPtr next = Doc()->Copy();
     change(next);
-    if (!WriteAtomically(S().file, next->ToString()))
+    if (S().readOnly || !WriteAtomically(S().file, next->ToString()))
         throw std::runtime_error("Could not store preference value");
     S().doc = next;
 }

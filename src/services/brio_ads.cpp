@@ -4,6 +4,9 @@
 #include <qrencode.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
 
 #include "core/cache_file.h"
 #include "core/client.h"
@@ -178,16 +181,74 @@ std::string BrioAdInfo::CacheFileName() const {
 }
 
 namespace {
+
+uint32_t BigEndian(const std::string& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// The size a PNG or JPEG says it has, read from its header before anything is decoded.
+std::optional<std::pair<uint32_t, uint32_t>> HeaderSize(const std::string& b) {
+    static const char kPng[] = "\x89PNG\r\n\x1a\n";
+    if (b.size() >= 24 && b.compare(0, 8, kPng, 8) == 0 && b.compare(12, 4, "IHDR") == 0)
+        return std::pair{BigEndian(b, 16, 4), BigEndian(b, 20, 4)};
+    if (b.size() >= 4 && static_cast<unsigned char>(b[0]) == 0xFF &&
+        static_cast<unsigned char>(b[1]) == 0xD8) {
+        // Walk the segments to the first start-of-frame, which holds the size.
+        size_t at = 2;
+        while (at + 9 <= b.size()) {
+            if (static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
+            unsigned marker = static_cast<unsigned char>(b[at + 1]);
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                         marker != 0xCC;
+            if (frame) return std::pair{BigEndian(b, at + 7, 2), BigEndian(b, at + 5, 2)};
+            at += 2 + BigEndian(b, at + 2, 2);
+        }
+    }
+    return std::nullopt;
+}
+
 Engine::TexturePtr DecodePicture(const std::string& bytes, std::string& error) {
+    auto size = HeaderSize(bytes);
+    if (!size) {
+        error = "not a PNG or JPEG picture";
+        return nullptr;
+    }
+    auto [w, h] = *size;
+    if (w == 0 || h == 0 || w > BrioAdInfo::kMaxPictureSide || h > BrioAdInfo::kMaxPictureSide) {
+        error = fmt::format("picture of {} x {} pixels is too large (at most {} x {})", w, h,
+                            BrioAdInfo::kMaxPictureSide, BrioAdInfo::kMaxPictureSide);
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!surface) {
         error = IMG_GetError();
         return nullptr;
     }
+    if (surface->w != static_cast<int>(w) || surface->h != static_cast<int>(h)) {
+        error = "picture size differs from its header";
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
     return std::make_shared<Engine::Texture>(surface, "BrioAd");
 }
+
 }  // namespace
+
+bool BrioAdInfo::IsPictureAddress(const std::string& url) {
+    if (!Engine::Http::IsWebUrl(url)) return false;
+    std::string lower;
+    for (char c : url) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("https://", 0) == 0) return true;
+    // Plain http only to this machine (a local test server), never across a network.
+    return lower.rfind("http://127.0.0.1:", 0) == 0 || lower.rfind("http://127.0.0.1/", 0) == 0;
+}
 
 void BrioAdInfo::OnPicture(bool ok, const std::string& bytes, const std::string& error,
                            bool fromCache) {
@@ -195,6 +256,8 @@ void BrioAdInfo::OnPicture(bool ok, const std::string& bytes, const std::string&
     Engine::TexturePtr texture = ok && !bytes.empty() ? DecodePicture(bytes, why) : nullptr;
     if (!texture) {
         Engine::Log::Error("Download Texture Fail! Error:{}", why);
+        // A cached copy that does not decode would be refused again on every show.
+        if (fromCache) CacheFile::DeleteFile(CacheFileName());
         return;
     }
     ADTexture = texture;
@@ -209,13 +272,19 @@ void BrioAdInfo::OnPicture(bool ok, const std::string& bytes, const std::string&
 }
 
 void BrioAdInfo::LoadADTexture() {
-    if (ADTexture || ImageUrl.empty()) return;
+    if (ADTexture || ImageUrl.empty() || !IsPictureAddress(ImageUrl)) return;
     std::string bytes;
     if (CacheFile::Read(CacheFileName(), bytes)) OnPicture(true, bytes, "", true);
 }
 
 void BrioAdInfo::LoadADTextureAysnc(std::function<void()> onDone) {
     if (ADTexture || ImageUrl.empty()) {
+        if (onDone) onDone();
+        return;
+    }
+    if (!IsPictureAddress(ImageUrl)) {
+        Engine::Log::Error("Download Texture Fail! Error:the picture address is not https: {}",
+                           ImageUrl);
         if (onDone) onDone();
         return;
     }

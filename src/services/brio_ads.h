@@ -59,6 +59,12 @@ public:
     [[nodiscard]] std::string CacheFileName() const;
     [[nodiscard]] static uint32_t StableHash(const std::string& text);
 
+    // Pictures come over https only (plain http only from 127.0.0.1); their size is read from
+    // the PNG or JPEG header before decoding, and a larger one than this on either side is
+    // refused, and deleted from the cache.
+    static constexpr uint32_t kMaxPictureSide = 4096;
+    [[nodiscard]] static bool IsPictureAddress(const std::string& url);
+
     void LoadADTextureAysnc(std::function<void()> onDone);
     void LoadADTexture();
     void GetReward(std::function<void(bool)> onDone);

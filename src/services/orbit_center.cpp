@@ -132,6 +132,7 @@ void OrbitCenter::Reset() {
     logList = nullptr;
     curLogFile.clear();
     lastSendLog = 0;
+    appIdMissingSaid = false;
 }
 
 // ---- start ----------------------------------------------------------------------------------
@@ -289,7 +290,9 @@ void OrbitCenter::SendLogs() {
     if (ContainsOpen(batch)) {
         std::string appId = AppConfig ? AppConfig->AppID() : std::string();
         if (appId.empty()) {
-            Engine::Log::Error("[OrbitCenter] Report failed: AppID is null");
+            // Tried again every second until an id is set: said once, not once a second.
+            if (!appIdMissingSaid) Engine::Log::Error("[OrbitCenter] Report failed: AppID is null");
+            appIdMissingSaid = true;
             isSendingLog = false;
             return;
         }

@@ -87,6 +87,7 @@ public:
     static inline JArrayPtr logList;
     static inline std::string curLogFile;
     static inline int64_t lastSendLog = 0;
+    static inline bool appIdMissingSaid = false;
 
     // Unix seconds on the wall clock.
     [[nodiscard]] static int64_t Now();

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "core/settings_store.h"
 #include "core_fixture.h"
 #include "engine/codec.h"
 #include "engine/prefs.h"
+#include "json/json.h"
 
 namespace {
 
+using CorePlugin::Data::Json::JObject;
 using CorePlugin::Security::PlayerPrefsAES;
 using Engine::Codec;
 using Engine::Prefs;
@@ -114,7 +121,7 @@ TEST_F(PrefsTest, ValuesPersistAndAFailedWriteChangesNothing) {
     std::ifstream in(file);
     std::string before((std::istreambuf_iterator<char>(in)), {});
     // The temporary file's place is taken, so the write cannot happen.
-    std::filesystem::create_directories(file + ".tmp");
+    std::filesystem::create_directories(file + ".tmp" + std::to_string(::getpid()));
     try {
         Prefs::SetInt("i", 43);
         ADD_FAILURE() << "no error";
@@ -126,6 +133,98 @@ TEST_F(PrefsTest, ValuesPersistAndAFailedWriteChangesNothing) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
     EXPECT_THROW(Prefs::DeleteKey("s"), std::runtime_error);
     EXPECT_TRUE(Prefs::HasKey("s"));
+}
+
+TEST_F(PrefsTest, AnUnusableFileIsKeptAsideNotOverwritten) {
+    const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"torn", R"({"a":"1","b)", true},
+        {"not an object", "[1]", true},
+        {"empty", "", false},
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove_all(Engine::Paths::ConfigDir());
+        std::filesystem::create_directories(Engine::Paths::ConfigDir());
+        std::ofstream(file, std::ios::binary) << c.text;
+        Prefs::ResetForTests();
+        EXPECT_FALSE(Prefs::HasKey("a")) << c.what;
+        Prefs::SetString("lang", "en");
+        EXPECT_EQ(JObject::Parse(read(file))["lang"]->OptString(), "en") << c.what;
+        EXPECT_EQ(std::filesystem::exists(file + ".unreadable"), c.keptAside) << c.what;
+        if (c.keptAside) {
+            EXPECT_EQ(read(file + ".unreadable"), c.text) << c.what;
+        }
+    }
+    // A second bad file does not replace the first one kept aside.
+    std::ofstream(file, std::ios::binary) << "{bad1";
+    Prefs::ResetForTests();
+    (void)Prefs::HasKey("x");
+    std::ofstream(file, std::ios::binary) << "{bad2";
+    Prefs::ResetForTests();
+    (void)Prefs::HasKey("x");
+    EXPECT_EQ(read(file + ".unreadable"), "{bad1");
+    EXPECT_EQ(read(file + ".unreadable-2"), "{bad2");
+}
+
+// Two copies of the game write the settings at the same time: every file either sees parses,
+// and no write is refused because the other copy took its temporary away.
+TEST_F(PrefsTest, TwoWritersNeverTearTheFile) {
+    const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
+    Prefs::SetString("seed", "1");
+    std::vector<pid_t> children;
+    for (int w = 0; w < 2; ++w) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int refused = 0;
+            std::string padding(w == 0 ? 4000 : 50, 'p');  // writes of different lengths
+            for (int i = 0; i < 300; ++i) {
+                try {
+                    Prefs::SetString("writer" + std::to_string(w), padding + std::to_string(i));
+                } catch (const std::runtime_error&) {
+                    ++refused;
+                }
+                std::ifstream in(file, std::ios::binary);
+                std::string text((std::istreambuf_iterator<char>(in)), {});
+                if (!JObject::OptParse(text, nullptr)) ::_exit(3);
+            }
+            ::_exit(refused == 0 ? 0 : 4);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 3) << "a reader saw a torn settings file";
+        EXPECT_NE(WEXITSTATUS(status), 4) << "a write was refused";
+    }
+    Prefs::ResetForTests();
+    EXPECT_EQ(Prefs::GetString("seed"), "1");
+    EXPECT_FALSE(std::filesystem::exists(file + ".unreadable"));
+}
+
+TEST_F(PrefsTest, StaleTemporariesAreRemoved) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
+    std::filesystem::create_directories(Engine::Paths::ConfigDir());
+    std::ofstream(file + ".tmp" + std::to_string(gone)) << "{";
+    std::ofstream(file + ".tmp" + std::to_string(::getppid())) << "{";  // a live process
+    Prefs::ResetForTests();
+    (void)Prefs::HasKey("x");
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp" + std::to_string(gone)));
+    EXPECT_TRUE(std::filesystem::exists(file + ".tmp" + std::to_string(::getppid())));
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
 
 #include "engine/rect_transform.h"
 #include "services/ads_module.h"
@@ -273,6 +278,98 @@ TEST_F(BrioAdsTest, PictureThatIsNotAnImageIsNotKept) {
     EXPECT_FALSE(info->ADTexture);
     EXPECT_FALSE(Exists(info->CacheFileName()));
     EXPECT_TRUE(Logged("Download Texture Fail! Error:", Engine::LogLevel::Error));
+}
+
+namespace {
+
+// A real PNG of w x h pixels made by SDL_image; `claimed` rewrites the size in its header (with
+// a valid checksum), so only a decoder that trusts the header would allocate for it.
+std::string MakePng(const std::string& dir, int w, int h, int claimed = 0) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    const std::string path = dir + "/made.png";
+    EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+    SDL_FreeSurface(s);
+    std::ifstream in(path, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), {});
+    if (claimed > 0) {
+        for (int at : {16, 20})
+            for (int i = 0; i < 4; ++i)
+                png[at + i] = static_cast<char>((claimed >> (24 - 8 * i)) & 0xFF);
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+        for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+    }
+    return png;
+}
+
+}  // namespace
+
+TEST_F(BrioAdsTest, PictureAddressesAreHttpsOrThisMachine) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://cdn.example.org/p.png", true},
+        {"HTTPS://cdn.example.org/p.png", true},
+        {"http://127.0.0.1:8080/p.png", true},
+        {"http://127.0.0.1/p.png", true},
+        {"http://cdn.example.org/p.png", false},
+        {"http://localhost:8080/p.png", false},
+        {"http://127.0.0.1.example.org/p.png", false},
+        {"httpx://cdn.example.org/p.png", false},
+        {"file:///etc/passwd", false},
+        {"https://cdn.example.org/a b.png", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(BrioAdInfo::IsPictureAddress(c.url), c.allowed) << c.url;
+
+    // A refused address is not even asked for.
+    std::string url = "http://localhost:" + std::to_string(server.port()) + "/pic.png";
+    auto info = std::make_shared<BrioAdInfo>(JObject::New({{"id", 3}, {"img", url}}));
+    bool done = false;
+    info->LoadADTextureAysnc([&] { done = true; });
+    PumpHttp();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(server.Count("/pic.png"), 0u);
+    EXPECT_FALSE(info->ADTexture);
+}
+
+TEST_F(BrioAdsTest, OversizedPicturesAreRefusedBeforeDecodingAndNotKept) {
+    const std::string small = MakePng(dir, 8, 6);
+    const std::string huge = MakePng(dir, 8, 6, 20000);  // says 20000 x 20000
+    std::string served;
+    server.On("/pic.png", [&](const TestServer::Received&) {
+        return TestServer::Reply{200, served, "image/png"};
+    });
+    const std::string url = server.base() + "/pic.png";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool cached;  // in the picture cache before the advert asks
+        bool shown;
+    };
+    const Case cases[] = {
+        {"small download", small, false, true},
+        {"huge download", huge, false, false},
+        {"huge picture in the cache", huge, true, false},
+    };
+    int id = 0;
+    for (auto& c : cases) {
+        log.clear();
+        auto info = std::make_shared<BrioAdInfo>(JObject::New({{"id", ++id}, {"img", url}}));
+        served = c.bytes;
+        if (c.cached) WriteFile(info->CacheFileName(), c.bytes);
+        bool done = false;
+        info->LoadADTextureAysnc([&] { done = true; });
+        ASSERT_TRUE(PumpUntil([&] { return done; })) << c.what;
+        EXPECT_EQ(info->ADTexture != nullptr, c.shown) << c.what;
+        EXPECT_EQ(Exists(info->CacheFileName()), c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(File(info->CacheFileName()), c.bytes) << c.what;
+        } else {
+            EXPECT_TRUE(Logged("20000 x 20000 pixels is too large", Engine::LogLevel::Error))
+                << c.what;
+        }
+    }
 }
 
 }  // namespace ServicesTest

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "services/orbit_center.h"
 #include "services_fixture.h"
 #include "test_server.h"
@@ -261,6 +263,38 @@ TEST_F(OrbitCenterTest, NoAddressMeansNoTraffic) {
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(OrbitCenter::EventFileIds().size(), 1u);
     EXPECT_EQ(OrbitCenter::FeedBackURL(), "");
+}
+
+TEST_F(OrbitCenterTest, AMissingAppIdIsSaidOnce) {
+    config.appId = "";
+    OrbitCenter::Init(&config);  // an open entry, which needs the app id
+    app->Advance(12);
+    PumpHttp();
+    const auto said = std::count_if(log.begin(), log.end(), [](const LogLine& l) {
+        return l.text.find("Report failed: AppID is null") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(server.Count("/api/report/upload"), 0u);
+    // Once an id is there, the waiting entries go.
+    config.appId = "app1";
+    app->Advance(2);
+    ASSERT_TRUE(PumpUntil([&] { return server.Count("/api/report/upload") == 1; }));
+}
+
+TEST_F(OrbitCenterTest, EventFilesOlderThanFourteenDaysGoAtRotation) {
+    const int64_t day = 24 * 3600;
+    const int64_t old = kT0 - 15 * day, recent = kT0 - 13 * day;
+    WriteFile("orbit/event/" + std::to_string(old), R"([{"type":"login"}])");
+    WriteFile("orbit/event/" + std::to_string(recent), R"([{"type":"login"}])");
+    auto full = JArray::New();
+    for (int i = 0; i < OrbitCenter::LOG_BATCH_LIMIT - 1; ++i) full->Add(JObject::New({{"n", i}}));
+    WriteFile("orbit/event/" + std::to_string(kT0 - 10), full->ToString());
+    OrbitCenter::Init(&config);  // fills the newest file and starts the next one
+    OrbitCenter::AddLog(JObject::New({{"type", "login"}}));
+    std::vector<int64_t> ids = OrbitCenter::EventFileIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), old), 0) << "a file past the retention is kept";
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), recent), 1) << "a recent file was dropped";
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), kT0 - 10), 1);
 }
 
 TEST_F(OrbitCenterTest, Endpoints) {
