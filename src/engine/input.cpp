@@ -170,9 +170,19 @@ void Input::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && r) r->UpdateViewport();
             if (r) r->Invalidate();  // exposed, resized, shown: the window needs a fresh picture
+            // A window that loses the focus or is minimised counts as the app going to the
+            // background (the game pauses); it comes back with the focus. Sent once per change.
             if (App* app = App::TryIns()) {
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) app->SendApplicationPause(true);
-                if (e.window.event == SDL_WINDOWEVENT_RESTORED) app->SendApplicationPause(false);
+                static bool background = false;
+                const auto ev = e.window.event;
+                const bool away =
+                    ev == SDL_WINDOWEVENT_MINIMIZED || ev == SDL_WINDOWEVENT_FOCUS_LOST;
+                const bool back =
+                    ev == SDL_WINDOWEVENT_RESTORED || ev == SDL_WINDOWEVENT_FOCUS_GAINED;
+                if ((away && !background) || (back && background)) {
+                    background = away;
+                    app->SendApplicationPause(away);
+                }
             }
             break;
         case SDL_APP_WILLENTERBACKGROUND:

@@ -189,7 +189,10 @@ void GameBoard::Start() {
 }
 
 void GameBoard::Update() {
-    if (Engine::Input::BackKeyReleased() && isCanPause && !isCover) OpenDialog("GamePauseDialog");
+    // A dialog that closed on this very back key must not see the pause open behind it.
+    if (Engine::Input::BackKeyReleased() && isCanPause && !isCover && !wasCovered_)
+        OpenDialog("GamePauseDialog");
+    wasCovered_ = isCover;
     if (LevelModule* lv = Level()) {
         if (sliTime) sliTime->SetValueWithoutNotify(lv->LeftOverTime / LevelModule::LEVEL_TIME);
         RefreshStars();

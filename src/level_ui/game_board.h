@@ -136,6 +136,7 @@ private:
     void EvtCell(const GameClient::ClientEvent&, const GameClient::EventArgs&);
     bool listening_ = false;
     bool setUp_ = false;
+    bool wasCovered_ = false;  // isCover at the end of the last frame
 };
 
 // Opens a dialog screen when its screen is registered; otherwise logs that it is not built yet.

@@ -16,6 +16,7 @@
 #include "engine/text.h"
 #include "level_ui/block_item.h"
 #include "level_ui/game_board.h"
+#include "level_ui/level_dialogs.h"
 #include "level_ui/level_screen.h"
 #include "ui/audio_manager.h"
 #include "ui/screen_registry.h"
@@ -346,6 +347,7 @@ void BuildGameBoard(GameObject& root) {
 
 void RegisterLevelScreens() {
     CoreUI::ScreenRegistry::Register(GameBoard::kPath, BuildGameBoard);
+    RegisterLevelDialogs();
 }
 
 }  // namespace UI

@@ -1,6 +1,6 @@
 #pragma once
-// Where an attempt goes when it ends: the result dialogs when they are built, and until then a
-// stand-in that keeps the game playable (a win deals the next level, a full store replays).
+// Where an attempt goes when it ends: the result dialog after a win, the store-full dialog when
+// a tile lands in a full store.
 namespace UI::LevelFlow {
 
 // A won level (after its clear has played).

@@ -8,7 +8,7 @@
 #include "engine/log.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
-#include "level_ui/level_flow.h"
+#include "level_ui/level_dialogs.h"
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
@@ -26,13 +26,6 @@ namespace {
 LevelModule* Level() {
     Client* c = Client::Ins();
     return c ? c->Level : nullptr;
-}
-
-void Later(void (*fn)(), float seconds) {
-    if (auto* u = GameClient::Utility::Ins())
-        u->Delay(fn, seconds);
-    else
-        fn();
 }
 
 // Waits for the client, then deals the level and opens the board.
@@ -61,6 +54,7 @@ void StartLevelScreen(int level) {
     Engine::Scene& scene = Engine::App::Ins().Scenes().Active();
     // The game's start scene has made all of this already; a bare scene gets what it lacks.
     if (!CoreUI::ScreenRegistry::Has(GameBoard::kPath)) RegisterLevelScreens();
+    if (!CoreUI::ScreenRegistry::Has(GameWinDialog::kPath)) RegisterLevelDialogs();
     if (LocalizedDict::Ins().Dict().empty()) {
         using CorePlugin::Localization::Localization;
         Localization::Init(Localization::SystemLang());
@@ -76,37 +70,5 @@ void StartLevelScreen(int level) {
     }
     scene.CreateObject("LevelScreenStarter")->AddComponent<LevelScreenStarter>(level);
 }
-
-namespace LevelFlow {
-
-void ShowWin() {
-    if (OpenDialog("GameWinDialog")) return;
-    // Stand-in: a moment to see the cleared board, then the next level on the same screen.
-    Later(
-        [] {
-            LevelModule* lv = Level();
-            GameBoard* board = GameBoard::Ins();
-            if (!lv || !board) return;
-            const int played = lv->CurrentLevel;
-            const int next = played + 1 <= lv->LevelCount() ? played + 1 : played;
-            lv->ResetLevel("NextLevel");
-            if (!lv->InitLevel(next)) lv->InitLevel(played);
-            board->ResetData();
-            board->InitData();
-        },
-        0.6f);
-}
-
-void ShowStoreFull() {
-    if (OpenDialog("GameFailedProDialog")) return;
-    // Stand-in: the same level again.
-    Later(
-        [] {
-            if (LevelModule* lv = Level()) lv->RePlayLevel();
-        },
-        0.8f);
-}
-
-}  // namespace LevelFlow
 
 }  // namespace UI

@@ -99,6 +99,8 @@ public:
     [[nodiscard]] CorePlugin::Data::Json::JArrayPtr Reminders() const;
     void ShowDue(int64_t nowMillis);
     [[nodiscard]] const DesktopOptions& options() const { return options_; }
+    // Whether a rewarded video is on offer from now on (the developer option, and tests).
+    void SetVideoReady(bool ready) { options_.videoReady = ready; }
     // The native configuration document ("native_config.json" in the data, else assets folder).
     [[nodiscard]] CorePlugin::Data::Json::JObjectPtr NativeConfig() const;
     // Reaps finished browser processes.

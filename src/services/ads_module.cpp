@@ -138,6 +138,20 @@ void AdsUtility::Ads_ShowVideo(std::function<void()> finishCb, const std::string
                    });
 }
 
+void AdsUtility::Ads_ShowVideoThen(std::function<void(bool)> done, const std::string& placement) {
+    AdsModule* ads = Ads();
+    if (!ads || !ads->IsVideoReady("")) {
+        ServiceUI::ShowTip(LocalizedUtil::T("UTILITY_CHECKUPDATETIMER_1"));
+        if (done) done(false);
+        return;
+    }
+    ads->ShowVideo(placement, {}, [done = std::move(done)](const JObjectPtr& reply) {
+        const bool watched = reply && reply["Status"]->OptBool(false);
+        if (!watched) ServiceUI::ShowTip(LocalizedUtil::T("UTILITY_CHECKUPDATETIMER"));
+        if (done) done(watched);
+    });
+}
+
 bool AdsUtility::IsAdsReady() {
     AdsModule* ads = Ads();
     return ads && ads->IsVideoReady("");

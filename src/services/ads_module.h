@@ -51,6 +51,11 @@ struct AdsUtility {
     // finishCb runs only for a video watched to the end.
     static void Ads_ShowVideo(std::function<void()> finishCb, const std::string& placement = "",
                               std::function<void()> startCb = {});
+    // As Ads_ShowVideo, and `done` always hears the outcome: true for a video watched to the end,
+    // false for none ready or one closed early (after the same tips). Screens use it to know
+    // when a video button may be pressed again.
+    static void Ads_ShowVideoThen(std::function<void(bool watched)> done,
+                                  const std::string& placement = "");
     [[nodiscard]] static bool IsAdsReady();
     static void Ads_HideBanner();
 };

@@ -27,6 +27,9 @@
 #include "meta/item_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
+#include "services/ads_module.h"
+#include "services/analytcs_module.h"
+#include "services/native_module.h"
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
@@ -65,7 +68,13 @@ public:
         (void)Engine::Input::Get();
         Engine::Scene& scene = app.Scenes().Active();
         scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
-        Client::SetModuleFactoryForTests([](Client& c) {
+        const bool services = WithServices();
+        Client::SetModuleFactoryForTests([services](Client& c) {
+            if (services) {
+                c.AddModule(c.Native);
+                c.AddModule(c.Ads);
+                c.AddModule(c.Analytcs);
+            }
             c.AddModule(c.Event);
             c.AddModule(c.Player);
             c.AddModule(c.Game);
@@ -91,6 +100,9 @@ public:
         Engine::Prefs::ResetForTests();
         std::filesystem::remove_all(dir);
     }
+
+    // The native bridge, adverts and analytics too (a fixture installs a native side first).
+    [[nodiscard]] virtual bool WithServices() const { return false; }
 
     // A quarter-size surface: sprites load and every frame is drawn as in the game, at a
     // sixteenth of the pixels. Pointer positions stay in reference pixels.

@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "level_ui/level_dialogs.h"
 #include "ui/audio_manager.h"
 
 namespace BoardTest {
@@ -45,7 +46,9 @@ TEST_F(BotTest, PlaysLevelOneToAWinThroughTaps) {
     app.Advance(1.0f);
     EXPECT_GE(level->UnlockMaxLevel, 2);
     EXPECT_GE(level->GetLevelInfo(1)->StarsCount, 1);
-    EXPECT_GT(CountLog("GameWinDialog is not built yet"), 0);
+    // The win opened the result dialog over the board.
+    EXPECT_NE(UI::ModMenu::Ins()->gameObject()->GetComponentInChildren<UI::GameWinDialog>(),
+              nullptr);
 }
 
 }  // namespace

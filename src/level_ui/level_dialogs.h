@@ -1,0 +1,240 @@
+#pragma once
+// The dialogs of the level loop: the store-full and result dialogs, pause, the level-start card
+// and the prop purchase dialogs. Each is an overlay over the board with the dimming backdrop;
+// its layout is built in level_dialogs_layout.cpp.
+#include <array>
+#include <string>
+
+#include "core/event_bus.h"
+#include "engine/image.h"
+#include "engine/object.h"
+#include "engine/slider.h"
+#include "engine/text.h"
+#include "engine/toggle.h"
+#include "meta/item_data.h"
+#include "ui/ui_behaviour.h"
+
+namespace UI {
+
+using GORef = Engine::Ref<Engine::GameObject>;
+
+// Stops game time (time scale 0) while active; nested holders keep it stopped until the last
+// one goes.
+class GameTimeStop final : public Engine::Component {
+public:
+    void OnEnable() override;
+    void OnDisable() override;
+    [[nodiscard]] static int Holders() { return holders_; }
+
+private:
+    bool held_ = false;
+    static inline int holders_ = 0;
+};
+
+// Holds the level clock (IsLevelStart false) while active. On leaving it puts back what it
+// found, or starts the clock when `startOnClose` (the level-start card stands before an attempt).
+class LevelClockHold final : public Engine::Component {
+public:
+    bool startOnClose = false;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    bool held_ = false;
+    bool prior_ = false;
+};
+
+// Shared parts of the level dialogs: the pop-in, closing, the top-of-stack check for the back
+// key and a guard so a video button is not pressed twice while its video runs.
+class LevelDialog : public CoreUI::UIBehaviour {
+public:
+    GORef content;
+    void OnUIPause(bool) override { isCover = true; }
+    void OnUIResume(bool) override { isCover = false; }
+
+protected:
+    void PopIn();
+    // Back(true) on the root stack, once.
+    void Close();
+    // The back key released while this dialog is on top.
+    [[nodiscard]] bool BackKeyOnTop() const;
+    // Shows a rewarded video; `watched` runs only for a video seen to the end while this dialog
+    // still exists. A second press while one runs does nothing.
+    void WatchVideo(std::function<void()> watched);
+    bool isCover = false;
+    bool closed = false;
+    bool videoRunning = false;
+};
+
+// The try offer of the pause and result dialogs: a random wallpaper not owned yet.
+struct TrySkinOffer {
+    Engine::Ref<Engine::Image> trySkinIMG;
+    GORef allWallpaperUnlock;
+    GORef btnTrySkin;
+    int trySkinRandomNum = 0;
+    void Pick();
+};
+
+class GameFailedProDialog final : public LevelDialog {
+public:
+    static constexpr const char* kPath = "UI/Menu/GameFailedProDialog";
+    static void Show();
+
+    Engine::Ref<Engine::Text> txtProgress, txtProgressNum, costMoney, coinCount;
+    Engine::Ref<Engine::Slider> sliProgress;
+    GORef extraOnlyBtn, extraBtnForCoin, extraandItem, AdsIcon, freeLabel, videoLabel;
+
+    void OnUIShow(const CoreUI::UIShowArgs& args) override;
+    void OnUIClose() override;
+    void Update() override;
+
+    void BtnExtra();
+    void BtnExtraForCoin();
+    void BtnRePlay();
+    void BtnClose();
+    static void Revoke();
+
+private:
+    void FreeContinue();
+    void RefreshCoins();
+    void EvtCoins(const GameClient::ClientEvent&, const GameClient::EventArgs&) { RefreshCoins(); }
+    bool listening_ = false;
+};
+
+class GameWinDialog final : public LevelDialog {
+public:
+    static constexpr const char* kPath = "UI/Menu/GameWinDialog";
+    static inline bool isWin = true;
+    static void Show(bool win);
+
+    std::array<GORef, 3> goStars;
+    Engine::Ref<Engine::Text> txtLevel, ColdTime;
+    GORef goAllStars, goWin, goNextLevel, goFailed, btnDailyDraw;
+    TrySkinOffer offer;
+
+    void OnUIShow(const CoreUI::UIShowArgs& args) override;
+    void Update() override;
+
+    void BtnNextLevel();
+    void BtnRePlay();
+    void BtnToMainBoard();
+    void BtnTrySkin();
+    void BtnADs();
+    void DailyDraw();
+    Engine::Routine ShowStars();
+    // Stars shown by the last ShowStars (for the screen's own checks).
+    int shownStars = 0;
+};
+
+class GamePauseDialog final : public LevelDialog {
+public:
+    static constexpr const char* kPath = "UI/Menu/GamePauseDialog";
+    static void Show();
+
+    Engine::Ref<Engine::Toggle> togMusic, togSound;
+    GORef goMusicOn, goMusicOff, goSoundOn, goSoundOff;
+    Engine::Ref<Engine::Text> LevelText, ColdTime;
+    TrySkinOffer offer;
+
+    void OnUIShow(const CoreUI::UIShowArgs& args) override;
+    void OnUIClose() override;
+    void Update() override;
+
+    void BtnContinue();
+    void BtnRePlay();
+    void BtnToMainBoard();
+    void BtnTrySkin();
+    void BtnADs();
+    void BtnRule();
+    void togOpenMusic(bool isOn);
+    void togOpenSound(bool isOn);
+};
+
+class CellAddDialog final : public LevelDialog {
+public:
+    static constexpr const char* kPath = "UI/Menu/CellAddDialog";
+    CellAddDialog() { BindShowArgs(&CellAddDialog::OnUIShowArgs); }
+    static void Show(bool isShow, bool isReStart);
+    // Whether the card stands before the next attempt (daily free cells left, level 4 reached).
+    [[nodiscard]] static bool IsWanted();
+
+    Engine::Ref<Engine::Text> title;
+    GORef btnPlay, btnClose;
+    bool isShow = false;
+    bool isRestart = false;
+    float time = 0.5f;
+
+    void OnUIShowArgs(bool show, bool reStart);
+    void Update() override;
+    void OnPlayClick();
+    void OnCloseClick();
+
+private:
+    void StartAttempt();
+};
+
+class BuyPropDialog final : public CoreUI::SingleUiBehaviour<BuyPropDialog> {
+public:
+    static constexpr const char* kPath = "UI/Menu/BuyPropDialog";
+    BuyPropDialog() { BindShowArgs(&BuyPropDialog::OnUIShowArgs); }
+    static void Show(GameClient::ItemType type);
+
+    GameClient::ItemType type = GameClient::ItemType::PropRevoke;
+    int num = 1;
+    int cost = 0;
+    GORef content;
+    Engine::Ref<Engine::Text> txtName, txtNum, txtCost;
+    Engine::Ref<Engine::Image> imgProp;
+    Engine::Ref<Engine::Button> btnOK, btnAds;
+
+    void OnUIShowArgs(GameClient::ItemType t);
+    void OnUIClose() override;
+    void OnUIPause(bool) override { isCover_ = true; }
+    void OnUIResume(bool) override { isCover_ = false; }
+    void Update() override;
+    void RefreshInfo();
+
+    void BtnAdd();
+    void BtnMinus();
+    void BtnOk();
+    void BtnCancel();
+    void ADs();
+
+private:
+    void EvtCoins(const GameClient::ClientEvent&, const GameClient::EventArgs&) { RefreshInfo(); }
+    void Close();
+    bool listening_ = false;
+    bool closed_ = false;
+    bool videoRunning_ = false;
+    bool isCover_ = false;
+};
+
+class ItemTipDialog final : public LevelDialog {
+public:
+    static constexpr const char* kPath = "UI/Menu/ItemTipDialog";
+    ItemTipDialog() { BindShowArgs(&ItemTipDialog::OnUIShowArgs); }
+    static void Show(int type);
+
+    GameClient::ItemType type = GameClient::ItemType::PropRevoke;
+    Engine::Ref<Engine::Text> txtname;
+    Engine::Ref<Engine::Image> imgProp;
+
+    void OnUIShowArgs(int t);
+    void Update() override;
+    void ADs();
+    void OnExitBtnClick();
+};
+
+// Registers the dialogs above under their paths.
+void RegisterLevelDialogs();
+
+// The prop table of the purchase dialogs: picture, name key, stat names.
+struct PropSale {
+    GameClient::ItemType type;
+    const char* picture;
+    const char* nameKey;
+    const char* videoName;
+};
+[[nodiscard]] const PropSale* FindPropSale(GameClient::ItemType type);
+
+}  // namespace UI

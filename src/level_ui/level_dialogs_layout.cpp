@@ -1,0 +1,333 @@
+// Layouts of the level dialogs. Every position and size of these screens lives here.
+#include "engine/rect_transform.h"
+#include "engine/slider.h"
+#include "engine/sprite.h"
+#include "engine/toggle.h"
+#include "level_ui/level_dialogs.h"
+#include "ui/audio_manager.h"
+#include "ui/screen_registry.h"
+#include "ui/ui_button_feedback.h"
+#include "ui/ui_kit.h"
+
+namespace UI {
+
+namespace {
+
+using namespace CoreUI::Kit;
+using Engine::GameObject;
+using Engine::Vec2;
+
+constexpr int kTitleSize = 72;
+constexpr int kTextSize = 44;
+
+Engine::Image* IconImage(GameObject* parent, const char* name, const char* sprite, Vec2 pos,
+                         Vec2 size) {
+    GameObject* go = Node(parent, name, pos, size);
+    auto* img = go->AddComponent<Engine::Image>(Engine::LoadSprite("UI/Atlas/Icon", sprite));
+    img->SetRaycastTarget(false);
+    if (!img->sprite()) img->SetColor(Palette::CreamDark);
+    return img;
+}
+
+// A kit button whose taps call a method of the dialog.
+template <class D>
+Engine::Button* Btn(GameObject* parent, const char* name, ButtonStyle style, const char* key,
+                    Vec2 pos, Vec2 size, D* dialog, void (D::*fn)(), int fontSize = 48) {
+    Engine::Button* b =
+        MakeButton(parent, name, style, key ? key : "", key != nullptr, pos, size, fontSize);
+    b->onClick().AddListener([dialog, fn] { (dialog->*fn)(); });
+    return b;
+}
+
+// A round close button in the panel's top-right corner.
+template <class D>
+Engine::Button* CloseBtn(GameObject* panel, Vec2 panelSize, D* dialog, void (D::*fn)()) {
+    Engine::Button* b =
+        Btn<D>(panel, "BtnClose", ButtonStyle::Red, nullptr,
+               {panelSize.x / 2 - 50, panelSize.y / 2 - 50}, {110, 110}, dialog, fn);
+    IconImage(b->gameObject(), "Icon", "Icon_Close", {0, 4}, {70, 70});
+    return b;
+}
+
+// The video mark on a button, at its left end.
+GameObject* VideoMark(GameObject* button, float width) {
+    return IconImage(button, "AdsIcon", "Icon_Video", {-width / 2 + 60, 4}, {76, 76})->gameObject();
+}
+
+// A progress bar: the fill stretches with the value.
+Engine::Slider* Bar(GameObject* parent, const char* name, Vec2 pos, Vec2 size) {
+    GameObject* bar = Node(parent, name, pos, size);
+    SpriteImage(bar, "Bar_Bg", Palette::CreamDark);
+    auto* slider = bar->AddComponent<Engine::Slider>();
+    slider->SetInteractable(false);
+    GameObject* fill = bar->AddChild("Fill");
+    Engine::RectTransform* frt = Engine::RectTransform::Of(fill);
+    frt->SetAnchors({0, 0}, {1, 1});
+    frt->SetPivot({0, 0.5f});
+    frt->SetSizeDelta({-12, -12});
+    frt->SetAnchoredPosition({6, 0});
+    SpriteImage(fill, "Bar_Fill", Palette::Green);
+    slider->SetFillRect(frt);
+    return slider;
+}
+
+GameObject* DialogRoot(GameObject& root) {
+    Engine::RectTransform::Of(&root)->Stretch();
+    return &root;
+}
+
+// The try-a-wallpaper offer and the free-coins button, side by side.
+template <class D>
+void VideoOffers(GameObject* panel, float y, D* d) {
+    GameObject* skin = Node(panel, "TrySkin", {-200, y}, {340, 420});
+    d->offer.trySkinIMG = IconImage(skin, "TrySkinIMG", "Try_WallPaper_1", {0, 70}, {200, 280});
+    Engine::Button* tryBtn =
+        Btn<D>(skin, "BtnTrySkin", ButtonStyle::Blue, "LevelDialog_Btn_TrySkin", {20, -140},
+               {300, 120}, d, &D::BtnTrySkin, 40);
+    VideoMark(tryBtn->gameObject(), 300);
+    d->offer.btnTrySkin = tryBtn->gameObject();
+    d->offer.allWallpaperUnlock =
+        KeyLabel(skin, "AllWallpaperUnlock", "LevelDialog_AllWallpaperUnlock", 38, Palette::Brown,
+                 {0, 0}, {320, 200})
+            ->gameObject();
+
+    GameObject* coins = Node(panel, "FreeCoins", {200, y}, {340, 420});
+    IconImage(coins, "Coin", "Icon_Coin_3", {0, 80}, {180, 180});
+    Label(coins, "Amount", "+100", 52, Palette::Brown, {0, -30}, {300, 70})->SetBold(true);
+    Engine::Button* ads = Btn<D>(coins, "BtnADs", ButtonStyle::Yellow, "LevelDialog_Btn_FreeCoins",
+                                 {20, -140}, {300, 120}, d, &D::BtnADs, 40);
+    VideoMark(ads->gameObject(), 300);
+    d->ColdTime = Label(coins, "ColdTime", "", 36, Palette::Coral, {0, -225}, {300, 50});
+}
+
+void BuildGameFailedProDialog(GameObject& root) {
+    DialogRoot(root);
+    root.AddComponent<GameTimeStop>();
+    auto* d = root.AddComponent<GameFailedProDialog>();
+    const Vec2 size{900, 1060};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    KeyLabel(panel, "Title", "GameFailedProDialog_Content_Title", kTitleSize, Palette::Brown,
+             {0, 420}, {800, 110})
+        ->SetBold(true);
+    GameObject* coinRow = Node(panel, "Coins", {0, 300}, {400, 80});
+    IconImage(coinRow, "Icon", "Icon_Coin_1", {-90, 0}, {72, 72});
+    d->coinCount = Label(coinRow, "CoinCount", "0", kTextSize, Palette::Brown, {40, 0}, {200, 70});
+    d->txtProgress = Label(panel, "TxtProgress", "", 40, Palette::Brown, {0, 190}, {700, 60});
+    d->sliProgress = Bar(panel, "SliProgress", {-60, 110}, {560, 52});
+    d->txtProgressNum =
+        Label(panel, "TxtProgressNum", "0%", kTextSize, Palette::Green, {290, 110}, {140, 60});
+
+    // The continue for a video, or for free on the first store-full of an attempt.
+    Engine::Button* extra = Btn(panel, "ExtraOnlyBtn", ButtonStyle::Green, nullptr, {0, -70},
+                                {640, 150}, d, &GameFailedProDialog::BtnExtra);
+    d->extraOnlyBtn = extra->gameObject();
+    d->AdsIcon = VideoMark(extra->gameObject(), 640);
+    d->freeLabel = KeyLabel(extra->gameObject(), "FreeText", "GameFailedProDialog_Content_Free", 48,
+                            Palette::White, {0, 4}, {600, 120})
+                       ->gameObject();
+    d->videoLabel =
+        KeyLabel(extra->gameObject(), "VideoText", "GameFailedProDialog_Content_Continue", 48,
+                 Palette::White, {40, 4}, {480, 120})
+            ->gameObject();
+
+    // The continue for coins, when no video is ready.
+    Engine::Button* coin = Btn(panel, "ExtraBtnForCoin", ButtonStyle::Yellow, nullptr, {0, -70},
+                               {640, 150}, d, &GameFailedProDialog::BtnExtraForCoin);
+    d->extraBtnForCoin = coin->gameObject();
+    KeyLabel(coin->gameObject(), "Text", "GameFailedProDialog_Content_Continue", 48, Palette::Brown,
+             {-90, 4}, {360, 120})
+        ->SetBold(true);
+    IconImage(coin->gameObject(), "Coin", "Icon_Coin_1", {130, 4}, {70, 70});
+    d->costMoney =
+        Label(coin->gameObject(), "CostMoney", "100", 48, Palette::Brown, {230, 4}, {130, 100});
+    d->costMoney->SetBold(true);
+
+    d->extraandItem = Node(panel, "ExtraAndItem", {0, -70}, {640, 150});
+    d->extraandItem->SetActive(false);
+
+    Btn(panel, "BtnRePlay", ButtonStyle::Blue, "LevelDialog_Btn_Replay", {-165, -270}, {300, 130},
+        d, &GameFailedProDialog::BtnRePlay);
+    Btn(panel, "BtnGiveUp", ButtonStyle::Red, "GameFailedProDialog_Content_GiveUp", {165, -270},
+        {300, 130}, d, &GameFailedProDialog::BtnClose);
+    KeyLabel(panel, "Hint", "GameFailedProDialog_Content_Hint", 34, Palette::Brown, {0, -420},
+             {800, 80});
+}
+
+void BuildGameWinDialog(GameObject& root) {
+    DialogRoot(root);
+    auto* d = root.AddComponent<GameWinDialog>();
+    const Vec2 size{900, 1400};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    d->goWin = KeyLabel(panel, "Win", "GameWinDialog_Content_Win", kTitleSize, Palette::Green,
+                        {0, 600}, {800, 110})
+                   ->gameObject();
+    d->goWin->GetComponent<Engine::Text>()->SetBold(true);
+    d->goFailed = KeyLabel(panel, "Failed", "GameWinDialog_Content_Failed", kTitleSize,
+                           Palette::Coral, {0, 600}, {800, 110})
+                      ->gameObject();
+    d->goFailed->GetComponent<Engine::Text>()->SetBold(true);
+    d->txtLevel = Label(panel, "TxtLevel", "", 52, Palette::Brown, {0, 500}, {600, 80});
+
+    GameObject* stars = Node(panel, "AllStars", {0, 340}, {700, 220});
+    d->goAllStars = stars;
+    const Vec2 spots[3] = {{-210, -10}, {0, 30}, {210, -10}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string slot = "Slot" + std::to_string(i + 1);
+        GameObject* s =
+            IconImage(stars, slot.c_str(), "Icon_Star_Dark", spots[i], {180, 180})->gameObject();
+        d->goStars[static_cast<size_t>(i)] =
+            IconImage(s, "Star", "Icon_Star_Light", {0, 0}, {180, 180})->gameObject();
+    }
+
+    VideoOffers(panel, 20, d);
+
+    Engine::Button* next =
+        Btn(panel, "BtnNextLevel", ButtonStyle::Green, "GameWinDialog_Content_Next", {0, -320},
+            {620, 150}, d, &GameWinDialog::BtnNextLevel, 56);
+    d->goNextLevel = next->gameObject();
+    Btn(panel, "BtnRePlay", ButtonStyle::Blue, "LevelDialog_Btn_Replay", {-165, -510}, {300, 130},
+        d, &GameWinDialog::BtnRePlay);
+    Btn(panel, "BtnToMainBoard", ButtonStyle::Yellow, "LevelDialog_Btn_Home", {165, -510},
+        {300, 130}, d, &GameWinDialog::BtnToMainBoard);
+    d->btnDailyDraw = Btn(panel, "DailyDraw", ButtonStyle::Yellow, nullptr, {-370, 600}, {120, 120},
+                          d, &GameWinDialog::DailyDraw)
+                          ->gameObject();
+    IconImage(d->btnDailyDraw.Get(), "Icon", "Icon_Wheel", {0, 4}, {90, 90});
+    d->btnDailyDraw->SetActive(false);
+}
+
+// A switch with its on and off pictures.
+Engine::Toggle* Switch(GameObject* panel, const char* name, const char* key, Vec2 pos,
+                       const char* onIcon, const char* offIcon, GORef& on, GORef& off) {
+    GameObject* row = Node(panel, name, pos, {380, 130});
+    KeyLabel(row, "Label", key, kTextSize, Palette::Brown, {-70, 0}, {220, 80});
+    GameObject* knob = Node(row, "Toggle", {110, 0}, {130, 130});
+    Engine::Image* hit = SpriteImage(knob, "Btn_Round", Palette::White);
+    auto* tog = knob->AddComponent<Engine::Toggle>();
+    tog->SetTargetGraphic(hit);
+    knob->AddComponent<AutoAudioBtn>();
+    on = IconImage(knob, "On", onIcon, {0, 6}, {92, 92})->gameObject();
+    off = IconImage(knob, "Off", offIcon, {0, 6}, {92, 92})->gameObject();
+    return tog;
+}
+
+void BuildGamePauseDialog(GameObject& root) {
+    DialogRoot(root);
+    root.AddComponent<LevelClockHold>();
+    auto* d = root.AddComponent<GamePauseDialog>();
+    const Vec2 size{900, 1400};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    KeyLabel(panel, "Title", "GamePauseDialog_Content_Title", kTitleSize, Palette::Brown, {0, 600},
+             {800, 110})
+        ->SetBold(true);
+    d->LevelText = Label(panel, "LevelText", "", 48, Palette::Brown, {0, 505}, {600, 70});
+    Engine::Button* rule = Btn(panel, "BtnRule", ButtonStyle::Blue, nullptr, {-370, 600},
+                               {110, 110}, d, &GamePauseDialog::BtnRule);
+    IconImage(rule->gameObject(), "Icon", "Icon_Help", {0, 4}, {80, 80});
+    d->togMusic = Switch(panel, "Music", "Common_Music", {-210, 380}, "Icon_Music_On",
+                         "Icon_Music_Off", d->goMusicOn, d->goMusicOff);
+    d->togSound = Switch(panel, "Sound", "Common_Sound", {210, 380}, "Icon_Sound_On",
+                         "Icon_Sound_Off", d->goSoundOn, d->goSoundOff);
+    d->togMusic->onValueChanged().AddListener([d](bool on) { d->togOpenMusic(on); });
+    d->togSound->onValueChanged().AddListener([d](bool on) { d->togOpenSound(on); });
+
+    VideoOffers(panel, 60, d);
+
+    Btn(panel, "BtnContinue", ButtonStyle::Green, "GamePauseDialog_Content_Continue", {0, -320},
+        {620, 150}, d, &GamePauseDialog::BtnContinue, 56);
+    Btn(panel, "BtnRePlay", ButtonStyle::Blue, "LevelDialog_Btn_Replay", {-165, -510}, {300, 130},
+        d, &GamePauseDialog::BtnRePlay);
+    Btn(panel, "BtnToMainBoard", ButtonStyle::Yellow, "LevelDialog_Btn_Home", {165, -510},
+        {300, 130}, d, &GamePauseDialog::BtnToMainBoard);
+}
+
+void BuildCellAddDialog(GameObject& root) {
+    DialogRoot(root);
+    auto* hold = root.AddComponent<LevelClockHold>();
+    hold->startOnClose = true;
+    auto* d = root.AddComponent<CellAddDialog>();
+    const Vec2 size{820, 760};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    d->title = Label(panel, "Title", "", kTitleSize, Palette::Brown, {0, 250}, {700, 110});
+    d->title->SetBold(true);
+    GameObject* cell = Node(panel, "Cell", {0, 70}, {150, 150});
+    SpriteImage(cell, "Tray_Cell", Palette::CreamDark);
+    Label(cell, "Plus", "+1", 56, Palette::Green, {0, 0}, {140, 100})->SetBold(true);
+    KeyLabel(panel, "Hint", "CellAddDialog_Content_Hint", 40, Palette::Brown, {0, -70}, {720, 110});
+    d->btnPlay = Btn(panel, "BtnPlay", ButtonStyle::Green, "Common_Btn_Play", {0, -240}, {520, 150},
+                     d, &CellAddDialog::OnPlayClick, 60)
+                     ->gameObject();
+    d->btnClose = CloseBtn(panel, size, d, &CellAddDialog::OnCloseClick)->gameObject();
+}
+
+void BuildBuyPropDialog(GameObject& root) {
+    DialogRoot(root);
+    root.AddComponent<GameTimeStop>();
+    auto* d = root.AddComponent<BuyPropDialog>();
+    const Vec2 size{860, 980};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    d->txtName = Label(panel, "TxtName", "", kTitleSize, Palette::Brown, {0, 380}, {700, 110});
+    d->txtName->SetBold(true);
+    d->imgProp = IconImage(panel, "ImgProp", "Icon_BtnAdorn11", {0, 190}, {110, 110});
+    Btn(panel, "BtnMinus", ButtonStyle::Blue, nullptr, {-220, -10}, {130, 130}, d,
+        &BuyPropDialog::BtnMinus);
+    Label(panel->Find("BtnMinus"), "Sign", "-", 72, Palette::White, {0, 6}, {100, 100})
+        ->SetBold(true);
+    d->txtNum = Label(panel, "TxtNum", "1", 64, Palette::Brown, {0, -10}, {200, 100});
+    d->txtNum->SetBold(true);
+    Btn(panel, "BtnAdd", ButtonStyle::Blue, nullptr, {220, -10}, {130, 130}, d,
+        &BuyPropDialog::BtnAdd);
+    Label(panel->Find("BtnAdd"), "Sign", "+", 72, Palette::White, {0, 6}, {100, 100})
+        ->SetBold(true);
+    GameObject* costRow = Node(panel, "Cost", {0, -150}, {500, 80});
+    IconImage(costRow, "Coin", "Icon_Coin_1", {-150, 0}, {72, 72});
+    d->txtCost = Label(costRow, "TxtCost", "", kTextSize, Palette::Brown, {50, 0}, {340, 70});
+    d->btnOK = Btn(panel, "BtnOK", ButtonStyle::Green, "BuyPropDialog_Content_Buy", {-170, -320},
+                   {300, 140}, d, &BuyPropDialog::BtnOk);
+    d->btnAds = Btn(panel, "BtnAds", ButtonStyle::Yellow, nullptr, {170, -320}, {300, 140}, d,
+                    &BuyPropDialog::ADs);
+    VideoMark(d->btnAds->gameObject(), 300);
+    KeyLabel(d->btnAds->gameObject(), "Text", "BuyPropDialog_Content_Free", 44, Palette::Brown,
+             {40, 4}, {200, 110})
+        ->SetBold(true);
+    CloseBtn(panel, size, d, &BuyPropDialog::BtnCancel);
+}
+
+void BuildItemTipDialog(GameObject& root) {
+    DialogRoot(root);
+    auto* d = root.AddComponent<ItemTipDialog>();
+    const Vec2 size{820, 860};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    KeyLabel(panel, "Title", "ItemTipDialog_Content_Title", kTitleSize, Palette::Brown, {0, 320},
+             {700, 110})
+        ->SetBold(true);
+    d->imgProp = IconImage(panel, "ImgProp", "Icon_BtnAdorn11", {0, 130}, {110, 110});
+    d->txtname = Label(panel, "TxtName", "", 52, Palette::Brown, {0, -40}, {600, 80});
+    Engine::Button* ads = Btn(panel, "BtnAds", ButtonStyle::Green, nullptr, {0, -220}, {520, 150},
+                              d, &ItemTipDialog::ADs);
+    VideoMark(ads->gameObject(), 520);
+    KeyLabel(ads->gameObject(), "Text", "ItemTipDialog_Content_Get", 48, Palette::White, {40, 4},
+             {400, 120})
+        ->SetBold(true);
+    CloseBtn(panel, size, d, &ItemTipDialog::OnExitBtnClick);
+}
+
+}  // namespace
+
+void RegisterLevelDialogs() {
+    using CoreUI::ScreenRegistry;
+    ScreenRegistry::Register(GameFailedProDialog::kPath, BuildGameFailedProDialog);
+    ScreenRegistry::Register(GameWinDialog::kPath, BuildGameWinDialog);
+    ScreenRegistry::Register(GamePauseDialog::kPath, BuildGamePauseDialog);
+    ScreenRegistry::Register(CellAddDialog::kPath, BuildCellAddDialog);
+    ScreenRegistry::Register(BuyPropDialog::kPath, BuildBuyPropDialog);
+    ScreenRegistry::Register(ItemTipDialog::kPath, BuildItemTipDialog);
+}
+
+}  // namespace UI

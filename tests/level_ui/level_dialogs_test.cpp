@@ -1,0 +1,339 @@
+// The dialogs of the level loop, driven as a player would: taps on the board and on the dialogs'
+// buttons through the pointer injection, videos through the desktop side's overlay, and the
+// stat events read back from its analytics file.
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "board_fixture.h"
+#include "level_ui/level_dialogs.h"
+#include "platform/desktop_native.h"
+#include "services/native_module.h"
+#include "services/stat_event.h"
+#include "ui/ui_helpers.h"
+
+namespace BoardTest {
+namespace {
+
+using GameClient::ItemType;
+using UI::GameFailedProDialog;
+using UI::GameWinDialog;
+
+class DialogTest : public BoardFixture {
+public:
+    void SetUp() override {
+        Platform::DesktopOptions options;
+        options.videoSeconds = 0.5f;
+        desktop = std::make_unique<Platform::DesktopNative>(options);
+        GameClient::NativeModule::Install(desktop.get());
+        GameClient::NativeModule::ResetDeviceIdCache();
+        BoardFixture::SetUp();
+        LocalizedDict::Ins().Load("UIPrefabText");
+    }
+    void TearDown() override {
+        BoardFixture::TearDown();
+        GameClient::NativeModule::Install(nullptr);
+        GameClient::NativeModule::ResetDeviceIdCache();
+    }
+    [[nodiscard]] bool WithServices() const override { return true; }
+
+    template <class T>
+    T* Open() const {
+        return UI::ModMenu::Ins()->gameObject()->GetComponentInChildren<T>();
+    }
+    // Clicks a named object under a dialog, after its pop-in has landed.
+    void Press(Engine::Component* dialog, const std::string& path) {
+        ASSERT_NE(dialog, nullptr) << path;
+        Engine::GameObject* go = dialog->gameObject()->Find(path);
+        ASSERT_NE(go, nullptr) << path;
+        ASSERT_TRUE(go->activeInHierarchy()) << path << " is hidden";
+        Click(go);
+        app.Step();
+    }
+    void SetCoins(int n) {
+        // Through n + 1, so that 0 makes a bag entry too (none reads as the starting coins).
+        auto* gold = Client::Ins()->Item->FindItemByType(ItemType::Gold);
+        gold->SetAmount(n + 1);
+        gold->ChangeAmount(-1);
+    }
+    int Coins() const { return Amount(ItemType::Gold); }
+    [[nodiscard]] std::string TipText() const {
+        auto* tip = CoreUI::CommonTip::Ins();
+        return tip && tip->text ? tip->text->text() : std::string();
+    }
+    // The event names of the analytics file, in order.
+    [[nodiscard]] std::vector<std::string> Events() const {
+        std::vector<std::string> out;
+        std::ifstream in(dir + "/" + Platform::DesktopNative::kAnalyticsFile);
+        std::string line;
+        while (std::getline(in, line))
+            out.push_back(CorePlugin::Data::Json::JToken::Parse(line)["event"]->OptString(""));
+        return out;
+    }
+    Engine::GameObject* VideoClose() {
+        return app.Scenes().Persistent().Find("DesktopNative/VideoAd/Advert/Close");
+    }
+
+    // Taps free tiles of kinds the store does not hold until the store-full dialog opens.
+    GameFailedProDialog* FillTray() {
+        for (int taps = 0; taps < 12 && !Open<GameFailedProDialog>(); ++taps) {
+            std::set<int> held;
+            for (const auto* d : level->listStoreBlockData) held.insert(GameClient::ToInt(d->Type));
+            BlockItem* pick = nullptr;
+            for (auto& [kind, tiles] : FreeByKind())
+                if (!held.count(kind) && !tiles.empty()) {
+                    pick = tiles.front();
+                    break;
+                }
+            if (!pick) break;
+            EXPECT_TRUE(Tap(pick));
+            app.Advance(0.6f);
+        }
+        app.Advance(0.5f);  // the pop-in runs on real time
+        return Open<GameFailedProDialog>();
+    }
+    // A level with enough kinds to fill the store with no triple.
+    int ManyKindsLevel() const {
+        for (int lv : level->levelOrder) {
+            const auto& data = level->levelDatas.at(lv);
+            if (data->BlockTypeNum >= 12 && lv >= 4) return lv;
+        }
+        return 0;
+    }
+
+    // Plays to the win; the last tap is made with `leftAtWin` seconds on the clock at its clear.
+    GameWinDialog* PlayToWin(float leftAtWin) {
+        for (int steps = 0; steps < 3000 && !Open<GameWinDialog>(); ++steps) {
+            if (!level->isAllBlocksFlyEnd()) {
+                app.Step();
+                continue;
+            }
+            std::map<int, int> held;
+            for (const auto* d : level->listStoreBlockData) ++held[GameClient::ToInt(d->Type)];
+            auto free = FreeByKind();
+            BlockItem* pick = nullptr;
+            int best = -1;
+            for (auto& [kind, tiles] : free) {
+                const int score = held[kind] * 10 + static_cast<int>(tiles.size());
+                if (!tiles.empty() && held[kind] + static_cast<int>(tiles.size()) >= 3 &&
+                    score > best) {
+                    best = score;
+                    pick = tiles.front();
+                }
+            }
+            if (!pick && !free.empty()) pick = free.begin()->second.front();
+            if (!pick) {
+                app.Step();
+                continue;
+            }
+            const float before = level->LeftOverTime;
+            if (level->BlocksNum() == 1)
+                level->LeftOverTime = leftAtWin - LevelModule::DESTROY_ADD_TIME;
+            if (!Tap(pick)) {  // a tile still settling; try again next frame
+                level->LeftOverTime = before;
+                app.Step();
+                continue;
+            }
+            app.Advance(0.25f);
+        }
+        app.Advance(0.5f);
+        EXPECT_EQ(level->BlocksNum(), 0)
+            << "store " << level->listStoreBlockData.size() << " views " << board->listBlocks.size()
+            << " free " << FreeTiles().size() << " flyend " << level->isAllBlocksFlyEnd()
+            << " wait " << level->IsNeedWaitDestroy;
+        return Open<GameWinDialog>();
+    }
+
+    std::unique_ptr<Platform::DesktopNative> desktop;
+};
+
+TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
+    const int lv = ManyKindsLevel();
+    ASSERT_GT(lv, 0);
+    level->UnlockMaxLevel = lv;
+    OpenAndFlyIn(lv);
+
+    // First: the free continue, no video mark; three tiles go back and time runs again.
+    GameFailedProDialog* d = FillTray();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
+    EXPECT_TRUE(d->freeLabel->activeSelf());
+    EXPECT_FALSE(d->AdsIcon->activeSelf());
+    const size_t full = level->listStoreBlockData.size();
+    Press(d, "Content/ExtraOnlyBtn");
+    app.Advance(1.0f);
+    EXPECT_EQ(Open<GameFailedProDialog>(), nullptr);
+    EXPECT_EQ(level->listStoreBlockData.size(), full - 3);
+    EXPECT_FALSE(level->IsFreeContinue);
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+
+    // Second: a video. Closed early it gives nothing, taps on the dialog meanwhile do nothing,
+    // and game time stays stopped; watched to the end it continues.
+    d = FillTray();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->AdsIcon->activeSelf());
+    const size_t full2 = level->listStoreBlockData.size();
+    Press(d, "Content/ExtraOnlyBtn");
+    ASSERT_NE(VideoClose(), nullptr);
+    Click(d->extraOnlyBtn.Get());  // under the video: the overlay takes the tap
+    app.Step();
+    Click(VideoClose());
+    app.Advance(1.0f);
+    EXPECT_EQ(Open<GameFailedProDialog>(), d);
+    EXPECT_EQ(level->listStoreBlockData.size(), full2);
+    EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
+    Press(d, "Content/ExtraOnlyBtn");
+    app.Advance(1.5f);
+    EXPECT_EQ(Open<GameFailedProDialog>(), nullptr);
+    EXPECT_EQ(level->listStoreBlockData.size(), full2 - 3);
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+
+    // Third, no video on offer: coins. 99 are refused with the tip; the balance shown follows
+    // coins granted while the dialog is open; 100 continue, once however often it is tapped.
+    desktop->SetVideoReady(false);
+    SetCoins(99);
+    d = FillTray();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->extraBtnForCoin->activeSelf());
+    EXPECT_FALSE(d->extraOnlyBtn->activeSelf());
+    EXPECT_EQ(d->coinCount->text(), "99");
+    const size_t full3 = level->listStoreBlockData.size();
+    Press(d, "Content/ExtraBtnForCoin");
+    EXPECT_EQ(TipText(), "Not enough coins.");
+    EXPECT_EQ(Coins(), 99);
+    EXPECT_EQ(Open<GameFailedProDialog>(), d);
+    Client::Ins()->Player->AddCoin(1, false);
+    EXPECT_EQ(d->coinCount->text(), "100");
+    Engine::GameObject* coinBtn = d->extraBtnForCoin.Get();
+    Click(coinBtn);
+    Click(coinBtn);
+    app.Advance(1.0f);
+    EXPECT_EQ(Coins(), 0);
+    EXPECT_EQ(Open<GameFailedProDialog>(), nullptr);
+    EXPECT_EQ(level->listStoreBlockData.size(), full3 - 3);
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+
+    const auto events = Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), GameClient::StatEvent::LevelFailed.id()), 3);
+    EXPECT_EQ(
+        std::count(events.begin(), events.end(), GameClient::StatEvent::AdRewardRevivalClick.id()),
+        2);
+    EXPECT_EQ(
+        std::count(events.begin(), events.end(), GameClient::StatEvent::AdRewardRevivalFinish.id()),
+        1);
+}
+
+TEST_F(DialogTest, GiveUpShowsTheResultWithoutStars) {
+    const int lv = ManyKindsLevel();
+    ASSERT_GT(lv, 0);
+    level->UnlockMaxLevel = lv;
+    OpenAndFlyIn(lv);
+    GameFailedProDialog* d = FillTray();
+    ASSERT_NE(d, nullptr);
+    Press(d, "Content/BtnGiveUp");
+    app.Advance(1.0f);
+    GameWinDialog* win = Open<GameWinDialog>();
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->goFailed->activeSelf());
+    EXPECT_FALSE(win->goNextLevel->activeSelf());
+    EXPECT_FALSE(win->goAllStars->activeSelf());
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+    const auto events = Events();
+    auto failed = std::find(events.begin(), events.end(), GameClient::StatEvent::LevelFailed.id());
+    ASSERT_NE(failed, events.end());
+    EXPECT_NE(std::find(failed, events.end(), GameClient::StatEvent::LevelSuccess.id()),
+              events.end());
+    // Replay from here starts a new attempt with a free continue.
+    Press(win, "Content/BtnRePlay");
+    app.Advance(2.0f);
+    EXPECT_TRUE(level->IsFreeContinue);
+    EXPECT_EQ(level->listStoreBlockData.size(), 0u);
+}
+
+TEST_F(DialogTest, WinStarsFollowTheTimeLeft) {
+    struct Case {
+        float left;
+        int stars;
+    };
+    for (const Case c : {Case{85, 3}, Case{20, 0}}) {
+        level->UnlockMaxLevel = 1;
+        OpenAndFlyIn(1);
+        GameWinDialog* win = PlayToWin(c.left);
+        ASSERT_NE(win, nullptr) << c.left;
+        app.Advance(2.0f);
+        EXPECT_EQ(win->shownStars, c.stars) << c.left;
+        EXPECT_TRUE(win->goNextLevel->activeSelf());
+        EXPECT_GE(level->UnlockMaxLevel, 2) << "a win unlocks the next level, stars or none";
+        // Next level deals level 2 on the same board.
+        Press(win, "Content/BtnNextLevel");
+        app.Advance(2.0f);
+        EXPECT_EQ(Open<GameWinDialog>(), nullptr);
+        EXPECT_EQ(static_cast<int>(level->CurrentLevel), 2);
+        UI::ModMenu::Ins()->Back(true);  // the board, for the next case
+        app.Step();
+    }
+}
+
+TEST_F(DialogTest, PauseOnFocusLossHoldsTheClock) {
+    OpenAndFlyIn(2);
+    app.Advance(1.0f);
+    app.SendApplicationPause(true);
+    app.Step();
+    auto* pause = Open<UI::GamePauseDialog>();
+    ASSERT_NE(pause, nullptr);
+    const float held = level->LeftOverTime;
+    app.Advance(10.0f);
+    EXPECT_EQ(static_cast<float>(level->LeftOverTime), held);
+    app.SendApplicationPause(false);
+    Press(pause, "Content/BtnContinue");
+    app.Advance(1.0f);
+    EXPECT_EQ(Open<UI::GamePauseDialog>(), nullptr);
+    EXPECT_LT(level->LeftOverTime, held);
+
+    // Escape opens it, a second Escape closes it and does not open it again behind.
+    Engine::Input::InjectBackKey();
+    app.Step();
+    pause = Open<UI::GamePauseDialog>();
+    ASSERT_NE(pause, nullptr);
+    app.Advance(0.5f);
+    Engine::Input::InjectBackKey();
+    app.Step(3);
+    EXPECT_EQ(Open<UI::GamePauseDialog>(), nullptr);
+    EXPECT_TRUE(level->IsLevelStart);
+}
+
+TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
+    level->UnlockMaxLevel = 5;
+    OpenAndFlyIn(5);
+    Client::Ins()->Item->FindItemByType(ItemType::PropRevoke)->SetAmount(0);
+    SetCoins(0);
+    Click(board->trsRevoke.Get());
+    app.Advance(0.5f);
+    auto* buy = UI::BuyPropDialog::Ins();
+    ASSERT_NE(buy, nullptr);
+    EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
+    Press(buy, "Content/BtnOK");
+    EXPECT_EQ(TipText(), "Not enough coins.");
+    EXPECT_EQ(Amount(ItemType::PropRevoke), 0);
+    EXPECT_EQ(UI::BuyPropDialog::Ins(), buy);
+
+    // Coins that arrive while it is open turn the price green; three for 300, bought once.
+    SetCoins(300);
+    Client::Ins()->Player->AddCoin(0, false);
+    Press(buy, "Content/BtnAdd");
+    Press(buy, "Content/BtnAdd");
+    EXPECT_NE(buy->txtCost->text().find("green"), std::string::npos) << buy->txtCost->text();
+    Engine::GameObject* ok = buy->btnOK->gameObject();
+    Click(ok);
+    Click(ok);
+    app.Advance(0.5f);
+    EXPECT_EQ(Amount(ItemType::PropRevoke), 3);
+    EXPECT_EQ(Coins(), 0);
+    EXPECT_EQ(UI::BuyPropDialog::Ins(), nullptr);
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+    EXPECT_EQ(board->txtRevokeNum->text(), "3");
+}
+
+}  // namespace
+}  // namespace BoardTest
