@@ -1,4 +1,4 @@
-// The dialogs of the level loop, driven as a player would: taps on the board and on the dialogs'
+// The dialogs of the level loop over the desktop native side, driven as a player would: taps on the board and on the dialogs'
 // buttons through the pointer injection, videos through the desktop side's overlay, and the
 // stat events read back from its analytics file.
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "board_fixture.h"
+#include "level_ui/board_fixture.h"
 #include "level_ui/level_dialogs.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
