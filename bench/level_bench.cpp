@@ -62,7 +62,9 @@ BENCHMARK(BM_DealDensest);
 struct BenchView : BlockItemView {
     BlockData* d = nullptr;
     BlockData* data() const override { return d; }
-    bool IsInDestroy() const override { return false; }
+    bool CanTap() const override { return true; }
+    void LeaveBoard() override {}
+    void FlyToStore(int) override {}
     void RevokeToBoard() override {}
 };
 

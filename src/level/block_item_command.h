@@ -6,18 +6,41 @@
 
 namespace GameClient {
 
-// What the level engine needs of a tile view. The board's tile view and the headless driver of
-// tests and tools both implement it.
+class BlockItemCommand;
+
+// A tile as the tile flow (level/tile_flow.h) sees it. The flow decides; the view only animates
+// what was decided. The board's tile view and the headless driver of tests and tools implement it.
 class BlockItemView {
 public:
     virtual ~BlockItemView() = default;
     [[nodiscard]] virtual BlockData* data() const = 0;
-    // The tile is part of a triple being removed; it cannot be taken back.
-    [[nodiscard]] virtual bool IsInDestroy() const = 0;
-    // Bring the tile back to its home slot (the view's animation; ends with it tappable again).
+    // Uncovered and on the board: a tap would be taken.
+    [[nodiscard]] virtual bool CanTap() const = 0;
+    // The tap was taken: the tile stops being tappable and leaves the board's list. Runs before
+    // the store changes (and before the board hears of it).
+    virtual void LeaveBoard() = 0;
+    // The store took the tile at `cell`; when the flight ends the view calls TileFlow::Land.
+    virtual void FlyToStore(int cell) = 0;
+    // Taken back: fly home; on arrival the view calls TileFlow::Home.
     virtual void RevokeToBoard() = 0;
+
+    // The tile's landing cleared a triple; it cannot be taken back.
+    [[nodiscard]] bool IsInDestroy() const { return isInDestroy; }
     // The view's undo record while it is in the store.
-    std::shared_ptr<class BlockItemCommand> commond;
+    std::shared_ptr<BlockItemCommand> commond;
+
+protected:
+    // A view reused for a new deal starts clean.
+    void ResetFlowState() {
+        isInDestroy = false;
+        commond.reset();
+    }
+
+private:
+    friend class TileFlow;
+    bool isInDestroy = false;
+    // One record per view, reused by every tap of it.
+    std::shared_ptr<BlockItemCommand> ownCommand;
 };
 
 class BlockItemCommand {

@@ -10,24 +10,31 @@ class LevelDriver::View : public BlockItemView {
 public:
     View(LevelDriver& owner, BlockData* d) : owner_(owner), data_(d) {}
     BlockData* data() const override { return data_; }
-    bool IsInDestroy() const override { return inDestroy; }
+    bool CanTap() const override { return canClick; }
+    void LeaveBoard() override {
+        owner_.SetState(*this, false);
+        onBoard = false;
+    }
+    void FlyToStore(int) override {
+        owner_.RefreshAround(data_->index);
+        flightLeft = owner_.options_.flightTime;
+        owner_.flights_.push_back(this);
+    }
     void RevokeToBoard() override { owner_.ReturnHome(*this); }
 
     bool canClick = false;
-    bool inDestroy = false;
     bool onBoard = true;
     bool destroyed = false;
     bool returning = false;   // flying back after an undo
     float flightLeft = 0.0f;  // > 0 while flying (either way)
     float destroyLeft = -1.0f;
-    std::shared_ptr<BlockItemCommand> ownCommand;  // reused for every tap of this tile
 
     void Reset() {
-        canClick = inDestroy = destroyed = returning = false;
+        canClick = destroyed = returning = false;
         onBoard = true;
         flightLeft = 0.0f;
         destroyLeft = -1.0f;
-        commond.reset();
+        ResetFlowState();
     }
 
 private:
@@ -38,21 +45,18 @@ private:
 LevelDriver::LevelDriver(LevelModule& lvl, Options options)
     : level(lvl),
       options_(options),
-      onLose_([this] {
-          level.IsShowProFailed = true;
-          outcome_ = Outcome::Lost;
-          ++loseCount_;
-      }),
-      onWin_([this] {
-          level.GameWin();
-          outcome_ = Outcome::Won;
-          ++winCount_;
-      }) {}
+      outcomes_{[this] {
+                    outcome_ = Outcome::Lost;
+                    ++loseCount_;
+                },
+                [this] {
+                    outcome_ = Outcome::Won;
+                    ++winCount_;
+                }} {}
 
 LevelDriver::~LevelDriver() {
     // Views go first; their commands must not outlive them in the module.
-    for (auto& v : views_)
-        if (v->commond) level.RemoveCommond(v.get());
+    for (auto& v : views_) level.Flow().Gone(*v);
 }
 
 void LevelDriver::BuildLayout() {
@@ -84,8 +88,7 @@ void LevelDriver::BuildLayout() {
 }
 
 void LevelDriver::Begin() {
-    for (auto& v : views_)
-        if (v->commond) level.RemoveCommond(v.get());
+    for (auto& v : views_) level.Flow().Gone(*v);
     flights_.clear();
     tappable_.clear();
     tappableKinds_.fill(0);
@@ -157,32 +160,16 @@ int LevelDriver::Flying() const {
 
 bool LevelDriver::Tap(BlockData* block) {
     if (!IsCanClick(block)) return false;
-    if (static_cast<int>(level.listStoreBlockData.size()) >= level.maxStoreNum) return false;
-    View& v = *views_[block->index];
-    SetState(v, false);
-    v.onBoard = false;
-    if (!v.ownCommand) v.ownCommand = std::make_shared<BlockItemCommand>(&v);
-    v.commond = v.ownCommand;
-    level.AddCommond(v.commond);
-    level.SetStoreBlock(block);
-    RefreshAround(block->index);
-    v.flightLeft = options_.flightTime;
-    flights_.push_back(&v);
-    return true;
+    return level.Flow().Tap(*views_[block->index]) >= 0;
 }
 
 void LevelDriver::Land(View& v) {
-    BlockData* d = v.data();
-    d->IsFlyEnd = true;
-    std::vector<BlockData*>& list = cleared_;
-    level.DestroyThreeBlocks(d, onLose_, onWin_, list);
-    if (static_cast<int>(list.size()) == LevelModule::DESTROY_NUM) {
-        v.inDestroy = true;
-        for (BlockData* c : list) {
-            View& cv = *views_[c->index];
-            cv.destroyLeft = options_.destroyDelay;
-            if (options_.destroyDelay <= 0.0f) DestroyView(cv);
-        }
+    const std::vector<BlockData*>& list = level.Flow().Land(v, outcomes_);
+    if (static_cast<int>(list.size()) != LevelModule::DESTROY_NUM) return;
+    for (BlockData* c : list) {
+        View& cv = *views_[c->index];
+        cv.destroyLeft = options_.destroyDelay;
+        if (options_.destroyDelay <= 0.0f) DestroyView(cv);
     }
 }
 
@@ -190,10 +177,7 @@ void LevelDriver::DestroyView(View& v) {
     if (v.destroyed) return;
     v.destroyed = true;
     v.destroyLeft = -1.0f;
-    if (v.commond) {
-        level.RemoveCommond(&v);
-        v.commond.reset();
-    }
+    level.Flow().Gone(v);
 }
 
 void LevelDriver::ReturnHome(View& v) {
@@ -220,8 +204,7 @@ void LevelDriver::Advance(float dt) {
         for (View* v : done) {
             if (v->returning) {
                 v->returning = false;
-                v->data()->IsFlyEnd = false;
-                v->commond.reset();
+                level.Flow().Home(*v);
                 Refresh(*v);
                 RefreshAround(v->data()->index);
             } else {
@@ -248,31 +231,22 @@ void LevelDriver::Settle() {
 }
 
 bool LevelDriver::Revoke(bool isUseProp) {
-    BlockItemCommandPtr cmd = level.Prop_Revoke(isUseProp);
-    if (!cmd) return false;
-    cmd->RevokeCommand();
+    if (!level.Flow().Revoke(isUseProp)) return false;
     if (outcome_ == Outcome::Lost) outcome_ = Outcome::Playing;
     return true;
 }
 
 int LevelDriver::Continue() {
-    int n = 0;
-    while (n < LevelModule::EXTRA_REVOKE_NUM && Revoke(false)) ++n;
+    const int n = level.Flow().Continue();
+    if (n > 0 && outcome_ == Outcome::Lost) outcome_ = Outcome::Playing;
     return n;
 }
 
 bool LevelDriver::Magic() {
-    auto list = level.Prop_Magic();
-    if (!list) return false;
-    for (BlockData* b : *list) {
-        if (b->IsFlyEnd) {
-            level.IsCanUseMagic = true;
-            return false;
-        }
-    }
-    for (BlockData* b : *list) {
-        View& v = *views_[b->index];
-        SetState(v, true);
+    std::vector<BlockData*> picked;
+    if (level.Flow().Magic(picked) != TileFlow::MagicPick::Picked) return false;
+    for (BlockData* b : picked) {
+        SetState(*views_[b->index], true);
         Tap(b);
     }
     return true;

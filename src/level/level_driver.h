@@ -1,6 +1,7 @@
 #pragma once
-// A headless stand-in for the board and its tile views: taps, flights, landings, clears, undo
-// and props go through the real LevelModule in the order the views use them. Time is abstract:
+// A headless stand-in for the board and its tile views: taps, landings, clears, undo and props
+// go through the same tile flow (level/tile_flow.h) as the board's views; only the animation is
+// replaced by counting time. Time is abstract:
 // Advance(dt) moves every flight on by dt, so tests and the bot can count "ticks" (pure mode,
 // no App needed) while LevelDriverComponent feeds it the game's frame time.
 #include <array>
@@ -87,10 +88,7 @@ private:
     std::array<int, LevelModule::MAX_BLOCKTYPE_NUM + 1> tappableKinds_{};
     std::vector<View*> flights_;  // tap order
     std::vector<View*> done_;
-    // Kept for every landing rather than built each time.
-    std::vector<BlockData*> cleared_;
-    std::function<void()> onLose_;
-    std::function<void()> onWin_;
+    TileFlow::Outcomes outcomes_;
     std::vector<std::vector<int>> affects_;
     std::vector<std::vector<int>> coverers_;
     const LevelData* layoutOf_ = nullptr;

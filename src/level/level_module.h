@@ -15,6 +15,7 @@
 #include "core/secure_value.h"
 #include "level/block_data.h"
 #include "level/block_item_command.h"
+#include "level/tile_flow.h"
 
 namespace GameClient {
 
@@ -161,6 +162,9 @@ public:
     // The board screen sets this while it exists (stops its store-cell animation).
     std::function<void()> StopStoreCellAnimation;
 
+    // The rules of a tap, shared by every host of tile views (level/tile_flow.h).
+    [[nodiscard]] TileFlow& Flow() { return flow; }
+
 private:
     void ConsumeProp(int itemType, int unlockLevel) const;
     void GridSet(const BlockData* b, int delta);
@@ -169,6 +173,7 @@ private:
     void TriggerRefresh();
 
     std::vector<std::string> loadErrors;
+    TileFlow flow{*this};
     // Occupancy per floor number (index 0 … MAX_FLOOR_NUM), 11 × 11 so x ± 1 never leaves it.
     std::array<std::array<uint8_t, 121>, MAX_FLOOR_NUM + 2> grid{};
     // dicFloorsBlock slot of each floor number, -1 when the level has none.

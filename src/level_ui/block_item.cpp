@@ -108,11 +108,13 @@ void BlockItem::OnPointerExit() {
 }
 
 void BlockItem::OnPointerClick() {
-    if (!IsCanClick) return;
     LevelModule* level = Level();
+    if (!level || !GameBoard::Ins()) return;
+    level->Flow().Tap(*this);
+}
+
+void BlockItem::LeaveBoard() {
     GameBoard* board = GameBoard::Ins();
-    if (!level || !board || !blockData) return;
-    if (static_cast<int>(level->listStoreBlockData.size()) >= level->maxStoreNum) return;
     if (Client::Ins()->Game) Client::Ins()->Game->isStartGuide = true;
     PlaySfx(&AudioManager::Block_Fly);
     IsCanClick = false;
@@ -120,11 +122,11 @@ void BlockItem::OnPointerClick() {
     hover_.Kill();
     board->listStoreBlocks.push_back(this);
     Erase(board->listBlocks, this);
-    commond = std::make_shared<GameClient::BlockItemCommand>(this);
-    level->AddCommond(commond);
     gameObject()->SetParent(board->trsStoreChild.Get(), true);
-    const int i = level->SetStoreBlock(blockData);
-    const Engine::Vec2 to = board->GetStorePos(i + 1);
+}
+
+void BlockItem::FlyToStore(int cell) {
+    const Engine::Vec2 to = GameBoard::Ins()->GetStorePos(cell + 1);
     // OutCubic: leaves the board fast and settles into its cell.
     auto seq = Engine::DOTween::Sequence();
     if (trsImg) seq.Insert(0, Engine::DOScale(trsImg.Get(), 0.9f, SCALE_TIME));
@@ -136,25 +138,19 @@ void BlockItem::OnPointerClick() {
 void BlockItem::Landing() {
     LevelModule* level = Level();
     if (!level || !blockData) return;
-    blockData->IsFlyEnd = true;
-    auto actLose = [] {
-        if (LevelModule* lv = Level()) lv->IsShowProFailed = true;
-        LevelFlow::ShowStoreFull();
-    };
-    auto actWin = [] {
-        if (LevelModule* lv = Level()) lv->GameWin();
-        PlaySfx(&AudioManager::Game_Win);
-        if (auto* u = GameClient::Utility::Ins())
-            u->Delay([] { LevelFlow::ShowWin(); }, 0.2f);
-        else
-            LevelFlow::ShowWin();
-    };
-    std::vector<GameClient::BlockData*> list =
-        level->DestroyThreeBlocks(blockData, actLose, actWin);
+    // What the board shows once the attempt is decided (the engine has recorded it).
+    static const GameClient::TileFlow::Outcomes outcomes{
+        [] { LevelFlow::ShowStoreFull(); },
+        [] {
+            PlaySfx(&AudioManager::Game_Win);
+            if (auto* u = GameClient::Utility::Ins())
+                u->Delay([] { LevelFlow::ShowWin(); }, 0.2f);
+            else
+                LevelFlow::ShowWin();
+        }};
+    // A copy: the outcome shown above may already start another landing.
+    const std::vector<GameClient::BlockData*> list = level->Flow().Land(*this, outcomes);
     if (list.size() != 3) return;
-    isInDestroy = true;
-    // Every cleared triple feeds the piggy bank a little.
-    if (GameClient::Client* c = GameClient::Client::Ins(); c && c->Game) c->Game->AddBankMoney();
     for (GameClient::BlockData* d : list) {
         Engine::GameObject* go = d->go.Get();
         BlockItem* item = go ? go->GetComponent<BlockItem>() : nullptr;
@@ -180,10 +176,9 @@ void BlockItem::RevokeToBoard() {
         .OnComplete([this] {
             ReScaleItem([this] {
                 if (trsPreParent) gameObject()->SetParent(trsPreParent.Get(), true);
-                if (blockData) blockData->IsFlyEnd = false;
+                if (LevelModule* level = Level()) level->Flow().Home(*this);
                 IsCanClick = true;
                 if (imgBody) imgBody->SetRaycastTarget(true);
-                commond.reset();
                 if (GameBoard* board = GameBoard::Ins()) board->RefreshBlocks();
             });
         });
@@ -195,7 +190,7 @@ void BlockItem::OnDestroy() {
         // Not in the rules, but a destroyed view must never stay listed.
         Erase(board->listBlocks, this);
     }
-    if (commond && Level()) Level()->RemoveCommond(this);
+    if (LevelModule* level = Level()) level->Flow().Gone(*this);
     commond.reset();
     if (Engine::GameObject* home = trsPreParent.Get(); home && !home->IsDestroying())
         Engine::GameObject::Destroy(home);

@@ -1,6 +1,7 @@
 #pragma once
 // The on-screen tile: its kind's picture on the white body, covered (grey) or free, a lift
-// under the pointer, the flight into the store, the clear, and the undo flight home.
+// under the pointer, the flight into the store, the clear, and the undo flight home. What a
+// tap does to the game is decided by the level's tile flow; this view animates it.
 //
 // States: covered -> free -> hovered -> flying -> in the store -> clearing (destroyed), or
 // in the store -> coming back (undo) -> free.
@@ -33,7 +34,6 @@ public:
     Engine::Ref<Engine::GameObject> trsPreParent;
     Engine::Vec3 prePosition;
     GameClient::BlockData* blockData = nullptr;
-    bool isInDestroy = false;
     bool IsCanClick = true;
     Engine::Vec3 initItemScale = Engine::Vec3::One();
 
@@ -52,9 +52,11 @@ public:
     void OnPointerExit();
     void OnPointerClick();
 
-    // BlockItemView
+    // BlockItemView: the tile flow decides, these animate.
     [[nodiscard]] GameClient::BlockData* data() const override { return blockData; }
-    [[nodiscard]] bool IsInDestroy() const override { return isInDestroy; }
+    [[nodiscard]] bool CanTap() const override { return IsCanClick; }
+    void LeaveBoard() override;
+    void FlyToStore(int cell) override;
     void RevokeToBoard() override;
 
     void OnDestroy() override;

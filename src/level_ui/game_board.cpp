@@ -484,9 +484,7 @@ void GameBoard::BtnRevoke() {
     if (!lv->isAllBlocksFlyEnd()) return;
     const std::vector<BlockItem*> tiles = listBlocks;
     for (BlockItem* tile : tiles) tile->OnPointerExit();
-    GameClient::BlockItemCommandPtr cmd = lv->Prop_Revoke(true);
-    if (cmd) {
-        cmd->RevokeCommand();
+    if (lv->Flow().Revoke(true)) {
         seq.Pause();
         RefreshPropState();
         StatEvent::UseBackRune.Trigger("level", level, "have", PropAmount(ItemType::PropRevoke));
@@ -508,22 +506,18 @@ void GameBoard::BtnMagic() {
         return;
     }
     if (!lv->IsCanUseMagic) return;
-    auto list = lv->Prop_Magic();
+    std::vector<GameClient::BlockData*> picked;
+    const auto pick = lv->Flow().Magic(picked);
     StatEvent::UseSeekRune.Trigger("level", level, "have", PropAmount(ItemType::PropMagic));
-    if (!list) {
+    if (pick == GameClient::TileFlow::MagicPick::Nothing) {
         if (Shake(twMagic, trsMagic.Get()))
             CoreUI::CommonTip::Show(LocalizedUtil::T("UI_GAMEBOARD_BTNMAGIC"));
         RefreshPropState();
         return;
     }
-    for (const GameClient::BlockData* d : *list) {
-        if (d->IsFlyEnd) {
-            lv->IsCanUseMagic = true;
-            return;
-        }
-    }
+    if (pick == GameClient::TileFlow::MagicPick::Busy) return;
     seq.Pause();
-    for (GameClient::BlockData* d : *list) {
+    for (GameClient::BlockData* d : picked) {
         GameObject* go = d->go.Get();
         BlockItem* tile = go ? go->GetComponent<BlockItem>() : nullptr;
         if (!tile) continue;
