@@ -127,7 +127,9 @@ int main(int argc, char** argv) {
     }
 
     // The phone's native side, played by the desktop.
-    auto native = std::make_unique<Platform::DesktopNative>();
+    Platform::DesktopOptions nativeOptions;
+    nativeOptions.serviceUrl = opt.service;
+    auto native = std::make_unique<Platform::DesktopNative>(nativeOptions);
     GameClient::NativeModule::Install(native.get());
 
     int code = 0;

@@ -69,6 +69,11 @@ const std::vector<OptionSpec>& Table() {
              return x != std::string::npos && ParseInt(v.substr(0, x), 100, 10000, o.width) &&
                     ParseInt(v.substr(x + 1), 100, 10000, o.height);
          }},
+        {"--service", "URL", "talk to tiletrio-service at URL (e.g. http://127.0.0.1:18400)",
+         [](Options& o, const std::string& v) {
+             o.service = v;
+             return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
+         }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };

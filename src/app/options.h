@@ -23,6 +23,7 @@ struct Options {
     std::string screenshot;  // write a PNG of the frame after `frames` frames, then quit
     int frames = 120;
     int width = 0, height = 0;  // window size (0: the renderer's default)
+    std::string service;        // the studio's service (tiletrio-service) to talk to
 };
 
 struct ParseResult {

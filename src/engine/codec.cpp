@@ -1,6 +1,7 @@
 #include "engine/codec.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/provider.h>
 #include <zlib.h>
 
@@ -93,6 +94,22 @@ std::string Codec::Md5Hex(std::string_view data) {
     unsigned int size = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr) != 1)
         throw CodecError("MD5 unavailable");
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+std::string Codec::HmacSha256Hex(std::string_view key, std::string_view data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &size))
+        throw CodecError("HMAC-SHA-256 unavailable");
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(size * 2);

@@ -17,6 +17,8 @@ class Codec {
 public:
     // 32 lower-case hex characters.
     [[nodiscard]] static std::string Md5Hex(std::string_view data);
+    // HMAC-SHA-256 as 64 lower-case hex characters.
+    [[nodiscard]] static std::string HmacSha256Hex(std::string_view key, std::string_view data);
 
     // AES-CBC with zero padding: the plain text is filled with NULs up to the block size (an
     // empty text stays empty) and nothing is removed on decryption. Key 16/24/32 bytes, IV 16;

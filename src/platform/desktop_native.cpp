@@ -24,6 +24,7 @@
 #include "engine/app.h"
 #include "engine/button.h"
 #include "engine/canvas.h"
+#include "engine/codec.h"
 #include "engine/http.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -79,6 +80,7 @@ DesktopNative::DesktopNative(DesktopOptions options) : options_(std::move(option
 }
 
 DesktopNative::~DesktopNative() {
+    *alive_ = false;
     if (auto* root = root_.Get()) Engine::GameObject::Destroy(root);
     Reap();
 #ifdef TT_HAVE_LIBNOTIFY
@@ -98,10 +100,22 @@ JObjectPtr DesktopNative::NativeConfig() const {
         if (!in) continue;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         JObjectPtr obj = JObject::OptParse(text, nullptr);
-        if (obj) return obj;
+        if (obj) return WithService(obj);
         Engine::Log::Warning("[Desktop] {} is not a JSON object", kConfigFile);
     }
-    return JObject::New();
+    return WithService(JObject::New());
+}
+
+JObjectPtr DesktopNative::WithService(JObjectPtr config) const {
+    std::string url = options_.serviceUrl;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    if (url.empty()) return config;
+    // One service answers every protocol: game service, adverts, accounts and their pages.
+    for (const char* key : {"OrbitURL", "BrioAdURL", "BRPassURL", "BRPassWebURL"})
+        config->Set(key, url);
+    config->Set("PayURL", url + "/pay/notify");
+    if (!config["BrioAppID"]->IsString()) config->Set("BrioAppID", "tiletrio");
+    return config;
 }
 
 void DesktopNative::Reply(int id, const std::string& content) {
@@ -355,13 +369,69 @@ void DesktopNative::Order(const NativeArgs& args) {
     ++orders_;
 }
 
+std::pair<std::string, std::string> DesktopNative::PayNotification(const JObjectPtr& order,
+                                                                   const std::string& txnId,
+                                                                   int64_t unixTime,
+                                                                   const std::string& secret) {
+    if (secret.empty() || !order) return {};
+    int64_t cents = std::llround(order["usPrice"]->OptDouble(0) * 100.0) *
+                    std::max<int64_t>(1, order["count"]->OptLong(1));
+    std::string body = JObject::New({{"orderId", order["orderId"]->OptString()},
+                                     {"txnId", txnId},
+                                     {"amount", cents},
+                                     {"currency", "USD"},
+                                     {"time", unixTime}})
+                           ->ToString();
+    return {body, Engine::Codec::HmacSha256Hex(secret, body)};
+}
+
+namespace {
+// True Unix time: the payment provider's clock, not the game's.
+int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 void StoreOverlay::Buy() {
     static int serial = 0;
-    auto reply = JObject::New({{"Status", true},
-                               {"OrderID", fmt::format("desktop-test-{}", ++serial)},
-                               {"Order", order ? order : JObject::New()}});
-    if (owner) owner->Reply(callbackId, reply->ToString());
+    std::string txn = fmt::format("desktop-test-{}-{}", UnixNow(), ++serial);
+    auto reply =
+        JObject::New(
+            {{"Status", true}, {"OrderID", txn}, {"Order", order ? order : JObject::New()}})
+            ->ToString();
+    DesktopNative* native = owner;
+    int id = callbackId;
     Engine::GameObject::Destroy(gameObject());
+    if (!native) return;
+    JObjectPtr config = native->NativeConfig();
+    std::string url = config["PayURL"]->OptString();
+    std::string secret = config["PaySecret"]->OptString();
+    if (const char* env = std::getenv("TILETRIO_PAY_SECRET"); secret.empty() && env) secret = env;
+    bool serviceOrder = order && !order["orderId"]->OptString().empty();
+    if (!serviceOrder || url.empty()) {
+        native->Reply(id, reply);
+        return;
+    }
+    auto [body, signature] = DesktopNative::PayNotification(order, txn, UnixNow(), secret);
+    if (body.empty()) {
+        Engine::Log::Warning("[Desktop] no PaySecret: the service is not told of the payment");
+        native->Reply(id, reply);
+        return;
+    }
+    Engine::Http::Ins().PostRaw(
+        url, body, {{"Content-Type", "application/json"}, {"X-Pay-Signature", signature}},
+        [native, alive = native->alive(), id, reply](const Engine::HttpResponse& r) {
+            if (!*alive) return;
+            if (!r.ok) {
+                // The provider could not book the payment: the purchase failed.
+                Engine::Log::Warning("[Desktop] payment notification failed: {}", r.error);
+                native->Reply(id, "null");
+                return;
+            }
+            native->Reply(id, reply);
+        });
 }
 
 void StoreOverlay::Cancel() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/object.h"
@@ -24,6 +25,9 @@ struct DesktopOptions {
     float videoSeconds = 5.0f;         // the placeholder advert's countdown
     bool videoReady = true;            // "isVideoAdsReady"
     std::string browser = "xdg-open";  // started with the link as its only argument
+    // The studio's service (tiletrio-service) for the game, adverts, accounts and payments;
+    // overrides the addresses of the native configuration when set.
+    std::string serviceUrl;
 };
 
 class DesktopNative;
@@ -46,7 +50,10 @@ private:
     Engine::Ref<Engine::GameObject> label_;
 };
 
-// The test store: a product, Buy answers the order, Cancel answers nothing.
+// The test store: a product, Buy answers the order, Cancel answers nothing. For an order the
+// service created, Buy first tells the service's payment endpoint ("PayURL") that it was paid,
+// signed with the shared secret ("PaySecret" or TILETRIO_PAY_SECRET), as a real store's
+// payment provider does; the order is answered when the service has replied.
 class StoreOverlay final : public Engine::Component {
 public:
     DesktopNative* owner = nullptr;
@@ -95,6 +102,11 @@ public:
     static constexpr const char* kRemindersFile = "reminders.json";
 
     void Reply(int id, const std::string& content);
+    // The signed notification of a paid order: (body, signature); nothing without a secret.
+    [[nodiscard]] static std::pair<std::string, std::string> PayNotification(
+        const CorePlugin::Data::Json::JObjectPtr& order, const std::string& txnId, int64_t unixTime,
+        const std::string& secret);
+    [[nodiscard]] std::shared_ptr<bool> alive() const { return alive_; }
     void SendEvent(const std::string& evt, const std::string& content);
     [[nodiscard]] CorePlugin::Data::Json::JArrayPtr Reminders() const;
     void ShowDue(int64_t nowMillis);
@@ -103,6 +115,9 @@ public:
     void SetVideoReady(bool ready) { options_.videoReady = ready; }
     // The native configuration document ("native_config.json" in the data, else assets folder).
     [[nodiscard]] CorePlugin::Data::Json::JObjectPtr NativeConfig() const;
+    // The configuration with the service's addresses filled in when one is set.
+    [[nodiscard]] CorePlugin::Data::Json::JObjectPtr WithService(
+        CorePlugin::Data::Json::JObjectPtr config) const;
     // Reaps finished browser processes.
     void Reap();
 
@@ -130,6 +145,7 @@ private:
     Engine::Ref<VideoAdOverlay> video_;
     std::map<std::string, Engine::Ref<Engine::GameObject>> slots_;
     int orders_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // read by late web replies
     bool notifyReady_ = false;
 };
 

@@ -40,9 +40,9 @@ inline std::string TempPath(const std::string& name) {
     return (dir / name).string();
 }
 
-class ServiceFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The service and the calls; usable inside any fixture.
+struct ServiceHarness {
+    void Init() {
         dbPath = TempPath("service.db");
         std::filesystem::remove(dbPath);
         options.argon2 = {1, 64, 1};  // cheap hashes for tests
@@ -51,7 +51,6 @@ protected:
         options.logRequests = false;
         options.clock = [this] { return now.load(); };
     }
-    void TearDown() override { Stop(); }
 
     void Start() {
         if (!storage) storage = Service::Storage::Sqlite(dbPath, 4);
@@ -98,6 +97,12 @@ protected:
     std::thread thread;
     int port = 0;
     std::unique_ptr<httplib::Client> http;
+};
+
+class ServiceFixture : public ::testing::Test, public ServiceHarness {
+protected:
+    void SetUp() override { Init(); }
+    void TearDown() override { Stop(); }
 };
 
 }  // namespace ServiceTest

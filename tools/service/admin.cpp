@@ -38,7 +38,8 @@ Options:
   --db FILE              SQLite database file (default tiletrio-service.db)
   --pg CONNINFO          use PostgreSQL instead, e.g. "host=/run/postgresql dbname=tiletrio"
   --listen HOST:PORT     address to serve on (default 127.0.0.1:18400)
-  --public-url URL       base address the game reaches this service at (default from --listen)
+  --public-url URL       base address the game reaches this service at (default: the
+                         Host of each request)
   --pay-secret-file F    the payment provider's shared secret (or TILETRIO_PAY_SECRET)
   --argon2-memory KIB    Argon2id memory cost (default 19456)
   --argon2-time N        Argon2id passes (default 2)
@@ -209,7 +210,7 @@ int Serve(const Args& a, std::ostream& out, std::ostream& err) {
         return 2;
     }
     std::string host = listen.substr(0, colon);
-    o.publicUrl = a.opts.count("--public-url") ? a.opts.at("--public-url") : "http://" + listen;
+    o.publicUrl = a.opts.count("--public-url") ? a.opts.at("--public-url") : "";
     while (!o.publicUrl.empty() && o.publicUrl.back() == '/') o.publicUrl.pop_back();
     if (a.opts.count("--pay-secret-file")) {
         if (!ReadFile(a.opts.at("--pay-secret-file"), o.paySecret)) {

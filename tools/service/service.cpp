@@ -202,6 +202,16 @@ Server::Server(Storage& storage, Options options)
     Routes();
 }
 
+std::string Server::PublicUrl(const httplib::Request& req) const {
+    if (!options_.publicUrl.empty()) return options_.publicUrl;
+    std::string host = req.get_header_value("Host");
+    bool plain = !host.empty() && host.size() <= 255 &&
+                 host.find_first_not_of(
+                     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                     "0123456789.-:[]") == std::string::npos;
+    return "http://" + (plain ? host : std::string("127.0.0.1"));
+}
+
 int64_t Server::Now() const {
     if (options_.clock) return options_.clock();
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -433,7 +443,7 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
             o.created = now;
             storage_.CreateOrder(o);
             int64_t cents = static_cast<int64_t>(std::llround(o.usPrice * 100.0)) * o.count;
-            auto ext = JObject::New({{"notifyUrl", options_.publicUrl + "/pay/notify"},
+            auto ext = JObject::New({{"notifyUrl", PublicUrl(req) + "/pay/notify"},
                                      {"currency", "USD"},
                                      {"amount", cents}});
             return GameReply(res, kOk,
@@ -518,7 +528,7 @@ void Server::GetAdvert(const httplib::Request& req, httplib::Response& res) {
     if (!ad) return res.set_content(AdReply(0, nullptr, "暂无广告"), "application/json");
     std::string img = ad->imageType.empty()
                           ? std::string()
-                          : options_.publicUrl + "/api/Adv/img/" + std::to_string(ad->id);
+                          : PublicUrl(req) + "/api/Adv/img/" + std::to_string(ad->id);
     auto data = JObject::New({{"id", ad->id},
                               {"type", ad->type},
                               {"url", ad->url},

@@ -66,6 +66,7 @@ public:
 private:
     void Routes();
     int64_t Now() const;
+    std::string PublicUrl(const httplib::Request& req) const;
     void Game(const httplib::Request& req, httplib::Response& res);
     void UpdateCheck(const httplib::Request& req, httplib::Response& res);
     void GetAdvert(const httplib::Request& req, httplib::Response& res);
