@@ -1,7 +1,9 @@
-// The dialogs of the level loop over the desktop native side, driven as a player would: taps on the board and on the dialogs'
-// buttons through the pointer injection, videos through the desktop side's overlay, and the
-// stat events read back from its analytics file.
+// The dialogs of the level loop over the desktop native side, driven as a player would: taps on the
+// board and on the dialogs' buttons through the pointer injection, videos through the desktop
+// side's overlay, and the stat events read back from its analytics file.
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -333,6 +335,73 @@ TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
     EXPECT_EQ(UI::BuyPropDialog::Ins(), nullptr);
     EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
     EXPECT_EQ(board->txtRevokeNum->text(), "3");
+}
+
+// Every dialog drawn over a real board in the three languages: its buttons are drawn (none
+// hidden under the board). With TT_SHOTS_DIR set, full-size frames are written for looking at.
+class DialogShotsTest : public DialogTest {
+protected:
+    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
+        return std::getenv("TT_SHOTS_DIR") ? Engine::RendererOptions{}
+                                           : BoardFixture::RenderOptions();
+    }
+};
+
+TEST_F(DialogShotsTest, DialogsDrawOverTheBoard) {
+    level->UnlockMaxLevel = 6;
+    OpenAndFlyIn(6);
+    struct Shot {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Shot shots[] = {
+        {"GameFailedProDialog", [] { GameFailedProDialog::Show(); }},
+        {"GameWinDialog", [] { GameWinDialog::Show(true); }},
+        {"GameWinDialog_giveup", [] { GameWinDialog::Show(false); }},
+        {"GamePauseDialog", [] { UI::GamePauseDialog::Show(); }},
+        {"CellAddDialog", [] { UI::CellAddDialog::Show(false, false); }},
+        {"BuyPropDialog", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); }},
+        {"ItemTipDialog", [] { UI::ItemTipDialog::Show(3); }},
+    };
+    using CorePlugin::Localization::Localization;
+    for (LanguageEnum lang : {LanguageEnum::en, LanguageEnum::zh, LanguageEnum::zht}) {
+        Localization::Init(lang);
+        LocalizedDict::Ins().UnLoad();
+        LocalizedDict::Ins().Load("ScriptText");
+        LocalizedDict::Ins().Load("UIPrefabText");
+        for (const Shot& shot : shots) {
+            const size_t before = log.size();
+            shot.open();
+            app.Advance(2.0f);
+            auto* renderer = Engine::Renderer::Ins();
+            ASSERT_NE(renderer, nullptr);
+            renderer->DrawFrame();
+            auto* group = UI::ModMenu::Ins()->gameObject();
+            int drawn = 0, buttons = 0;
+            std::vector<Engine::Button*> all;
+            group->GetComponentsInChildren(all);
+            for (auto* b : all) {
+                if (b->gameObject()->GetComponentInParent<GameBoard>()) continue;
+                ++buttons;
+                auto* g = b->targetGraphic();
+                drawn += g && g->drawOrder() >= 0;
+            }
+            EXPECT_GT(buttons, 0) << shot.name;
+            EXPECT_EQ(drawn, buttons) << shot.name << ": a button was not drawn";
+            for (size_t k = before; k < log.size(); ++k)
+                EXPECT_EQ(log[k].find("没有找到相应的本地化字符串"), std::string::npos)
+                    << shot.name << " " << log[k];
+            if (const char* dir = std::getenv("TT_SHOTS_DIR")) {
+                const std::string file = std::string(dir) + "/" + shot.name + "_" +
+                                         std::string(CorePlugin::Localization::LanguageName(lang)) +
+                                         ".png";
+                EXPECT_TRUE(renderer->WriteScreenshot(file));
+            }
+            UI::ModMenu::Ins()->Back(true);
+            app.Advance(0.3f);
+        }
+    }
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
 }
 
 }  // namespace
