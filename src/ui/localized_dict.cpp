@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "json/json.h"
 #include "ui/localization.h"
+#include "ui/number_culture.h"
 
 namespace Json = CorePlugin::Data::Json;
 
@@ -47,6 +48,11 @@ bool LocalizedDict::LoadText(std::string_view name, std::string_view jsonText) {
 
 std::string LocalizedDict::Localized(std::string_view key,
                                      const std::vector<std::string>& args) const {
+    return Localized(key, std::vector<LocalizedArg>(args.begin(), args.end()));
+}
+
+std::string LocalizedDict::Localized(std::string_view key,
+                                     const std::vector<LocalizedArg>& args) const {
     std::string result;
     if (auto it = dict_.find(std::string(key)); it != dict_.end())
         result = args.empty() ? it->second : LocalizedUtil::Format(it->second, args);
@@ -82,7 +88,15 @@ std::string LocalizedUtil::ReplaceNewLine(std::string_view text) {
     return out;
 }
 
-std::string LocalizedUtil::Format(std::string_view format, const std::vector<std::string>& args) {
+std::string LocalizedArg::Write(std::string_view spec) const {
+    using CorePlugin::Localization::NumberCulture;
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const auto* whole = std::get_if<long long>(&value))
+        return NumberCulture::Current().Format(*whole, spec);
+    return NumberCulture::Current().Format(std::get<double>(value), spec);
+}
+
+std::string LocalizedUtil::Format(std::string_view format, const std::vector<LocalizedArg>& args) {
     std::string out;
     out.reserve(format.size() + 16);
     for (size_t i = 0; i < format.size(); ++i) {
@@ -101,13 +115,33 @@ std::string LocalizedUtil::Format(std::string_view format, const std::vector<std
             size_t close = format.find('}', i);
             if (close != std::string_view::npos) {
                 std::string_view inner = format.substr(i + 1, close - i - 1);
-                std::string_view number = inner.substr(0, inner.find_first_of(",:"));
+                const size_t colon = inner.find(':');
+                std::string_view head = inner.substr(0, colon);
+                std::string_view spec =
+                    colon == std::string_view::npos ? std::string_view() : inner.substr(colon + 1);
+                const size_t comma = head.find(',');
+                std::string_view number = head.substr(0, comma);
                 size_t index = 0;
+                int width = 0;
                 auto [end, ec] =
                     std::from_chars(number.data(), number.data() + number.size(), index);
-                if (ec == std::errc() && end == number.data() + number.size() && !number.empty()) {
+                bool ok =
+                    ec == std::errc() && end == number.data() + number.size() && !number.empty();
+                if (ok && comma != std::string_view::npos) {
+                    std::string_view w = head.substr(comma + 1);
+                    while (!w.empty() && w.front() == ' ') w.remove_prefix(1);
+                    auto [wend, wec] = std::from_chars(w.data(), w.data() + w.size(), width);
+                    ok = wec == std::errc() && wend == w.data() + w.size() && !w.empty();
+                }
+                if (ok) {
                     if (index < args.size()) {
-                        out += args[index];
+                        std::string text = args[index].Write(spec);
+                        // Width counts characters, not bytes (UTF-8 continuation bytes skipped).
+                        size_t chars = 0;
+                        for (unsigned char b : text) chars += (b & 0xC0) != 0x80;
+                        const size_t want = static_cast<size_t>(width < 0 ? -width : width);
+                        const std::string pad(want > chars ? want - chars : 0, ' ');
+                        out += width < 0 ? text + pad : pad + text;
                     } else {
                         Engine::Log::Error("Text \"{}\" wants more than {} arguments", format,
                                            args.size());

@@ -6,14 +6,44 @@
 //
 // A text table is a JSON object of key -> text members, loaded from the language folder
 // ("zh/ScriptText.json"). A later table replaces the text of a key an earlier one defined.
-// Format texts use composite placeholders "{0}", "{1}" (a ":format" suffix is accepted and the
-// argument inserted as given); "{{" and "}}" stand for braces.
+// Format texts use composite placeholders "{index[,width][:format]}": "{0}", "{1,6}",
+// "{0:P0}". Numbers are written the way the current language's culture writes them (see
+// ui/number_culture.h for the format letters); texts are inserted as given. A positive width
+// pads on the left, a negative one on the right. "{{" and "}}" stand for braces.
 #include <fmt/format.h>
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
+
+// One argument of a format text: a text, a whole number or a number with decimals, so the
+// text decides how a number is written ("{0:N0}" coins, "{0:P0}" progress).
+class LocalizedArg {
+public:
+    template <class A>
+    requires(!std::is_same_v<A, LocalizedArg>)
+        LocalizedArg(const A& a) {  // NOLINT: implicit, so T(key, 3, "x", 0.5) reads naturally
+        if constexpr (std::is_same_v<A, bool>)
+            value = std::string(a ? "true" : "false");
+        else if constexpr (std::is_same_v<A, char>)
+            value = std::string(1, a);
+        else if constexpr (std::is_integral_v<A>)
+            value = static_cast<long long>(a);
+        else if constexpr (std::is_floating_point_v<A>)
+            value = static_cast<double>(a);
+        else if constexpr (std::is_convertible_v<const A&, std::string_view>)
+            value = std::string(std::string_view(a));
+        else
+            value = fmt::format("{}", a);
+    }
+    // Written with a format specifier ("" for the plain form) in the current culture.
+    [[nodiscard]] std::string Write(std::string_view spec) const;
+
+    std::variant<std::string, long long, double> value;
+};
 
 class LocalizedDict {
 public:
@@ -30,6 +60,8 @@ public:
     // The text of a key, formatted with args when there are any; the key itself when missing.
     [[nodiscard]] std::string Localized(std::string_view key,
                                         const std::vector<std::string>& args = {}) const;
+    [[nodiscard]] std::string Localized(std::string_view key,
+                                        const std::vector<LocalizedArg>& args) const;
 
 private:
     LocalizedDict() = default;
@@ -43,16 +75,23 @@ public:
     [[nodiscard]] static std::string T(std::string_view key) {
         return LocalizedDict::Ins().Localized(key);
     }
-    [[nodiscard]] static std::string T(std::string_view key, const std::vector<std::string>& args) {
+    // Texts only (a braced list {a, b} picks the overload of LocalizedArg).
+    template <class V>
+    requires std::is_same_v<V, std::vector<std::string>>
+    [[nodiscard]] static std::string T(std::string_view key, const V& args) {
         return LocalizedDict::Ins().Localized(key, args);
     }
-    // Arguments of any printable kind: T(key, level, coins).
+    [[nodiscard]] static std::string T(std::string_view key,
+                                       const std::vector<LocalizedArg>& args) {
+        return LocalizedDict::Ins().Localized(key, args);
+    }
+    // Arguments of any printable kind: T(key, level, coins); numbers stay numbers.
     template <class A, class... Rest>
-    requires(!std::is_same_v<std::decay_t<A>, std::vector<std::string>>)
+    requires(!std::is_same_v<std::decay_t<A>, std::vector<std::string>> &&
+             !std::is_same_v<std::decay_t<A>, std::vector<LocalizedArg>>)
         [[nodiscard]] static std::string
         T(std::string_view key, const A& first, const Rest&... rest) {
-        return T(key,
-                 std::vector<std::string>{fmt::format("{}", first), fmt::format("{}", rest)...});
+        return T(key, std::vector<LocalizedArg>{LocalizedArg(first), LocalizedArg(rest)...});
     }
     template <class... A>
     [[nodiscard]] static std::string ToLocalized(std::string_view key, const A&... args) {
@@ -61,8 +100,14 @@ public:
 
     [[nodiscard]] static std::string RecoverNewLine(std::string_view text);
     [[nodiscard]] static std::string ReplaceNewLine(std::string_view text);
-    // Composite formatting: "{0} of {1}" with {"3", "5"} -> "3 of 5". A placeholder without a
-    // matching argument is kept as written (and logged), so a bad table never stops a screen.
+    // Composite formatting: "{0} of {1}" with {"3", "5"} -> "3 of 5"; "{0:P0}" with 0.4567 ->
+    // "46%" (en) or "46 %" (de). A placeholder without a matching argument is kept as written
+    // (and logged), so a bad table never stops a screen.
     [[nodiscard]] static std::string Format(std::string_view format,
-                                            const std::vector<std::string>& args);
+                                            const std::vector<LocalizedArg>& args);
+    template <class V>
+    requires std::is_same_v<V, std::vector<std::string>>
+    [[nodiscard]] static std::string Format(std::string_view format, const V& args) {
+        return Format(format, std::vector<LocalizedArg>(args.begin(), args.end()));
+    }
 };

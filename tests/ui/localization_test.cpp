@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -63,6 +65,74 @@ TEST_F(LocalizationTest, LookupCases) {
     }
     EXPECT_EQ(LocalizedUtil::T("B", 4, "end"), "Level 4 of end");
     EXPECT_EQ(LocalizedUtil::ToLocalized("B", 1, 2), LocalizedUtil::T("B", 1, 2));
+}
+
+TEST_F(LocalizationTest, NumbersFollowTheLanguagesCulture) {
+    struct Case {
+        LanguageEnum lang;
+        std::string format;
+        LocalizedArg arg;
+        std::string expected;
+    };
+    const std::string nb = "\u00A0";
+    const std::vector<Case> cases = {
+        // The store-full dialog's progress: 0.4567 shows as 46 with the percent sign.
+        {LanguageEnum::zh, "{0:P0}", 0.4567, "46%"},
+        {LanguageEnum::zht, "{0:P0}", 0.4567, "46%"},
+        {LanguageEnum::en, "{0:P0}", 0.4567, "46%"},
+        {LanguageEnum::de, "{0:P0}", 0.4567, "46" + nb + "%"},
+        {LanguageEnum::en, "{0:P1}", 0.12345, "12.3%"},
+        {LanguageEnum::de, "{0:P1}", 0.12345, "12,3" + nb + "%"},
+        {LanguageEnum::en, "{0:P0}", 0.125, "13%"},  // halves round away from zero
+        {LanguageEnum::en, "{0:P0}", 0.285, "29%"},  // as written, not as stored in binary
+        {LanguageEnum::en, "{0:P0}", 1, "100%"},
+        {LanguageEnum::en, "{0:N0}", 1234567, "1,234,567"},
+        {LanguageEnum::de, "{0:N0}", 1234567, "1.234.567"},
+        {LanguageEnum::fr, "{0:N2}", -1234.5, "-1\u202F234,50"},
+        {LanguageEnum::en, "{0:N}", 999.995, "1,000.00"},
+        {LanguageEnum::en, "{0:N1}", -0.04, "0.0"},  // no "-0.0"
+        {LanguageEnum::en, "{0:F3}", 2.5, "2.500"},
+        {LanguageEnum::en, "{0:D4}", 42, "0042"},
+        {LanguageEnum::en, "{0:D3}", -7, "-007"},
+        {LanguageEnum::en, "{0:C}", 1.99, "$1.99"},
+        {LanguageEnum::zh, "{0:C}", 6, "¥6.00"},
+        {LanguageEnum::de, "{0:C}", 1.99, "1,99" + nb + "€"},
+        {LanguageEnum::jp, "{0:C}", 120, "¥120"},
+        {LanguageEnum::nl, "{0:C}", -3.5, "-€" + nb + "3,50"},
+        // Plain placeholders: whole numbers as digits, others with the decimal separator.
+        {LanguageEnum::de, "{0}", 1234, "1234"},
+        {LanguageEnum::de, "{0}", 0.5, "0,5"},
+        {LanguageEnum::en, "{0}", 0.5, "0.5"},
+        // Texts ignore the format; an unknown format writes the plain form.
+        {LanguageEnum::de, "{0:P0}", "abc", "abc"},
+        {LanguageEnum::de, "{0:0.00}", 0.5, "0,5"},
+        // Width pads by characters.
+        {LanguageEnum::en, "[{0,5}]", 42, "[   42]"},
+        {LanguageEnum::en, "[{0,-4:P0}]", 0.5, "[50% ]"},
+        {LanguageEnum::de, "[{0,4}]", "äö", "[  äö]"},
+    };
+    for (const Case& c : cases) {
+        Localization::SetLanguage(c.lang);
+        EXPECT_EQ(LocalizedUtil::Format(c.format, {c.arg}), c.expected)
+            << c.format << " in " << Localization::CurrentCulture();
+    }
+    LocalizedDict::Ins().LoadText("t", R"({"P": "{0:P0} cleared, {1:N0} coins"})");
+    Localization::SetLanguage(LanguageEnum::en);
+    EXPECT_EQ(LocalizedUtil::T("P", 0.4567, 12000), "46% cleared, 12,000 coins");
+}
+
+TEST_F(LocalizationTest, ACultureLeavesTheProcessLocaleAlone) {
+    // Save files and logs must keep '.' decimals whatever the language.
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    Localization::SetLanguage(LanguageEnum::de);
+    EXPECT_EQ(LocalizedUtil::Format("{0}", {0.5}), "0,5");
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), before);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 0.5);
+    EXPECT_STREQ(buf, "0.5");
+    auto obj = CorePlugin::Data::Json::JObject::New();
+    obj->Add("v", 0.5);
+    EXPECT_NE(obj->ToString().find("0.5"), std::string::npos) << obj->ToString();
 }
 
 TEST_F(LocalizationTest, NewLinePlaceholderBothWays) {
