@@ -2,6 +2,8 @@
 # One step from a fresh Debian 12 machine to a running game or a full test run:
 #   tools/quickstart.sh play [game options]   installs what is missing, builds, starts the game
 #   tools/quickstart.sh test                  installs what is missing, builds, runs every test
+#   tools/quickstart.sh serve [game options]  builds, starts tiletrio-service on 127.0.0.1 and the
+#                                             game talking to it (data under build/serve)
 set -euo pipefail
 
 mode=${1:-play}
@@ -56,8 +58,37 @@ case "$mode" in
             ctest --preset asan-ubsan -j "$jobs"
         fi
         ;;
+    serve)
+        cmake --preset release
+        cmake --build --preset release -j "$jobs"
+        data="$root/build/serve"
+        port=${TILETRIO_SERVICE_PORT:-18400}
+        mkdir -p "$data/game"
+        # The payment provider's shared secret: made once, readable only by its owner.
+        if [ ! -s "$data/pay-secret" ]; then
+            (umask 077 && head -c 32 /dev/urandom | base64 >"$data/pay-secret")
+        fi
+        service=("$root/build/release/tools/service/tiletrio-service" --db "$data/service.db")
+        if [ ! -f "$data/service.db" ]; then
+            "${service[@]}" catalogue import "$root/tools/service/examples/catalogue.json" --app tiletrio
+            "${service[@]}" redeem add --app tiletrio --code WELCOME --rewards '[["coin",200]]' --uses -1
+            "${service[@]}" config set --app tiletrio SupportIAP true
+            "${service[@]}" config set --app tiletrio SupportCDKey true
+        fi
+        "${service[@]}" --listen "127.0.0.1:$port" --pay-secret-file "$data/pay-secret" \
+            >>"$data/service.log" 2>&1 &
+        service_pid=$!
+        trap 'kill "$service_pid" 2>/dev/null || true' EXIT
+        for _ in $(seq 50); do
+            (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+            sleep 0.1
+        done
+        echo "tiletrio-service on http://127.0.0.1:$port (log: $data/service.log)"
+        TILETRIO_PAY_SECRET=$(cat "$data/pay-secret") \
+            "$root/build/release/tiletrio" --service "http://127.0.0.1:$port" --data-dir "$data/game" "$@"
+        ;;
     *)
-        echo "usage: $0 play [game options] | test" >&2
+        echo "usage: $0 play [game options] | test | serve [game options]" >&2
         exit 2
         ;;
 esac

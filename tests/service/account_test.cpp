@@ -167,6 +167,21 @@ TEST_F(AccountTest, RequestsPerAddressAreLimited) {
     EXPECT_EQ(storage->FindAccount("app1", "player_1"), std::nullopt);
 }
 
+TEST_F(AccountTest, BehindABalancerEachForwardedAddressHasItsOwnLimit) {
+    Stop();
+    options.addressLimit = 1;
+    options.trustProxy = true;
+    Start();
+    auto visitor = [&](const char* chain) {
+        httplib::Params form = {{"appid", "app1"}, {"device", "d"}, {"version", "1000000"}};
+        auto r = http->Post("/ucenter/user/login_with_visitor", {{"X-Forwarded-For", chain}}, form);
+        return JObject::OptParse(r ? r->body : "", nullptr)["code"]->OptInt(-1);
+    };
+    EXPECT_EQ(visitor("10.0.0.1"), 0);
+    EXPECT_EQ(visitor("10.0.0.1"), 5);
+    EXPECT_EQ(visitor("10.0.0.1, 10.0.0.2"), 0);  // the balancer's own hop counts
+}
+
 TEST_F(AccountTest, PagesAreServedAndEscapeWhatTheyShow) {
     for (const char* page : {"/ucenter/user/license.html", "/ucenter/user/privacy.html",
                              "/ucenter/user/reset_password.html"}) {

@@ -45,6 +45,7 @@ Options:
   --argon2-time N        Argon2id passes (default 2)
   --connections N        database connections (default 8)
   --quiet                no request log
+  --trust-proxy          take the client's address from X-Forwarded-For (behind a balancer)
 )";
 
 struct Args {
@@ -63,6 +64,7 @@ Args Parse(const std::vector<std::string>& in) {
                                                       {"--argon2-time", true},
                                                       {"--connections", true},
                                                       {"--quiet", false},
+                                                      {"--trust-proxy", false},
                                                       {"--app", true},
                                                       {"--code", true},
                                                       {"--rewards", true},
@@ -244,6 +246,7 @@ int Serve(const Args& a, std::ostream& out, std::ostream& err) {
         return 2;
     }
     o.logRequests = !a.opts.count("--quiet");
+    o.trustProxy = a.opts.count("--trust-proxy") > 0;
     auto storage = Open(a, static_cast<int>(connections));
     Server server(*storage, o);
     int bound = server.Bind(host, static_cast<int>(port));

@@ -212,6 +212,15 @@ std::string Server::PublicUrl(const httplib::Request& req) const {
     return "http://" + (plain ? host : std::string("127.0.0.1"));
 }
 
+std::string Server::Address(const httplib::Request& req) const {
+    if (!options_.trustProxy) return req.remote_addr;
+    std::string chain = req.get_header_value("X-Forwarded-For");
+    size_t comma = chain.rfind(',');
+    std::string last = comma == std::string::npos ? chain : chain.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+}
+
 int64_t Server::Now() const {
     if (options_.clock) return options_.clock();
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -233,6 +242,7 @@ void Server::Stop() {
 
 void Server::Routes() {
     http_.set_payload_max_length(options_.maxBody);
+    http_.set_tcp_nodelay(true);  // replies are small; do not wait for the peer's acknowledgement
     http_.set_read_timeout(10, 0);
     http_.set_write_timeout(10, 0);
     // The game marks its raw DEFLATE body "Content-Encoding: deflate"; the HTTP library would
@@ -456,7 +466,7 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
             std::string app = in.Str("appId", 64), udid = in.Str("udid", 128);
             std::string uid = in.Str("uid", 128, false);
             in.Str("pkgType", 64, false);
-            if (!AddressAllowed("payresult", req.remote_addr, options_.payResultLimit,
+            if (!AddressAllowed("payresult", Address(req), options_.payResultLimit,
                                 options_.payResultWindow, now))
                 throw Refusal{kTooMany, "too many asks, try again later"};
             auto list = JArray::New();
@@ -464,7 +474,7 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
                 list->Add(JObject::New(
                     {{"payload", JToken::OptParse(o.payload, JArray::New())}, {"count", o.count}}));
                 std::fprintf(stderr, "[service] order %s delivered to %s\n", o.orderId.c_str(),
-                             req.remote_addr.c_str());
+                             Address(req).c_str());
             }
             return GameReply(res, kOk, list);
         }
@@ -573,7 +583,7 @@ void Server::Account(const httplib::Request& req, httplib::Response& res, const 
                 version = Form(req, "version");
     if (!Plain(app, 64) || device.size() > 128 || !Plain(version, 16))
         return reply(1, "请求参数错误");
-    if (!AddressAllowed("account", req.remote_addr, options_.addressLimit, options_.addressWindow,
+    if (!AddressAllowed("account", Address(req), options_.addressLimit, options_.addressWindow,
                         now))
         return reply(5, "请求过于频繁，请稍后再试");
 
@@ -636,7 +646,7 @@ void Server::BindCard(const httplib::Request& req, httplib::Response& res) {
     auto reply = [&](int code, const std::string& msg) {
         res.set_content(AccountReply(code, msg), "application/json");
     };
-    if (!AddressAllowed("account", req.remote_addr, options_.addressLimit, options_.addressWindow,
+    if (!AddressAllowed("account", Address(req), options_.addressLimit, options_.addressWindow,
                         now))
         return reply(5, "请求过于频繁，请稍后再试");
     std::string name = Form(req, "cardname"), id = Form(req, "cardid"), token = Form(req, "token");
@@ -670,7 +680,7 @@ void Server::Feedback(const httplib::Request& req, httplib::Response& res) {
         std::string text = Form(req, "text");
         if (text.empty() || text.size() > 4000)
             return Html(res, Page("反馈", "<p>请填写反馈内容（不超过4000字节）。</p>"), 400);
-        if (!AddressAllowed("feedback", req.remote_addr, 10, 3600, Now()))
+        if (!AddressAllowed("feedback", Address(req), 10, 3600, Now()))
             return Html(res, Page("反馈", "<p>提交过于频繁，请稍后再试。</p>"), 429);
         storage_.AddFeedback(app, udid, uid, text, Now());
         return Html(res, Page("反馈", "<p>谢谢！我们已收到您的反馈。</p>"));

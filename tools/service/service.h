@@ -35,6 +35,9 @@ struct Options {
     int64_t tokenLifetime = 30 * 86400;
     std::function<int64_t()> clock;  // Unix seconds; the wall clock when empty
     bool logRequests = true;
+    // Behind a load balancer every request comes from its address: take the client's from the
+    // last hop of X-Forwarded-For instead (only when the balancer sets that header itself).
+    bool trustProxy = false;
 };
 
 // Error numbers of the game service's "E".
@@ -67,6 +70,7 @@ private:
     void Routes();
     int64_t Now() const;
     std::string PublicUrl(const httplib::Request& req) const;
+    std::string Address(const httplib::Request& req) const;
     void Game(const httplib::Request& req, httplib::Response& res);
     void UpdateCheck(const httplib::Request& req, httplib::Response& res);
     void GetAdvert(const httplib::Request& req, httplib::Response& res);
