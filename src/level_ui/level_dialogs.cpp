@@ -96,6 +96,9 @@ void GiveVideoCoins() {
     if (GameModule* g = Game()) g->AdsColdTime = GameModule::ADS_COLDTIME;
     CoreUI::CommonTip::Show(
         LocalizedUtil::T("GAMECLIENT_GAMEMODULE_ADDCOIN", GameModule::ADS_REWARD_COIN));
+    // The coins fly to the bar of the dialog that gave them.
+    if (CoinDiamond* bar = CoinDiamond::Ins())
+        bar->GetCurrencyEff(Engine::Vec3::Zero(), GameClient::CurrencyType::Coin);
 }
 
 std::string ColdTimeText() {
@@ -140,18 +143,6 @@ const PropSale* FindPropSale(ItemType type) {
 }
 
 // ---- holders ---------------------------------------------------------------------------------
-
-void GameTimeStop::OnEnable() {
-    if (held_) return;
-    held_ = true;
-    if (holders_++ == 0) Engine::Time::SetTimeScale(0);
-}
-
-void GameTimeStop::OnDisable() {
-    if (!held_) return;
-    held_ = false;
-    if (--holders_ == 0) Engine::Time::SetTimeScale(1);
-}
 
 void LevelClockHold::OnEnable() {
     if (held_) return;

@@ -11,25 +11,13 @@
 #include "engine/slider.h"
 #include "engine/text.h"
 #include "engine/toggle.h"
+#include "meta/coin_diamond.h"
 #include "meta/item_data.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
 
 using GORef = Engine::Ref<Engine::GameObject>;
-
-// Stops game time (time scale 0) while active; nested holders keep it stopped until the last
-// one goes.
-class GameTimeStop final : public Engine::Component {
-public:
-    void OnEnable() override;
-    void OnDisable() override;
-    [[nodiscard]] static int Holders() { return holders_; }
-
-private:
-    bool held_ = false;
-    static inline int holders_ = 0;
-};
 
 // Holds the level clock (IsLevelStart false) while active. On leaving it puts back what it
 // found, or starts the clock when `startOnClose` (the level-start card stands before an attempt).

@@ -168,7 +168,7 @@ void BuildGameWinDialog(GameObject& root) {
                            Palette::Coral, {0, 600}, {800, 110})
                       ->gameObject();
     d->goFailed->GetComponent<Engine::Text>()->SetBold(true);
-    d->txtLevel = Label(panel, "TxtLevel", "", 52, Palette::Brown, {0, 500}, {600, 80});
+    d->txtLevel = Label(panel, "TxtLevel", "", 52, Palette::Brown, {-170, 500}, {400, 80});
 
     GameObject* stars = Node(panel, "AllStars", {0, 340}, {700, 220});
     d->goAllStars = stars;
@@ -182,6 +182,7 @@ void BuildGameWinDialog(GameObject& root) {
     }
 
     VideoOffers(panel, 20, d);
+    CoinDiamond::Build(panel, {230, 500});
 
     Engine::Button* next =
         Btn(panel, "BtnNextLevel", ButtonStyle::Green, "GameWinDialog_Content_Next", {0, -320},
@@ -223,7 +224,7 @@ void BuildGamePauseDialog(GameObject& root) {
     KeyLabel(panel, "Title", "GamePauseDialog_Content_Title", kTitleSize, Palette::Brown, {0, 600},
              {800, 110})
         ->SetBold(true);
-    d->LevelText = Label(panel, "LevelText", "", 48, Palette::Brown, {0, 505}, {600, 70});
+    d->LevelText = Label(panel, "LevelText", "", 48, Palette::Brown, {-170, 505}, {400, 70});
     Engine::Button* rule = Btn(panel, "BtnRule", ButtonStyle::Blue, nullptr, {-370, 600},
                                {110, 110}, d, &GamePauseDialog::BtnRule);
     IconImage(rule->gameObject(), "Icon", "Icon_Help", {0, 4}, {80, 80});
@@ -235,6 +236,7 @@ void BuildGamePauseDialog(GameObject& root) {
     d->togSound->onValueChanged().AddListener([d](bool on) { d->togOpenSound(on); });
 
     VideoOffers(panel, 60, d);
+    CoinDiamond::Build(panel, {230, 505});
 
     Btn(panel, "BtnContinue", ButtonStyle::Green, "GamePauseDialog_Content_Continue", {0, -320},
         {620, 150}, d, &GamePauseDialog::BtnContinue, 56);
@@ -328,6 +330,7 @@ void RegisterLevelDialogs() {
     ScreenRegistry::Register(CellAddDialog::kPath, BuildCellAddDialog);
     ScreenRegistry::Register(BuyPropDialog::kPath, BuildBuyPropDialog);
     ScreenRegistry::Register(ItemTipDialog::kPath, BuildItemTipDialog);
+    RegisterCurrencyDialogs();
 }
 
 }  // namespace UI

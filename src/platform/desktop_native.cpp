@@ -180,7 +180,7 @@ NativeResult DesktopNative::Call(const std::string& method, const NativeArgs& ar
         return {};
     }
     if (method == "review") {
-        OpenConfigured("ReviewURL", false);
+        Review();
         return {};
     }
     if (method == "openUserCenter") {
@@ -355,6 +355,25 @@ void DesktopNative::HideSlot(const std::string& kind) {
 }
 
 // ---- store ----------------------------------------------------------------------------------
+
+void DesktopNative::Review() {
+    Engine::GameObject* root = OverlayRoot();
+    if (!root) return;
+    if (Engine::GameObject* old = root->Find("Review")) Engine::GameObject::Destroy(old);
+    Engine::GameObject* go = root->AddChild("Review");
+    auto* review = go->AddComponent<ReviewOverlay>();
+    review->owner = this;
+    review->BuildView();
+}
+
+void ReviewOverlay::Rate() {
+    if (owner) owner->OpenReviewPage();
+    Engine::GameObject::Destroy(gameObject());
+}
+
+void ReviewOverlay::Later() {
+    Engine::GameObject::Destroy(gameObject());
+}
 
 void DesktopNative::Order(const NativeArgs& args) {
     Engine::GameObject* root = OverlayRoot();
@@ -605,9 +624,28 @@ void VideoAdOverlay::BuildView() {
     Engine::Text* countdown = Kit::Label(card, "Countdown", CountdownText(remaining), 56,
                                          Kit::Palette::Green, {0, -60}, {760, 100});
     label_ = countdown->gameObject();
+    // In the card's corner, as adverts have it: not where the button that started the video
+    // was, so a double tap on that button does not close the video at once.
     Engine::Button* close = Kit::MakeButton(card, "Close", Kit::ButtonStyle::Red, "Close", false,
-                                            {0, -300}, {360, 130});
+                                            {250, 370}, {300, 110}, 40);
     close->onClick().AddListener([this] { Close(); });
+}
+
+void ReviewOverlay::BuildView() {
+    Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
+    Kit::FlatImage(Kit::Fill(go, "Backdrop"), Kit::Palette::Dim);
+    Engine::GameObject* card = Kit::Panel(go, "Card", {0, 0}, {820, 620});
+    Kit::Label(card, "Title", "Enjoying the game?", 60, Kit::Palette::Brown, {0, 190}, {760, 100});
+    Kit::Label(card, "Stars", "\u2605\u2605\u2605\u2605\u2605", 80, Kit::Palette::Yellow, {0, 60},
+               {760, 110});
+    Kit::Label(card, "Note", "A rating in the store helps a lot.", 40, Kit::Palette::Brown,
+               {0, -50}, {760, 70});
+    Kit::MakeButton(card, "Rate", Kit::ButtonStyle::Green, "Rate", false, {-180, -190}, {320, 130})
+        ->onClick()
+        .AddListener([this] { Rate(); });
+    Kit::MakeButton(card, "Later", Kit::ButtonStyle::Grey, "Later", false, {180, -190}, {320, 130})
+        ->onClick()
+        .AddListener([this] { Later(); });
 }
 
 void StoreOverlay::BuildView() {

@@ -64,6 +64,15 @@ public:
     void BuildView();
 };
 
+// The store-rating prompt: Rate opens the configured review page, Later just closes.
+class ReviewOverlay final : public Engine::Component {
+public:
+    DesktopNative* owner = nullptr;
+    void Rate();
+    void Later();
+    void BuildView();
+};
+
 // Labelled placeholders of the box, float and native ad slots.
 class AdSlotOverlay final : public Engine::Component {
 public:
@@ -118,6 +127,8 @@ public:
     // The configuration with the service's addresses filled in when one is set.
     [[nodiscard]] CorePlugin::Data::Json::JObjectPtr WithService(
         CorePlugin::Data::Json::JObjectPtr config) const;
+    // The configured "ReviewURL" in the browser (the rating prompt's Rate button).
+    void OpenReviewPage() { OpenConfigured("ReviewURL", false); }
     // Reaps finished browser processes.
     void Reap();
 
@@ -130,6 +141,7 @@ private:
     void ShowSlot(const std::string& kind, const NativeArgs& args);
     void HideSlot(const std::string& kind);
     void Order(const NativeArgs& args);
+    void Review();
     void LocalNotification(const NativeArgs& args);
     void CleanNotification();
     void OpenConfigured(const char* key, bool quiet);

@@ -205,6 +205,17 @@ TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
     EXPECT_EQ(TipText(), "Not enough coins.");
     EXPECT_EQ(Coins(), 99);
     EXPECT_EQ(Open<GameFailedProDialog>(), d);
+    // Short of coins, the video-for-coins dialog comes over it; with no video nothing is given.
+    app.Advance(0.5f);
+    auto* add = Open<UI::AddDiamondDialog>();
+    ASSERT_NE(add, nullptr);
+    Press(add, "Content/BtnOK");
+    EXPECT_EQ(TipText(), "No video available right now.");
+    EXPECT_EQ(Coins(), 99);
+    Press(add, "Content/BtnCancel");
+    app.Advance(0.5f);
+    EXPECT_EQ(Open<UI::AddDiamondDialog>(), nullptr);
+    EXPECT_EQ(Engine::Time::timeScale(), 0.0f) << "the store-full dialog still holds time";
     Client::Ins()->Player->AddCoin(1, false);
     EXPECT_EQ(d->coinCount->text(), "100");
     Engine::GameObject* coinBtn = d->extraBtnForCoin.Get();
@@ -277,6 +288,31 @@ TEST_F(DialogTest, WinStarsFollowTheTimeLeft) {
     }
 }
 
+TEST_F(DialogTest, TheRatingPromptComesOnceInTheGamesLife) {
+    auto* game = Client::Ins()->Game;
+    for (int round = 0; round < 2; ++round) {
+        level->UnlockMaxLevel = 2;
+        OpenAndFlyIn(2);
+        GameWinDialog* win = PlayToWin(60);
+        ASSERT_NE(win, nullptr);
+        app.Advance(2.0f);
+        Engine::GameObject* prompt = app.Scenes().Persistent().Find("DesktopNative/Review");
+        if (round == 0) {
+            ASSERT_NE(prompt, nullptr) << "the first win on an even level asks";
+            EXPECT_TRUE(game->IsAlreadyPraise);
+            EXPECT_FALSE(game->IsFirstPraise);
+            Click(prompt->Find("Card/Later"));
+            app.Step(2);
+        } else {
+            EXPECT_EQ(prompt, nullptr) << "never a second time";
+        }
+        Press(win, "Content/BtnRePlay");
+        app.Advance(2.0f);
+        UI::ModMenu::Ins()->Back(true);
+        app.Step();
+    }
+}
+
 TEST_F(DialogTest, PauseOnFocusLossHoldsTheClock) {
     OpenAndFlyIn(2);
     app.Advance(1.0f);
@@ -337,6 +373,42 @@ TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
     EXPECT_EQ(board->txtRevokeNum->text(), "3");
 }
 
+TEST_F(DialogTest, VideoForCoinsGivesOnceAndFliesCoinsToTheBar) {
+    OpenAndFlyIn(2);
+    SetCoins(10);
+    UI::AddDiamondDialog::Show();
+    app.Advance(0.5f);
+    auto* add = Open<UI::AddDiamondDialog>();
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
+    auto* bar = UI::CoinDiamond::Ins();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->txtCoin->text(), "10");
+    Engine::GameObject* ok = add->gameObject()->Find("Content/BtnOK");
+    Click(ok);
+    Click(ok);  // a double tap starts one video
+    app.Step();
+    app.Advance(0.3f);
+    app.Step();
+    // The video ends: 100 coins once, the cool-down, the tip, the coins flying to the bar.
+    for (int i = 0; i < 60 && Coins() == 10; ++i) app.Step();
+    EXPECT_EQ(Coins(), 110);
+    EXPECT_EQ(bar->txtCoin->text(), "110");
+    EXPECT_EQ(TipText(), "You got 100 coins!");
+    EXPECT_GT(static_cast<float>(Client::Ins()->Game->AdsColdTime), 119.0f);
+    EXPECT_FALSE(Client::Ins()->Game->IsCanWatchVideo()) << "cool-down running";
+    EXPECT_GE(bar->Flying(), 3);
+    EXPECT_LE(bar->Flying(), 9);
+    app.Advance(1.2f);
+    EXPECT_EQ(Coins(), 110);
+    EXPECT_EQ(Open<UI::AddDiamondDialog>(), nullptr);
+    EXPECT_EQ(Engine::Time::timeScale(), 1.0f);
+    const auto events = Events();
+    EXPECT_EQ(
+        std::count(events.begin(), events.end(), GameClient::StatEvent::AdRewardGetCoinFinish.id()),
+        1);
+}
+
 // Every dialog drawn over a real board in the three languages: its buttons are drawn (none
 // hidden under the board). With TT_SHOTS_DIR set, full-size frames are written for looking at.
 class DialogShotsTest : public DialogTest {
@@ -362,6 +434,7 @@ TEST_F(DialogShotsTest, DialogsDrawOverTheBoard) {
         {"CellAddDialog", [] { UI::CellAddDialog::Show(false, false); }},
         {"BuyPropDialog", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); }},
         {"ItemTipDialog", [] { UI::ItemTipDialog::Show(3); }},
+        {"AddDiamondDialog", [] { UI::AddDiamondDialog::Show(); }},
     };
     using CorePlugin::Localization::Localization;
     for (LanguageEnum lang : {LanguageEnum::en, LanguageEnum::zh, LanguageEnum::zht}) {

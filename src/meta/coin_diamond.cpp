@@ -1,0 +1,264 @@
+#include "meta/coin_diamond.h"
+
+#include "core/client.h"
+#include "core/client_config.h"
+#include "engine/image.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/rect_transform.h"
+#include "engine/shapes.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/time.h"
+#include "meta/game_module.h"
+#include "meta/player_module.h"
+#include "services/ads_module.h"
+#include "services/stat_event.h"
+#include "ui/localized_dict.h"
+#include "ui/screen_registry.h"
+#include "ui/ui_helpers.h"
+#include "ui/ui_kit.h"
+#include "ui/ui_mod.h"
+
+namespace UI {
+
+using Engine::GameObject;
+using Engine::Vec2;
+using Engine::Vec3;
+using GameClient::Client;
+using GameClient::GameModule;
+using GameClient::StatEvent;
+using namespace CoreUI::Kit;
+
+namespace {
+
+GameClient::PlayerModule* Player() {
+    Client* c = Client::Ins();
+    return c ? c->Player : nullptr;
+}
+
+Engine::SpritePtr EffectSprite(const std::string& path) {
+    Engine::TexturePtr tex = Engine::LoadTexture(path);
+    if (!tex || !tex->Valid()) return nullptr;
+    auto s = std::make_shared<Engine::Sprite>();
+    s->name = path;
+    s->texture = tex;
+    s->w = tex->width();
+    s->h = tex->height();
+    return s;
+}
+
+// Cubic Hermite through three keys with flat ends and a smooth middle tangent.
+float Curve3(float t, float t1, float t2, float v0, float v1, float v2) {
+    const float m1 = (v2 - v0) / t2;
+    auto hermite = [](float u, float p0, float m0, float p1, float mEnd, float dt) {
+        const float u2 = u * u, u3 = u2 * u;
+        return (2 * u3 - 3 * u2 + 1) * p0 + (u3 - 2 * u2 + u) * dt * m0 + (-2 * u3 + 3 * u2) * p1 +
+               (u3 - u2) * dt * mEnd;
+    };
+    if (t <= 0) return v0;
+    if (t >= t2) return v2;
+    if (t < t1) return hermite(t / t1, v0, 0, v1, m1, t1);
+    return hermite((t - t1) / (t2 - t1), v1, m1, v2, 0, t2 - t1);
+}
+
+Engine::Image* Icon(GameObject* parent, const char* name, const char* sprite, Vec2 pos, Vec2 size) {
+    GameObject* go = Node(parent, name, pos, size);
+    auto* img = go->AddComponent<Engine::Image>(Engine::LoadSprite("UI/Atlas/Icon", sprite));
+    img->SetRaycastTarget(false);
+    if (!img->sprite()) img->SetColor(Palette::Yellow);
+    return img;
+}
+
+}  // namespace
+
+// ---- the bar ---------------------------------------------------------------------------------
+
+CoinDiamond* CoinDiamond::Build(GameObject* parent, Vec2 pos) {
+    GameObject* bar = Node(parent, "CoinDiamond", pos, {300, 96});
+    auto* bg = bar->AddComponent<Engine::Image>(Engine::RoundedPanelSprite(40));
+    bg->SetType(Engine::Image::Type::Sliced);
+    bg->SetColor(Palette::Yellow);
+    bg->SetRaycastTarget(false);
+    auto* cd = bar->AddComponent<CoinDiamond>();
+    cd->trsCoin = Icon(bar, "Coin", "Icon_Coin_1", {-110, 2}, {84, 84})->gameObject();
+    cd->txtCoin = Label(bar, "TxtCoin", "0", 44, Palette::Brown, {10, 0}, {150, 80});
+    cd->txtCoin->SetBold(true);
+    Engine::Button* plus =
+        MakeButton(bar, "BtnAddCoin", ButtonStyle::Green, "+", false, {118, 0}, {76, 76}, 56);
+    plus->onClick().AddListener([cd] { cd->BtnAddCoin(); });
+    return cd;
+}
+
+void CoinDiamond::OnEnable() {
+    if (!listening_) {
+        GameModule::EventOnRefreshCoinDiamond.Register(
+            GameClient::Listener::Of(this, &CoinDiamond::EvtCoins));
+        listening_ = true;
+    }
+    Refresh();
+}
+
+void CoinDiamond::OnDisable() {
+    if (!listening_) return;
+    GameModule::EventOnRefreshCoinDiamond.Remove(
+        GameClient::Listener::Of(this, &CoinDiamond::EvtCoins));
+    listening_ = false;
+}
+
+void CoinDiamond::Refresh() {
+    GameClient::PlayerModule* p = Player();
+    if (txtCoin) txtCoin->SetText(std::to_string(p ? p->Coin() : 0));
+    if (txtDiamond) txtDiamond->SetText(std::to_string(p ? static_cast<int>(p->Diamond) : 0));
+}
+
+void CoinDiamond::BtnAddCoin() {
+    Client* c = Client::Ins();
+    const bool iap = c && c->Config && c->Config->SupportIAP;
+    const char* path = iap ? "UI/Menu/ShopDialog" : AddDiamondDialog::kPath;
+    ModMenu* menu = ModMenu::Ins();
+    if (menu && CoreUI::ScreenRegistry::Has(path)) menu->Overlay({"UI/Menu/AlphaBlock", path});
+}
+
+void CoinDiamond::GetCurrencyEff(Vec3 posSpawn, GameClient::CurrencyType type) {
+    const bool coin = type != GameClient::CurrencyType::Diamond;
+    goEff = coin ? "Effect/Eff_Coin" : "Effect/Eff_Diamond";
+    GameObject* target = coin ? trsCoin.Get() : trsDiamond.Get();
+    if (!target) target = trsCoin.Get();
+    ModTip* tip = ModTip::Ins();
+    if (!target || !tip) return;
+    Engine::SpritePtr sprite = EffectSprite(goEff);
+    const int n = Engine::Random::Range(3, 10);
+    for (int k = 0; k < n; ++k) {
+        GameObject* go = tip->gameObject()->AddChild("Eff_Coin");
+        auto* rt = Engine::RectTransform::Of(go);
+        rt->SetSizeDelta(sprite ? sprite->size() : Vec2{96, 96});
+        go->AddComponent<Engine::Image>(sprite)->SetRaycastTarget(false);
+        go->SetPosition(posSpawn);
+        go->SetLocalScale(Vec3::One());
+        StartCoroutine(Fly(go, target->position()));
+    }
+}
+
+Engine::Routine CoinDiamond::Fly(Engine::Ref<GameObject> coin, Vec3 e) {
+    if (!coin) co_return;
+    ++flying_;
+    const Vec3 s = coin->position();
+    const float u = Engine::Random::Range(-50.0f, 50.0f);
+    const float v = Engine::Random::Range(-50.0f, 0.0f);
+    const float t0 = Engine::Time::realtimeSinceStartup();
+    float d = 0;
+    while (coin) {
+        d = (Engine::Time::realtimeSinceStartup() - t0) / 2.5f;
+        coin->SetPosition({Curve3(d, 0.2f, 0.4f, s.x, s.x + u, e.x),
+                           Curve3(d, 0.2f, 0.4f, s.y, s.y + v, e.y), 0});
+        if (d >= 0.4f) break;
+        co_await Engine::WaitForNextFrame();
+    }
+    if (coin) GameObject::Destroy(coin.Get());
+    --flying_;
+}
+
+// ---- time stop -------------------------------------------------------------------------------
+
+void GameTimeStop::OnEnable() {
+    if (held_) return;
+    held_ = true;
+    if (holders_++ == 0) Engine::Time::SetTimeScale(0);
+}
+
+void GameTimeStop::OnDisable() {
+    if (!held_) return;
+    held_ = false;
+    if (--holders_ == 0) Engine::Time::SetTimeScale(1);
+}
+
+// ---- video for coins ---------------------------------------------------------------------------
+
+void AddDiamondDialog::Show() {
+    if (ModMenu* menu = ModMenu::Ins()) menu->Overlay({"UI/Menu/AlphaBlock", kPath});
+}
+
+void AddDiamondDialog::OnUIShow(const CoreUI::UIShowArgs&) {
+    closed_ = false;
+    videoRunning_ = false;
+    if (content) CoreUI::UI_DialogAnimation_1(content.Get());
+    if (txtNum) txtNum->SetText(": " + std::to_string(GameModule::ADS_REWARD_COIN));
+}
+
+void AddDiamondDialog::Update() {
+    if (!closed_ && !isCover_ && !videoRunning_ && Engine::Input::BackKeyReleased()) BtnCancel();
+}
+
+void AddDiamondDialog::Close() {
+    if (closed_) return;
+    closed_ = true;
+    if (ModMenu* menu = ModMenu::Ins()) menu->Back(true);
+}
+
+void AddDiamondDialog::BtnCancel() {
+    if (closed_ || videoRunning_) return;
+    Close();
+}
+
+void AddDiamondDialog::BtnOK() {
+    if (closed_ || videoRunning_) return;
+    StatEvent::AdRewardAnyClick.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
+    StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
+    videoRunning_ = true;
+    Engine::Ref<AddDiamondDialog> self(this);
+    GameClient::AdsUtility::Ads_ShowVideoThen([self](bool watched) {
+        AddDiamondDialog* d = self.Get();
+        if (!d) return;
+        d->videoRunning_ = false;
+        if (!watched || d->closed_) return;
+        if (GameClient::PlayerModule* p = Player()) p->AddCoin(GameModule::ADS_REWARD_COIN, false);
+        if (Client* c = Client::Ins(); c && c->Game)
+            c->Game->AdsColdTime = GameModule::ADS_COLDTIME;
+        CoreUI::CommonTip::Show(
+            LocalizedUtil::T("GAMECLIENT_GAMEMODULE_ADDCOIN", GameModule::ADS_REWARD_COIN));
+        StatEvent::AdRewardAnyFinish.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
+        StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
+        if (CoinDiamond* bar = CoinDiamond::Ins())
+            bar->GetCurrencyEff(Vec3::Zero(), GameClient::CurrencyType::Coin);
+        d->Close();
+    });
+}
+
+namespace {
+
+void BuildAddDiamondDialog(GameObject& root) {
+    Engine::RectTransform::Of(&root)->Stretch();
+    root.AddComponent<GameTimeStop>();
+    auto* d = root.AddComponent<AddDiamondDialog>();
+    const Vec2 size{820, 860};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    KeyLabel(panel, "Title", "AddDiamondDialog_Content_Title", 72, Palette::Brown, {0, 320},
+             {700, 110})
+        ->SetBold(true);
+    CoinDiamond::Build(panel, {0, 190});
+    Icon(panel, "Coins", "Icon_Coin_5", {-60, 20}, {200, 200});
+    d->txtNum = Label(panel, "TxtNum", "", 60, Palette::Brown, {120, 20}, {220, 90});
+    d->txtNum->SetBold(true);
+    Engine::Button* ok =
+        MakeButton(panel, "BtnOK", ButtonStyle::Green, "", false, {0, -180}, {520, 150});
+    ok->onClick().AddListener([d] { d->BtnOK(); });
+    Icon(ok->gameObject(), "AdsIcon", "Icon_Video", {-200, 4}, {76, 76});
+    KeyLabel(ok->gameObject(), "Text", "AddDiamondDialog_Content_Watch", 46, Palette::White,
+             {40, 4}, {400, 120})
+        ->SetBold(true);
+    Engine::Button* cancel = MakeButton(panel, "BtnCancel", ButtonStyle::Red, "", false,
+                                        {size.x / 2 - 50, size.y / 2 - 50}, {110, 110});
+    cancel->onClick().AddListener([d] { d->BtnCancel(); });
+    Icon(cancel->gameObject(), "Icon", "Icon_Close", {0, 4}, {70, 70});
+}
+
+}  // namespace
+
+void RegisterCurrencyDialogs() {
+    CoreUI::ScreenRegistry::Register(AddDiamondDialog::kPath, BuildAddDiamondDialog);
+}
+
+}  // namespace UI

@@ -1,0 +1,81 @@
+#pragma once
+// The currency bar (the player's coins with a plus button that leads to more) and its fly
+// effect, and the dialog that trades a rewarded video for coins.
+#include "core/event_bus.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/singleton.h"
+#include "engine/text.h"
+#include "meta/item_data.h"
+#include "ui/ui_behaviour.h"
+
+namespace UI {
+
+class CoinDiamond final : public Engine::Singleton<CoinDiamond> {
+public:
+    Engine::Ref<Engine::Text> txtCoin, txtDiamond;
+    Engine::Ref<Engine::GameObject> trsCoin, trsDiamond;
+    const char* goEff = "Effect/Eff_Coin";
+
+    // A bar under `parent` at `pos` (the dialogs that sell or give coins carry one).
+    static CoinDiamond* Build(Engine::GameObject* parent, Engine::Vec2 pos);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Refresh();
+    // Copies of the coin (or diamond) fly from `posSpawn` (world) to the bar's icon on the tip
+    // layer; each is gone a second after it started. The flight runs on real time, so it also
+    // moves under a dialog that stopped game time.
+    void GetCurrencyEff(Engine::Vec3 posSpawn, GameClient::CurrencyType type);
+    void BtnAddCoin();
+    void BtnAddDiamond() { BtnAddCoin(); }
+    // Copies in flight (for the screen's own checks).
+    [[nodiscard]] int Flying() const { return flying_; }
+
+private:
+    void EvtCoins(const GameClient::ClientEvent&, const GameClient::EventArgs&) { Refresh(); }
+    Engine::Routine Fly(Engine::Ref<Engine::GameObject> coin, Engine::Vec3 target);
+    bool listening_ = false;
+    int flying_ = 0;
+};
+
+class AddDiamondDialog final : public CoreUI::UIBehaviour {
+public:
+    static constexpr const char* kPath = "UI/Menu/AddDiamondDialog";
+    static void Show();
+
+    Engine::Ref<Engine::GameObject> content;
+    Engine::Ref<Engine::Text> txtNum;
+
+    void OnUIShow(const CoreUI::UIShowArgs& args) override;
+    void OnUIPause(bool) override { isCover_ = true; }
+    void OnUIResume(bool) override { isCover_ = false; }
+    void Update() override;
+    void BtnOK();
+    void BtnCancel();
+
+private:
+    void Close();
+    bool closed_ = false;
+    bool videoRunning_ = false;
+    bool isCover_ = false;
+};
+
+// Stops game time (time scale 0) while active; nested holders keep it stopped until the last
+// one goes.
+class GameTimeStop final : public Engine::Component {
+public:
+    void OnEnable() override;
+    void OnDisable() override;
+    [[nodiscard]] static int Holders() { return holders_; }
+
+private:
+    bool held_ = false;
+    static inline int holders_ = 0;
+};
+
+// Registers the currency dialogs.
+void RegisterCurrencyDialogs();
+
+}  // namespace UI
