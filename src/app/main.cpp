@@ -9,6 +9,7 @@
 #include "app/launcher.h"
 #include "app/options.h"
 #include "core/cache_file.h"
+#include "app/screen_tools.h"
 #include "core/client.h"
 #include "core/timers.h"
 #include "engine/app.h"
@@ -40,6 +41,7 @@ LanguageEnum ForcedLanguage(const App::Options& opt) {
 
 // What the launcher opens once the client is ready.
 void OpenFirstScreen(const App::Options& opt) {
+    if (!opt.contactSheet.empty()) return;  // main() takes over once the client is up
     if (opt.quitAfterStart) {
         // The first start leaves a save file behind.
         if (auto* host = GameClient::Client::Ins()) host->SaveData();
@@ -133,17 +135,23 @@ int main(int argc, char** argv) {
     GameClient::NativeModule::Install(native.get());
 
     int code = 0;
-    if (opt.gallery) {
+    if (!opt.checkScreens.empty()) {
+        code = App::RunScreenCheck(opt.checkScreens);
+    } else if (opt.gallery) {
         // The gallery has no launcher: a language asked for on the command line is set here.
         if (LanguageEnum lang = ForcedLanguage(opt); lang != LanguageEnum::unkonwn)
             CorePlugin::Localization::Localization::Init(lang);
         code = UI::RunGallery(opt.screenshot);
     } else {
-        UI::RegisterFrameworkScreens();
-        UI::RegisterLevelScreens();
+        App::RegisterScreens();
         app.Scenes().Register("Menu", [&opt](Engine::Scene& scene) { BuildMenuScene(scene, opt); });
         app.Scenes().LoadScene("Menu");
-        code = RunGame(app, opt);
+        if (!opt.contactSheet.empty()) {
+            for (int i = 0; i < 600 && !GameClient::Client::IsInited(); ++i) app.Step();
+            code = GameClient::Client::IsInited() ? App::WriteContactSheet(opt.contactSheet) : 1;
+        } else {
+            code = RunGame(app, opt);
+        }
     }
     app.SendApplicationQuit();
     GameClient::NativeModule::Install(nullptr);

@@ -24,6 +24,8 @@ struct Options {
     int frames = 120;
     int width = 0, height = 0;  // window size (0: the renderer's default)
     std::string service;        // the studio's service (tiletrio-service) to talk to
+    std::string checkScreens;   // check every screen file and the opened paths under this tree
+    std::string contactSheet;   // write a picture of every screen in every language here
 };
 
 struct ParseResult {

@@ -1,5 +1,9 @@
 #include "level_ui/game_board.h"
 
+#include "level_ui/dialog_keys.h"
+#include "level_ui/level_dialogs.h"
+#include "ui/screens.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -72,27 +76,8 @@ std::string CountText(int amount) {
 
 }  // namespace
 
-bool OpenDialog(const std::string& name, const CoreUI::UIShowArgs& args) {
-    const std::string path = "UI/Menu/" + name;
-    ModMenu* menu = ModMenu::Ins();
-    if (!menu || !CoreUI::ScreenRegistry::Has(path)) {
-        Engine::Log::Warning("[GameBoard] {} is not built yet", name);
-        return false;
-    }
-    std::vector<std::string> paths;
-    if (CoreUI::ScreenRegistry::Has("UI/Menu/AlphaBlock")) paths.emplace_back("UI/Menu/AlphaBlock");
-    paths.push_back(path);
-    try {
-        menu->Overlay(paths, args);
-    } catch (const std::exception& e) {
-        Engine::Log::Error("[GameBoard] opening {} failed: {}", name, e.what());
-        return false;
-    }
-    return true;
-}
-
 void GameBoard::Show() {
-    if (ModMenu* menu = ModMenu::Ins()) menu->Cover({kPath});
+    CoreUI::Show(kKey);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
@@ -191,7 +176,7 @@ void GameBoard::Start() {
 void GameBoard::Update() {
     // A dialog that closed on this very back key must not see the pause open behind it.
     if (Engine::Input::BackKeyReleased() && isCanPause && !isCover && !wasCovered_)
-        OpenDialog("GamePauseDialog");
+        GamePauseDialog::Show();
     wasCovered_ = isCover;
     if (LevelModule* lv = Level()) {
         if (sliTime) sliTime->SetValueWithoutNotify(lv->LeftOverTime / LevelModule::LEVEL_TIME);
@@ -201,7 +186,7 @@ void GameBoard::Update() {
 
 void GameBoard::OnApplicationPause(bool paused) {
     Engine::Log::Error("OnPause:{}", paused ? "True" : "False");
-    if (paused && !isCover && isCanPause) OpenDialog("GamePauseDialog");
+    if (paused && !isCover && isCanPause) GamePauseDialog::Show();
 }
 
 void GameBoard::OnUIShow(const CoreUI::UIShowArgs&) {
@@ -392,7 +377,7 @@ void GameBoard::ChangeWallPaperInGame(int index, bool reset) {
 }
 
 void GameBoard::OpenGuideDialog() {
-    OpenDialog("GuideDialog");
+    CoreUI::Show(kGuideDialog);
 }
 
 // ---- events ------------------------------------------------------------------------------------
@@ -449,19 +434,19 @@ bool GameBoard::Shake(Engine::Tween& tw, GameObject* button) {
 }
 
 void GameBoard::BtnPause() {
-    OpenDialog("GamePauseDialog");
+    GamePauseDialog::Show();
 }
 
 void GameBoard::BtnRule() {
-    OpenDialog("GuideDialog");
+    CoreUI::Show(kGuideDialog);
 }
 
 void GameBoard::OnBankBtnClick() {
-    OpenDialog("PiggyBankDialog");
+    CoreUI::Show(kPiggyBankDialog);
 }
 
 void GameBoard::OnGiftBtnClick() {
-    OpenDialog("AddDiamondDialog");
+    CoreUI::Show(kAddDiamondDialog);
     if (gift && giftRowPOS) {
         Engine::DOKill(gift.Get());
         gift->SetPosition(giftRowPOS->position());
@@ -478,7 +463,7 @@ void GameBoard::BtnRevoke() {
         return;
     }
     if (PropAmount(ItemType::PropRevoke) <= 0) {
-        OpenDialog("BuyPropDialog", CoreUI::ShowArgs(ItemType::PropRevoke));
+        BuyPropDialog::Show(ItemType::PropRevoke);
         return;
     }
     if (!lv->isAllBlocksFlyEnd()) return;
@@ -502,7 +487,7 @@ void GameBoard::BtnMagic() {
         return;
     }
     if (PropAmount(ItemType::PropMagic) <= 0) {
-        OpenDialog("BuyPropDialog", CoreUI::ShowArgs(ItemType::PropMagic));
+        BuyPropDialog::Show(ItemType::PropMagic);
         return;
     }
     if (!lv->IsCanUseMagic) return;
@@ -536,7 +521,7 @@ void GameBoard::BtnShuffling() {
         return;
     }
     if (PropAmount(ItemType::PropShuffling) <= 0) {
-        OpenDialog("BuyPropDialog", CoreUI::ShowArgs(ItemType::PropShuffling));
+        BuyPropDialog::Show(ItemType::PropShuffling);
         return;
     }
     seq.Pause();

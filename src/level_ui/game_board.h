@@ -21,6 +21,7 @@
 #include "level/block_data.h"
 #include "meta/item_data.h"
 #include "ui/audio_manager.h"
+#include "ui/screens.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
@@ -34,8 +35,11 @@ public:
     using GO = Engine::Ref<Engine::GameObject>;
     static constexpr float FLOOR_FLYTIME = 0.3f;
     static constexpr const char* kPath = "UI/Menu/GameBoard";
+    static constexpr CoreUI::ScreenKey<> kKey = CoreUI::PageKey<>(kPath);
 
     static void Show();
+    // The fields and handlers the screen file binds by name (game_board_layout.cpp).
+    static void Bind(CoreUI::Bindings<GameBoard>& b);
 
     // --- layout references (wired by the layout builder) -------------------------------------
     GO LeftBottom, RightTop;
@@ -138,10 +142,6 @@ private:
     bool setUp_ = false;
     bool wasCovered_ = false;  // isCover at the end of the last frame
 };
-
-// Opens a dialog screen when its screen is registered; otherwise logs that it is not built yet.
-// Returns whether it opened.
-bool OpenDialog(const std::string& name, const CoreUI::UIShowArgs& args = {});
 
 // Plays one of the sound manager's clips on the effects channel; nothing without the manager.
 void PlaySfx(std::shared_ptr<Engine::AudioClip> AudioManager::*clip);

@@ -66,7 +66,7 @@ Engine::Slider* Bar(GameObject* parent, const char* name, Vec2 pos, Vec2 size) {
     frt->SetPivot({0, 0.5f});
     frt->SetSizeDelta({-12, -12});
     frt->SetAnchoredPosition({6, 0});
-    SpriteImage(fill, "Bar_Fill", Palette::Green);
+    SpriteImage(fill, "Bar_Fill", Palette::Mint);
     slider->SetFillRect(frt);
     return slider;
 }
@@ -116,7 +116,7 @@ void BuildGameFailedProDialog(GameObject& root) {
     d->txtProgress = Label(panel, "TxtProgress", "", 40, Palette::Brown, {0, 190}, {700, 60});
     d->sliProgress = Bar(panel, "SliProgress", {-60, 110}, {560, 52});
     d->txtProgressNum =
-        Label(panel, "TxtProgressNum", "0%", kTextSize, Palette::Green, {290, 110}, {140, 60});
+        Label(panel, "TxtProgressNum", "0%", kTextSize, Palette::Mint, {290, 110}, {140, 60});
 
     // The continue for a video, or for free on the first store-full of an attempt.
     Engine::Button* extra = Btn(panel, "ExtraOnlyBtn", ButtonStyle::Green, nullptr, {0, -70},
@@ -160,7 +160,7 @@ void BuildGameWinDialog(GameObject& root) {
     const Vec2 size{900, 1400};
     GameObject* panel = Panel(&root, "Content", {0, 0}, size);
     d->content = panel;
-    d->goWin = KeyLabel(panel, "Win", "GameWinDialog_Content_Win", kTitleSize, Palette::Green,
+    d->goWin = KeyLabel(panel, "Win", "GameWinDialog_Content_Win", kTitleSize, Palette::Mint,
                         {0, 600}, {800, 110})
                    ->gameObject();
     d->goWin->GetComponent<Engine::Text>()->SetBold(true);
@@ -258,7 +258,7 @@ void BuildCellAddDialog(GameObject& root) {
     d->title->SetBold(true);
     GameObject* cell = Node(panel, "Cell", {0, 70}, {150, 150});
     SpriteImage(cell, "Tray_Cell", Palette::CreamDark);
-    Label(cell, "Plus", "+1", 56, Palette::Green, {0, 0}, {140, 100})->SetBold(true);
+    Label(cell, "Plus", "+1", 56, Palette::Mint, {0, 0}, {140, 100})->SetBold(true);
     KeyLabel(panel, "Hint", "CellAddDialog_Content_Hint", 40, Palette::Brown, {0, -70}, {720, 110});
     d->btnPlay = Btn(panel, "BtnPlay", ButtonStyle::Green, "Common_Btn_Play", {0, -240}, {520, 150},
                      d, &CellAddDialog::OnPlayClick, 60)

@@ -622,7 +622,7 @@ void VideoAdOverlay::BuildView() {
     Kit::Label(card, "Note", "A placeholder for a rewarded video", 40, Kit::Palette::Brown,
                {0, 100}, {760, 120});
     Engine::Text* countdown = Kit::Label(card, "Countdown", CountdownText(remaining), 56,
-                                         Kit::Palette::Green, {0, -60}, {760, 100});
+                                         Kit::Palette::Mint, {0, -60}, {760, 100});
     label_ = countdown->gameObject();
     // In the card's corner, as adverts have it: not where the button that started the video
     // was, so a double tap on that button does not close the video at once.
@@ -656,7 +656,7 @@ void StoreOverlay::BuildView() {
     std::string name = order ? order["name"]->OptString(order["id"]->OptString("Product")) : "";
     Kit::Label(card, "Product", name, 52, Kit::Palette::Brown, {0, 120}, {760, 100});
     double price = order ? order["usPrice"]->OptDouble(0) : 0;
-    Kit::Label(card, "Price", fmt::format("${}", price), 52, Kit::Palette::Green, {0, 10},
+    Kit::Label(card, "Price", fmt::format("${}", price), 52, Kit::Palette::Mint, {0, 10},
                {760, 90});
     Kit::MakeButton(card, "Buy", Kit::ButtonStyle::Green, "Buy", false, {-190, -220}, {330, 130})
         ->onClick()

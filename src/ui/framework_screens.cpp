@@ -7,6 +7,7 @@
 #include "engine/tween_component.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
+#include "ui/screen_file.h"
 #include "ui/screen_fit.h"
 #include "ui/screen_registry.h"
 #include "ui/ui_helpers.h"
@@ -47,7 +48,7 @@ void Backdrop(Engine::GameObject& root, bool backOnClick) {
 
 void Spinner(Engine::GameObject* parent, Vec2 pos, float size) {
     auto* spin = Node(parent, "Spinner", pos, {size, size});
-    auto* img = SpriteImage(spin, "Spinner", Palette::Green);
+    auto* img = SpriteImage(spin, "Spinner", Palette::Mint);
     img->SetRaycastTarget(false);
     spin->AddComponent<Spin>();
 }
@@ -128,6 +129,13 @@ void LocalizationBoard::Choose(LanguageEnum lang) {
 
 void RegisterFrameworkScreens() {
     using CoreUI::ScreenRegistry;
+    // The kit's controls, so the screen check covers them.
+    for (const char* part :
+         {"UI/Kit/Button", "UI/Kit/Button_Green", "UI/Kit/Button_Yellow", "UI/Kit/Button_Blue",
+          "UI/Kit/Button_Red", "UI/Kit/Button_Grey", "UI/Kit/BtnClose", "UI/Kit/Tab",
+          "UI/Kit/StarRow", "UI/Kit/CurrencyPill", "UI/Kit/ListCell", "UI/Kit/Panel",
+          "UI/Kit/RibbonPanel", "UI/Kit/Toggle", "UI/Kit/Slider", "UI/Kit/Input", "UI/Kit/Badge"})
+        CoreUI::RegisterPartFile(part);
     ScreenRegistry::Register("UI/Menu/AlphaBlock",
                              [](Engine::GameObject& root) { Backdrop(root, false); });
     ScreenRegistry::Register("UI/Menu/AlphaBlockBack",

@@ -8,6 +8,8 @@ namespace UI {
 
 // Registers the scene "Gallery" and its screens in the running App.
 void RegisterGallery();
+// Registers only the gallery's screens (the page and its sample dialog).
+void RegisterGalleryScreens();
 
 // Runs the gallery in the running App (adding a renderer when there is none). With a screenshot
 // path, it draws three pictures and returns: the page at `path`, the dialog with its backdrop and

@@ -1,22 +1,16 @@
 #pragma once
-// How screens are made.
+// The screen resources of the running App, by resource path.
 //
-// A screen resource ("UI/Menu/GameBoard") is a layout builder registered in code under its
-// resource path. Opening the screen makes a fresh object tree: the pool creates an empty object
-// and hands it to the builder, which adds the children and components (rectangles, images, texts,
-// buttons, the screen's own UIBehaviour) and wires the screen's fields. The layout numbers of a
-// screen live in its builder file only.
+// A resource makes a screen's object tree: the pool creates an empty, inactive object and hands
+// it to the resource's builder. Almost every builder comes from a screen file
+// (CoreUI::RegisterScreen / RegisterScreenFile in ui/screens.h, format in doc/screens.md); a few
+// framework screens are still built in code (ui/framework_screens.cpp).
 //
-//   void RegisterGameBoard() {
-//       CoreUI::ScreenRegistry::Register("UI/Menu/GameBoard", [](Engine::GameObject& root) {
-//           ... root.AddComponent<Engine::RectTransform>() ... root.AddComponent<UI::GameBoard>();
-//       });
-//   }
-//
-// Screens are found through LResources::LoadScreen, so the language folder rule holds: a builder
-// registered as "zht/UI/Menu/ShopDialog" is used instead of "UI/Menu/ShopDialog" while the
-// language is zht. Registrations belong to the running App (a fresh App starts empty), so every
-// folder of screens offers one Register...() function that the scene set-up calls.
+// Screens are found through LResources::LoadScreen, so a builder registered under
+// "zht/<path>" is used instead of "<path>" while the language is zht; screen files get their
+// language variants from the file lookup instead. Registrations belong to the running App (a
+// fresh App starts empty), so every folder of screens offers one Register...() function that the
+// composition root calls.
 #include <functional>
 #include <map>
 #include <memory>

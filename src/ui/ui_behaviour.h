@@ -124,6 +124,12 @@ struct IUIStackBehaviour {
     // have to call a base.
     virtual void BeforeUIShow() {}
     virtual void AfterUIClose() {}
+    // Framework hooks after OnUIShow (and the typed arguments) and before OnUIClose (dialogs).
+    virtual void AfterUIShow() {}
+    virtual void BeforeUIClose() {}
+    // The back key (Escape, the mouse's back button, the phone's back key), sent by the stack
+    // to the top group only; true when the screen used it.
+    virtual bool OnBackKey() { return false; }
 };
 
 class UIBehaviour : public Engine::Component, public IUIPoolBehaviour, public IUIStackBehaviour {

@@ -79,8 +79,8 @@ Engine::Button* MakeButton(Engine::GameObject* parent, std::string name, ButtonS
                            int fontSize) {
     static constexpr const char* kSprites[] = {"Btn_Green", "Btn_Yellow", "Btn_Blue", "Btn_Red",
                                                "Btn_Grey"};
-    static constexpr Engine::Color kFlat[] = {Palette::Green, Palette::Yellow, Palette::Blue,
-                                              Palette::Coral, Engine::Color::Hex(0xB8AFA6)};
+    static constexpr Engine::Color kFlat[] = {Palette::Mint, Palette::Yellow, Palette::Blue,
+                                              Palette::Coral, Palette::Grey};
     int i = static_cast<int>(style);
     Engine::GameObject* obj = Node(parent, std::move(name), pos, size);
     Engine::Image* img = SpriteImage(obj, kSprites[i]);
@@ -108,6 +108,35 @@ Engine::GameObject* Panel(Engine::GameObject* parent, std::string name, Engine::
     Engine::Image* face = SpriteImage(Fill(panel, "Bg"), "Panel");
     if (!face->sprite()) face->SetColor(Palette::Cream);
     return panel;
+}
+
+}  // namespace CoreUI::Kit
+
+namespace CoreUI::Kit {
+
+std::optional<Engine::Color> PaletteColor(std::string_view name) {
+    static constexpr std::pair<std::string_view, Engine::Color> kNames[] = {
+        {"Cream", Palette::Cream},   {"CreamDark", Palette::CreamDark},
+        {"Mint", Palette::Mint},     {"MintDark", Palette::MintDark},
+        {"Yellow", Palette::Yellow}, {"Coral", Palette::Coral},
+        {"Blue", Palette::Blue},     {"Grey", Palette::Grey},
+        {"Gold", Palette::Gold},     {"Brown", Palette::Brown},
+        {"Ground", Palette::Ground}, {"White", Palette::White},
+        {"Dim", Palette::Dim},       {"Clear", Engine::Color{0, 0, 0, 0}}};
+    for (auto& [n, c] : kNames)
+        if (n == name) return c;
+    return std::nullopt;
+}
+
+std::optional<TextStyle> TypeStyle(std::string_view name) {
+    static constexpr std::pair<std::string_view, TextStyle> kStyles[] = {
+        {"Display", {84, true, Palette::Brown}},  {"Title", {64, true, Palette::Brown}},
+        {"Heading", {52, true, Palette::Brown}},  {"Button", {44, true, Palette::White}},
+        {"Body", {40, false, Palette::Brown}},    {"Label", {34, false, Palette::Brown}},
+        {"Caption", {28, false, Palette::Brown}}, {"Badge", {36, true, Palette::White}}};
+    for (auto& [n, s] : kStyles)
+        if (n == name) return s;
+    return std::nullopt;
 }
 
 }  // namespace CoreUI::Kit

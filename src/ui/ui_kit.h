@@ -1,7 +1,10 @@
 #pragma once
-// Small building blocks for screen builders: rectangles, panels and buttons from the common
-// atlas, labels, and the game's palette. Every function returns the made object or component;
+// The kit: the palette and type scale that every screen file uses, and small C++ builders on the
+// same palette for the few overlays that are not screen files (the desktop's stand-ins for the
+// phone's native ad and store windows). Screens and dialogs use the kit's files in
+// assets/res/UI/Kit instead (doc/screens.md). Every function returns the made object or component;
 // positions are the pivot's offset from the parent's centre, in reference pixels.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,19 +17,36 @@
 
 namespace CoreUI::Kit {
 
-// The one palette of the game's screens.
+// The one palette of the game's screens: the colours the atlas pictures are drawn in. Screen
+// files name them ("color": "Brown"); "#RRGGBB" and "#RRGGBBAA" are also accepted there.
 namespace Palette {
-inline constexpr Engine::Color Cream = Engine::Color::Hex(0xFFF6E4);
-inline constexpr Engine::Color CreamDark = Engine::Color::Hex(0xF3E2C3);
-inline constexpr Engine::Color Mint = Engine::Color::Hex(0x7FD8A6);
-inline constexpr Engine::Color Green = Engine::Color::Hex(0x4CB872);
-inline constexpr Engine::Color Yellow = Engine::Color::Hex(0xFFCF4A);
-inline constexpr Engine::Color Coral = Engine::Color::Hex(0xF2705E);
-inline constexpr Engine::Color Blue = Engine::Color::Hex(0x6FB7EA);
-inline constexpr Engine::Color Brown = Engine::Color::Hex(0x5A3D2B);
+inline constexpr Engine::Color Cream = Engine::Color::Hex(0xFFF6E5);      // panels, bars
+inline constexpr Engine::Color CreamDark = Engine::Color::Hex(0xF0D7B0);  // panel rims, wells
+inline constexpr Engine::Color Mint = Engine::Color::Hex(0x4CC98A);       // primary, toggles
+inline constexpr Engine::Color MintDark = Engine::Color::Hex(0x2E9E66);
+inline constexpr Engine::Color Yellow = Engine::Color::Hex(0xFFC93C);  // secondary, piggy bank
+inline constexpr Engine::Color Coral = Engine::Color::Hex(0xFF6B5E);   // warnings, badges
+inline constexpr Engine::Color Blue = Engine::Color::Hex(0x5BB3F0);    // accents
+inline constexpr Engine::Color Grey = Engine::Color::Hex(0xB9B3A8);    // disabled
+inline constexpr Engine::Color Gold = Engine::Color::Hex(0xFFD54A);    // coins, stars
+inline constexpr Engine::Color Brown = Engine::Color::Hex(0x5A3A22);   // text
+inline constexpr Engine::Color Ground = Engine::Color::Hex(0xBFE8D2);  // the plain background
 inline constexpr Engine::Color White = Engine::Color::Hex(0xFFFFFF);
-inline constexpr Engine::Color Dim = Engine::Color::Hex(0x1E140C, 0.6f);
+inline constexpr Engine::Color Dim = Engine::Color::Hex(0x1E140C, 0.6f);  // dialog backdrop
 }  // namespace Palette
+
+// A palette colour by name ("Brown"), or nothing.
+[[nodiscard]] std::optional<Engine::Color> PaletteColor(std::string_view name);
+
+// The type scale: every text of a screen file takes one of these styles ("style": "Button").
+struct TextStyle {
+    int size;
+    bool bold;
+    Engine::Color color;
+};
+// "Display" 84, "Title" 64, "Heading" 52, "Button" 44, "Body" 40, "Label" 34, "Caption" 28,
+// "Badge" 36 (white); nothing for other names.
+[[nodiscard]] std::optional<TextStyle> TypeStyle(std::string_view name);
 
 inline constexpr std::string_view kCommonAtlas = "UI/Atlas/Common";
 

@@ -1,8 +1,11 @@
 #include "ui/ui_mod.h"
 
+#include "engine/input.h"
+#include "engine/log.h"
 #include "engine/rect_transform.h"
 #include "engine/scene.h"
 #include "ui/localization.h"
+#include "ui/screen_file.h"
 
 namespace CoreUI {
 
@@ -27,6 +30,40 @@ UIGroup* UIModBase::Cover(const std::vector<std::string>& paths, bool destroyBef
 
 UIGroup* UIModBase::Overlay(const std::vector<std::string>& paths, const UIShowArgs& args) {
     return UIStack::Overlay(Resolve(paths), args);
+}
+
+void UIModBase::Update() {
+    if (Engine::Input::BackKeyReleased()) RouteBackKey();
+    if (ScreenFiles::ReloadEnabled()) ReloadChanged();
+}
+
+void UIModBase::ReloadChanged() {
+    std::set<std::string> changed = ScreenFiles::ChangedSince(fileGeneration_);
+    if (changed.empty()) return;
+    // Closed instances of a changed file are not handed out again.
+    DropIdle();
+    UIGroup* top = TopGroup();
+    if (!top) return;
+    bool stale = false;
+    std::vector<const ScreenResource*> resources;
+    for (auto& item : top->items) {
+        resources.push_back(item->Resource);
+        if (const auto* files = ScreenFiles::FilesOf(item->Instance.Get()))
+            for (auto& f : *files) stale = stale || changed.count(f);
+    }
+    if (!stale) return;
+    bool cover = top->cover;
+    UIShowArgs args = top->args;
+    try {
+        Back(true);
+        if (cover)
+            UIStack::Cover(resources, false, args);
+        else
+            UIStack::Overlay(resources, args);
+    } catch (const std::exception& e) {
+        // A file mid-edit may not load; the next save tries again.
+        Engine::Log::Error("[Screens] reload failed: {}", e.what());
+    }
 }
 
 Engine::GameObject* UIModBase::Spawn(const std::string& path) {

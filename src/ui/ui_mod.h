@@ -32,7 +32,13 @@ public:
     // The screen resource of a path in the current language, or null.
     [[nodiscard]] static const ScreenResource* LoadResource(const std::string& path);
 
+    // Routes the back key to the top group; reopens the top group when its screen file changed
+    // (builds with screen reloading).
+    void Update() override;
+
 private:
+    void ReloadChanged();
+    long fileGeneration_ = 0;
     static std::vector<const ScreenResource*> Resolve(const std::vector<std::string>& paths);
 };
 

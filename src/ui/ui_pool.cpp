@@ -76,6 +76,14 @@ void UIPool::Despawn(Engine::GameObject* instance, bool destroy) {
         instance->SetParent(gameObject(), false);
 }
 
+void UIPool::DropIdle() {
+    for (auto& [res, list] : resources_) {
+        for (auto& r : list->_despawned)
+            if (r) Engine::GameObject::Destroy(r.Get());
+        list->_despawned.clear();
+    }
+}
+
 void UIPool::Clean(bool destroy) {
     for (auto& [res, list] : resources_) {
         if (destroy) {

@@ -28,6 +28,8 @@ public:
     // missing instances are ignored.
     void Despawn(Engine::GameObject* instance, bool destroy);
     void Clean(bool destroy);
+    // Destroys the inactive instances kept for reuse (their resource changed).
+    void DropIdle();
 
     [[nodiscard]] UIPoolObjList* ListOf(const ScreenResource* res) const;
     // The list that spawned a live instance, or null.

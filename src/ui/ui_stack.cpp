@@ -68,6 +68,8 @@ UIGroup* UIStack::Cover(const std::vector<const ScreenResource*>& resources, boo
     }
     pages_.push_back(std::make_unique<UIPage>());
     auto group = BuildGroup(resources);
+    group->cover = true;
+    group->args = args;
     pages_.back()->groups.push_back(group);
     UpdateDrawingOrder();
     SendEnterStack(*group, args);
@@ -79,6 +81,7 @@ UIGroup* UIStack::Overlay(const std::vector<const ScreenResource*>& resources,
     if (pages_.empty()) pages_.push_back(std::make_unique<UIPage>());
     if (UIGroup* below = TopGroup()) SendBeenOverlay(*below);
     auto group = BuildGroup(resources);
+    group->args = args;
     TopPage()->groups.push_back(group);
     UpdateDrawingOrder();
     SendEnterStack(*group, args);
@@ -109,8 +112,25 @@ void UIStack::SendEnterStack(UIGroup& group, const UIShowArgs& args) {
             b.BeforeUIShow();
             b.OnUIShow(args);
             if (const ShowArgsBinding* h = b.ShowArgsHandler()) h->call(args);
+            b.AfterUIShow();
         });
     }
+}
+
+bool UIStack::RouteBackKey() {
+    UIGroup* top = TopGroup();
+    if (!top) return false;
+    std::shared_ptr<UIGroup> hold;  // the group may close itself while it handles the key
+    for (auto& g : TopPage()->groups)
+        if (g.get() == top) hold = g;
+    for (auto it = top->items.rbegin(); it != top->items.rend(); ++it) {
+        bool used = false;
+        (*it)->ForEachBehaviour([&](IUIStackBehaviour& b) {
+            if (!used) used = b.OnBackKey();
+        });
+        if (used) return true;
+    }
+    return false;
 }
 
 void UIStack::Back(bool destroy) {
@@ -227,6 +247,7 @@ void UIStack::SendLeaveStack(UIGroup& group) {
     for (auto& item : group.items)
         if (item->Instance)
             item->ForEachBehaviour([](auto& b) {
+                b.BeforeUIClose();
                 b.OnUIClose();
                 b.AfterUIClose();
             });

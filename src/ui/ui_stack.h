@@ -54,6 +54,8 @@ public:
     std::vector<std::unique_ptr<UIItem>> items;
     Engine::Ref<Engine::GameObject> gameObject;  // the "Group" container, or null
     UIStack* Stack = nullptr;
+    bool cover = false;  // opened by Cover (else Overlay), with these arguments
+    UIShowArgs args;
 };
 
 class UIPage {
@@ -78,6 +80,8 @@ public:
     UIGroup* Overlay(const std::vector<const ScreenResource*>& resources,
                      const UIShowArgs& args = {});
     void Back(bool destroy = true);
+    // Offers the back key to the top group's screens, last opened first; true when one used it.
+    bool RouteBackKey();
     void BackTo(UIGroup* group, bool destroy = true);
 
     [[nodiscard]] const std::vector<std::unique_ptr<UIPage>>& Pages() const { return pages_; }
