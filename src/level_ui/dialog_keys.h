@@ -8,6 +8,5 @@ namespace UI {
 
 inline constexpr CoreUI::ScreenKey<> kGuideDialog{"UI/Menu/GuideDialog"};
 inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"};
-inline constexpr CoreUI::ScreenKey<> kAddDiamondDialog{"UI/Menu/AddDiamondDialog"};
 
 }  // namespace UI

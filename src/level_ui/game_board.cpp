@@ -1,9 +1,5 @@
 #include "level_ui/game_board.h"
 
-#include "level_ui/dialog_keys.h"
-#include "level_ui/level_dialogs.h"
-#include "ui/screens.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -17,12 +13,16 @@
 #include "engine/time.h"
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
+#include "level_ui/dialog_keys.h"
+#include "level_ui/level_dialogs.h"
+#include "meta/coin_diamond.h"
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/stat_event.h"
 #include "ui/localized_dict.h"
+#include "ui/screens.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
 
@@ -446,7 +446,7 @@ void GameBoard::OnBankBtnClick() {
 }
 
 void GameBoard::OnGiftBtnClick() {
-    CoreUI::Show(kAddDiamondDialog);
+    AddDiamondDialog::Show();
     if (gift && giftRowPOS) {
         Engine::DOKill(gift.Get());
         gift->SetPosition(giftRowPOS->position());
