@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/time.h"
+#include "level/board_geometry.h"
 #include "level/level_host.h"
 #include "level/level_tables.h"
 #include "meta/game_module.h"
@@ -236,16 +237,9 @@ std::pair<int, int> LevelModule::GetBlockParentOffset() const {
     const FloorBlocks* lowest = nullptr;
     for (const FloorBlocks& f : dicFloorsBlock)
         if (!lowest || f.Floor < lowest->Floor) lowest = &f;
-    int minY = 9, maxY = 1, minX = 9, maxX = 1;
-    if (lowest) {
-        for (const BlockData* b : lowest->blocks) {
-            minY = std::min(minY, b->Y);
-            maxY = std::max(maxY, b->Y);
-            minX = std::min(minX, b->X);
-            maxX = std::max(maxX, b->X);
-        }
-    }
-    return {10 - minY - maxY, 10 - minX - maxX};
+    std::vector<const BlockData*> tiles;
+    if (lowest) tiles.assign(lowest->blocks.begin(), lowest->blocks.end());
+    return CentringOffset(tiles);
 }
 
 int LevelModule::BlocksNum() const {

@@ -11,6 +11,7 @@
 #include "engine/rect_transform.h"
 #include "engine/sprite.h"
 #include "engine/time.h"
+#include "level/board_geometry.h"
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
 #include "level_ui/dialog_keys.h"
@@ -89,6 +90,11 @@ void GameBoard::Awake() {
     squareBottom = lb.y;
     squareSizeX = std::fabs(rt.x - lb.x) / LevelModule::MAX_COLROW_NUM;
     squareSizeY = std::fabs(rt.y - lb.y) / LevelModule::MAX_COLROW_NUM;
+    boardFrame = GameClient::ReferenceBoardFrame();
+    boardFrame.squareLeft = squareLeft;
+    boardFrame.squareBottom = squareBottom;
+    boardFrame.squareSizeX = squareSizeX;
+    boardFrame.squareSizeY = squareSizeY;
 
     if (sliTime && goStars[0]) {
         auto* rt2 = sliTime->gameObject()->GetComponent<Engine::RectTransform>();
@@ -237,19 +243,18 @@ void GameBoard::InitData() {
     const GameClient::LevelData& level = *lv->CurrentLevelData;
     goBlockParent->SetActive(false);
     goMask->SetActive(true);
-    size_t k = 0;
-    for (size_t f = 0; f < level.Blocks.size(); ++f) {
-        const Vec2 offset(squareSizeX * static_cast<float>(f) * 0.5f,
-                          -squareSizeY * static_cast<float>(f) * 0.5f);
-        const size_t n = level.Blocks[f]->posBlock.size();
-        for (size_t i = 0; i < n && k + i < lv->listBlockData.size(); ++i)
-            if (f < trsFloor.size())
-                SpawnBlock(static_cast<int>(f), lv->listBlockData[k + i], offset);
-        k += n;
+    const GameClient::StackPlacement place = GameClient::PlaceStack(level, boardFrame);
+    for (size_t k = 0; k < place.tiles.size() && k < lv->listBlockData.size(); ++k) {
+        const GameClient::TilePlace& t = place.tiles[k];
+        if (static_cast<size_t>(t.floorIndex) < trsFloor.size())
+            SpawnBlock(t.floorIndex, lv->listBlockData[k], Vec2(t.x, t.y));
     }
-    const auto [ox, oy] = lv->GetBlockParentOffset();
-    goBlockParent->SetLocalPosition({static_cast<float>(ox) * squareSizeX * 0.5f,
-                                     static_cast<float>(oy) * squareSizeY * -0.5f, 0});
+    goBlockParent->SetLocalPosition({place.parentX, place.parentY, 0});
+    goBlockParent->SetLocalScale({place.scale, place.scale, 1});
+    if (place.Shrunk())
+        Engine::Log::Warning(
+            "[GameBoard] level {} does not fit the board area; its stack is drawn at {:.0f} %",
+            static_cast<int>(lv->CurrentLevel), place.scale * 100);
     if (txtLevel)
         txtLevel->SetText(
             LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", static_cast<int>(lv->CurrentLevel)));
@@ -260,12 +265,11 @@ void GameBoard::InitData() {
     RefreshBankGetMoney();
 }
 
-void GameBoard::SpawnBlock(int floor, GameClient::BlockData* data, Vec2 offset) {
+void GameBoard::SpawnBlock(int floor, GameClient::BlockData* data, Vec2 position) {
     GameObject* parent = trsFloor[size_t(floor)].Get();
     GameObject* home = goEmpty(parent);
     BlockItem* tile = tileTemplate(parent);
-    const Vec3 pos(squareLeft + squareSizeX * static_cast<float>(data->Y) + offset.x,
-                   squareBottom - squareSizeY * static_cast<float>(data->X) + offset.y, 0);
+    const Vec3 pos(position.x, position.y, 0);
     home->SetLocalPosition(pos);
     tile->gameObject()->SetLocalPosition(pos);
     tile->Init(data, home);

@@ -19,6 +19,7 @@
 #include "engine/text.h"
 #include "engine/tween.h"
 #include "level/block_data.h"
+#include "level/board_geometry.h"
 #include "meta/item_data.h"
 #include "ui/audio_manager.h"
 #include "ui/screens.h"
@@ -71,6 +72,8 @@ public:
     float squareLeft = 0, squareBottom = 0;
     float squareSizeX = 0, squareSizeY = 0;
     float storeSizeX = 0;
+    // The grid read from the layout, with the tile size and the board area every stack must fit.
+    GameClient::BoardFrame boardFrame;
     std::vector<BlockItem*> listBlocks;
     std::vector<BlockItem*> listStoreBlocks;
     bool isCover = false;
@@ -126,7 +129,8 @@ public:
     float flyInEndTime = -1;
 
 private:
-    void SpawnBlock(int floor, GameClient::BlockData* data, Engine::Vec2 offset);
+    // Places a tile at `position` in its floor's container.
+    void SpawnBlock(int floor, GameClient::BlockData* data, Engine::Vec2 position);
     void OnRefreshInfo();
     void OnRePlayLevel();
     // The refusal shake of a prop button; true when a new shake started.

@@ -62,7 +62,15 @@ int Build(const std::string& dir, const std::string& out) {
     }
     const std::string text = src.ToAsset()->ToJsonText();
     if (!Report(LevelTool::CheckAsset(text), out)) return 1;
-    std::filesystem::create_directories(std::filesystem::path(out).parent_path());
+    // A bare file name has no folder to make.
+    const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "error: cannot make %s: %s\n", folder.string().c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
     const std::string tmp = out + ".tmp";
     {
         std::ofstream f(tmp, std::ios::binary);
