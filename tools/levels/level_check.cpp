@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "level/board_geometry.h"
 #include "level/level_module.h"
 #include "meta/item_module.h"
 
@@ -71,8 +72,14 @@ CheckReport CheckDb(const CorePlugin::Data::JsonLiteDB& db) {
     level.LoadTables(db);
     report.errors = level.LoadErrors();
     if (level.LevelCount() == 0) report.errors.emplace_back("the \"Level\" table holds no level");
-    for (auto& [no, data] : level.levelDatas)
-        if (data->IsValid) CheckOverlaps(*data, report.warnings);
+    const BoardFrame frame = ReferenceBoardFrame();
+    for (auto& [no, data] : level.levelDatas) {
+        if (!data->IsValid) continue;
+        CheckOverlaps(*data, report.warnings);
+        // A tile outside the board area is cut by the screen's edge or hidden under a bar.
+        for (const Overhang& o : FindOverhangs(*data, frame))
+            report.errors.push_back(o.Describe(data->Level));
+    }
 
     ItemModule items;
     items.Load(db);
