@@ -3,6 +3,8 @@
 // test store's signed payment notification, and house adverts with their picture.
 #include <gtest/gtest.h>
 
+#include "engine/input.h"
+#include "engine/rect_transform.h"
 #include "platform/desktop_native.h"
 #include "service_fixture.h"
 #include "services/ads_module.h"
@@ -144,6 +146,46 @@ TEST_F(ClientEndToEndTest, TheTestStoresPaymentReachesTheServiceAndTheGoodsComeO
     auto paid = Request("Order.GetPayResult", ids);
     EXPECT_EQ(paid.second->ToString(), R"([{"payload":[[1001,1000]],"count":1}])");
     EXPECT_EQ(Request("Order.GetPayResult", ids).second->ToString(), "[]");
+}
+
+// The store's own Buy button: the service books the payment before the order is answered.
+TEST_F(ClientEndToEndTest, TheTestStoresBuyButtonBooksThePayment) {
+    struct Receiver final : GameClient::NativeReceiver {
+        std::vector<std::string> replies;
+        void onCallback(int, const std::string& content) override { replies.push_back(content); }
+        void onEvent(const std::string&, const std::string&) override {}
+    } receiver;
+    service.storage->ReplaceCatalogue(
+        "tiletrio", {{352, "gold", "[[1001,1000]]", "{}", 0.99, 6, 1, "gold1000"}});
+    (void)Engine::Input::Get();
+    Platform::DesktopOptions options;
+    options.serviceUrl = base;
+    Platform::DesktopNative desktop(options);
+    desktop.Call("setCallback", {static_cast<GameClient::NativeReceiver*>(&receiver)});
+    struct Case {
+        const char* secret;
+        const char* state;  // of the order afterwards
+        bool answered;      // with an object (a paid purchase)
+    };
+    for (Case c : {Case{"wrong", "created", false}, Case{"test-secret", "paid", true}}) {
+        setenv("TILETRIO_PAY_SECRET", c.secret, 1);
+        auto create =
+            JObject::New({{"appId", "tiletrio"}, {"udid", "udid-e2e"}, {"id", 352}, {"count", 1}});
+        std::string orderId = Request("Order.CreateOrder", create).second["orderId"]->OptString();
+        auto order = JObject::New(
+            {{"id", 352}, {"name", "gold"}, {"usPrice", 0.99}, {"orderId", orderId}, {"count", 1}});
+        receiver.replies.clear();
+        desktop.Call("order", {order->ToString(), int32_t{3}});
+        app->Step();
+        auto* buy = app->Scenes().Persistent().Find("DesktopNative/TestStore/Store/Buy");
+        ASSERT_NE(buy, nullptr);
+        Engine::Input::InjectClick(Engine::RectTransform::Of(buy)->WorldRect().Center());
+        ASSERT_TRUE(PumpUntil([&] { return !receiver.replies.empty(); })) << c.secret;
+        EXPECT_EQ(JObject::OptParse(receiver.replies[0], nullptr) != nullptr, c.answered)
+            << c.secret;
+        EXPECT_EQ(service.storage->FindOrder(orderId)->state, c.state) << c.secret;
+    }
+    unsetenv("TILETRIO_PAY_SECRET");
 }
 
 TEST_F(ClientEndToEndTest, HouseAdvertWithItsPictureAndOneReward) {

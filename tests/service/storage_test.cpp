@@ -169,7 +169,18 @@ TEST(StorageTest, ContractOnPostgres) {
     auto s = Storage::Postgres(pg.ConnInfo(), 2);
     Contract(*s);
     // A second process on the same database finds the schema in place.
-    EXPECT_EQ(Storage::Postgres(pg.ConnInfo(), 1)->SchemaVersion(), Service::kSchemaVersion);
+    auto second = Storage::Postgres(pg.ConnInfo(), 1);
+    EXPECT_EQ(second->SchemaVersion(), Service::kSchemaVersion);
+    // The server drops the connection: the ask that notices fails, the next one reconnects.
+    Service::Sql::OpenPostgres(pg.ConnInfo())
+        ->Exec(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+            " WHERE pid <> pg_backend_pid() AND backend_type = 'client backend'");
+    try {
+        (void)second->SchemaVersion();
+    } catch (const Service::Sql::Error&) {
+    }
+    EXPECT_EQ(second->SchemaVersion(), Service::kSchemaVersion);
 }
 
 TEST(StorageTest, SqliteReopensAndRefusesANewerSchema) {

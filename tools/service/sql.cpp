@@ -142,6 +142,14 @@ public:
     ~PgConn() override { PQfinish(pg_); }
 
     Result Exec(std::string_view sql, const std::vector<Param>& params) override {
+        // A connection the server dropped (a restart, a fail-over) is made again once; its
+        // prepared statements went with it.
+        if (PQstatus(pg_) == CONNECTION_BAD) {
+            PQreset(pg_);
+            names_.clear();
+            if (PQstatus(pg_) == CONNECTION_BAD)
+                throw Error(std::string("PostgreSQL connection lost: ") + PQerrorMessage(pg_));
+        }
         const std::string& name = Prepare(sql);
         std::vector<std::string> text(params.size());
         std::vector<const char*> values(params.size(), nullptr);
