@@ -8,8 +8,8 @@
 
 #include "app/launcher.h"
 #include "app/options.h"
-#include "core/cache_file.h"
 #include "app/screen_tools.h"
+#include "core/cache_file.h"
 #include "core/client.h"
 #include "core/timers.h"
 #include "engine/app.h"
@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
     const App::Options& opt = parsed.options;
 
     Engine::Log::SetLevel(opt.logLevel);
-    Engine::Paths::Configure(opt.assetsDir, opt.dataDir);
+    // The contact sheet plays levels: never in the player's own data folder.
+    const std::string dataDir =
+        opt.dataDir.empty() && !opt.contactSheet.empty() ? opt.contactSheet + "/data" : opt.dataDir;
+    Engine::Paths::Configure(opt.assetsDir, dataDir);
     // One game per data folder: a second copy would play on its own state and the last
     // writer would win. Checked before the log is opened, so the running copy's log stays.
     if (!opt.gallery) {

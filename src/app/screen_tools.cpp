@@ -6,24 +6,73 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/client.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "level/level_module.h"
+#include "level_ui/game_board.h"
+#include "level_ui/level_dialogs.h"
 #include "level_ui/level_screen.h"
+#include "meta/coin_diamond.h"
 #include "ui/framework_screens.h"
 #include "ui/gallery.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
 #include "ui/screens.h"
+#include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
 
 namespace App {
+
+namespace {
+
+// The level dialogs stand over a dealt level 6 (every prop unlocked) on the board.
+std::function<void()> OverBoard(std::function<void()> open) {
+    return [open = std::move(open)] {
+        auto* c = GameClient::Client::Ins();
+        if (c && c->Level && !UI::GameBoard::Ins()) {
+            if (c->Level->UnlockMaxLevel < 6) c->Level->UnlockMaxLevel = 6;
+            if (c->Level->InitLevel(6)) UI::GameBoard::Show();
+            Engine::App::Ins().Advance(2.5f);  // the floors have flown in
+        }
+        open();
+    };
+}
+
+// Screens built in code, for the contact sheet.
+void CatalogueCodeScreens() {
+    using CoreUI::CatalogueOpen;
+    using CoreUI::ShowMode;
+    using GameClient::ItemType;
+    CatalogueOpen(UI::GameFailedProDialog::kPath, ShowMode::Overlay,
+                  OverBoard([] { UI::GameFailedProDialog::Show(); }));
+    CatalogueOpen(UI::GameWinDialog::kPath, ShowMode::Overlay,
+                  OverBoard([] { UI::GameWinDialog::Show(true); }));
+    CatalogueOpen(UI::GamePauseDialog::kPath, ShowMode::Overlay,
+                  OverBoard([] { UI::GamePauseDialog::Show(); }));
+    CatalogueOpen(UI::CellAddDialog::kPath, ShowMode::Overlay,
+                  OverBoard([] { UI::CellAddDialog::Show(false, false); }));
+    CatalogueOpen(UI::BuyPropDialog::kPath, ShowMode::Overlay,
+                  OverBoard([] { UI::BuyPropDialog::Show(ItemType::PropMagic); }));
+    CatalogueOpen(UI::ItemTipDialog::kPath, ShowMode::Overlay,
+                  OverBoard([] { UI::ItemTipDialog::Show(3); }));
+    CatalogueOpen(UI::AddDiamondDialog::kPath, ShowMode::Overlay,
+                  OverBoard([] { UI::AddDiamondDialog::Show(); }));
+    CatalogueOpen(CoreUI::WaitingDialog::kPath, ShowMode::Overlay,
+                  [] { CoreUI::WaitingDialog::Show(); });
+    CatalogueOpen(UI::LocalizationBoard::kPath, ShowMode::Cover,
+                  [] { UI::LocalizationBoard::Show(); });
+}
+
+}  // namespace
 
 void RegisterScreens() {
     UI::RegisterFrameworkScreens();
     UI::RegisterLevelScreens();
     UI::RegisterGalleryScreens();
+    CatalogueCodeScreens();
 }
 
 const std::set<std::string>& PendingScreens() {
@@ -109,7 +158,7 @@ int WriteContactSheet(const std::string& dir) {
                 ++failures;
                 continue;
             }
-            app.Advance(e.mode == CoreUI::ShowMode::Cover ? 3.0f : 0.8f);
+            app.Advance(e.mode == CoreUI::ShowMode::Cover ? 3.0f : 1.5f);
             std::string file = (fs::path(dir) / name / (FileName(e.path) + ".png")).string();
             if (renderer->WriteScreenshot(file))
                 shots.push_back(file);

@@ -37,6 +37,10 @@ const CatalogueEntry* ScreenCatalogue::Find(std::string_view path) const {
     return nullptr;
 }
 
+void CatalogueOpen(std::string path, ShowMode mode, std::function<void()> open) {
+    ScreenCatalogue::Get().Add({std::move(path), mode, "", "", std::move(open)});
+}
+
 bool OpenScreen(const std::string& path, ShowMode mode, const char* backdrop,
                 const UIShowArgs& args) {
     auto* menu = UI::ModMenu::Ins();

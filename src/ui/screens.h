@@ -102,6 +102,9 @@ void CatalogueScreen(const ScreenKey<A...>& key, std::tuple<A...> sample = {},
                                 }});
 }
 
+// A screen opened by its own code (its resource built in code): `open` shows a sample of it.
+void CatalogueOpen(std::string path, ShowMode mode, std::function<void()> open);
+
 // ---- the dialog base -------------------------------------------------------------------------
 
 // What the game side lends the UI framework (the framework includes no game module).
