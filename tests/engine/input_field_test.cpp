@@ -94,4 +94,99 @@ TEST_F(InputFieldTest, EnterOrAClickElsewhereEndsTheEdit) {
     EXPECT_EQ(field->text(), "xy");
 }
 
+TEST_F(InputFieldTest, ContentTypesFilterWhatIsTyped) {
+    using CT = InputField::ContentType;
+    struct Case {
+        CT type;
+        const char* typed;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {CT::Digits, "a1b2 3٣", "123", "123"},
+        {CT::Code, "ab-12 CD!é", "ab12CD", "ab12CD"},
+        {CT::Name, " john  o'neil-smith jr", "John O'neil-Smith Jr", "John O'neil-Smith Jr"},
+        {CT::Name, "王 小明1。😀", "王 小明", "王 小明"},
+        {CT::Name, "-'a", "A", "A"},
+        // Typed markup stays text: the label shows it literally.
+        {CT::Standard, "a\tb<b>x</b>", "ab<b>x</b>", "ab<b>x</b>"},
+        {CT::Password, "p4 中", "p4 中", "****"},
+    };
+    for (const Case& c : cases) {
+        field->SetText("");
+        field->SetContentType(c.type);
+        Input::InjectClick(At(0, 0));
+        Input::InjectText(c.typed);
+        EXPECT_EQ(field->text(), c.text) << c.typed;
+        EXPECT_EQ(text->text(), c.shown) << c.typed;
+        Input::InjectKey(SDLK_RETURN);
+    }
+    EXPECT_FALSE(text->supportRichText());
+}
+
+TEST_F(InputFieldTest, TheCaretMovesAndEditsWhereItStands) {
+    Input::InjectClick(At(0, 0));
+    Input::InjectText("ab中");
+    struct Step {
+        int key;  // 0: type `typed`
+        const char* typed;
+        const char* text;  // after the step
+        int caret;
+    };
+    const Step steps[] = {
+        {SDLK_LEFT, "", "ab中", 2},      {SDLK_LEFT, "", "ab中", 1},
+        {0, "X😀", "aX😀b中", 3},          {SDLK_HOME, "", "aX😀b中", 0},
+        {SDLK_LEFT, "", "aX😀b中", 0},    {SDLK_DELETE, "", "X😀b中", 0},
+        {SDLK_RIGHT, "", "X😀b中", 1},    {SDLK_RIGHT, "", "X😀b中", 2},
+        {SDLK_BACKSPACE, "", "Xb中", 1}, {SDLK_END, "", "Xb中", 3},
+        {SDLK_RIGHT, "", "Xb中", 3},     {SDLK_DELETE, "", "Xb中", 3},
+        {SDLK_BACKSPACE, "", "Xb", 2},   {SDLK_HOME, "", "Xb", 0},
+        {SDLK_BACKSPACE, "", "Xb", 0},   {0, "1", "1Xb", 1},
+    };
+    for (const Step& s : steps) {
+        if (s.key)
+            Input::InjectKey(s.key);
+        else
+            Input::InjectText(s.typed);
+        EXPECT_EQ(field->text(), s.text);
+        EXPECT_EQ(field->caretPosition(), s.caret) << s.text;
+    }
+    // A limit also holds for text typed in the middle.
+    field->SetCharacterLimit(4);
+    field->SetCaretPosition(1);
+    Input::InjectText("yz");
+    EXPECT_EQ(field->text(), "1yXb");
+    EXPECT_EQ(field->caretPosition(), 2);
+}
+
+TEST_F(InputFieldTest, AClickPutsTheCaretAtTheNearestCharacter) {
+    text->SetAlignment(TextAnchor::MiddleLeft);
+    Input::InjectClick(At(0, 0));
+    Input::InjectText("aaaa");
+    Input::InjectKey(SDLK_RETURN);
+    const float w = text->preferredWidth();
+    ASSERT_GT(w, 0);
+    const float left = -280;  // the label's left edge
+    struct Case {
+        float at;  // share of the text's width
+        int caret;
+    };
+    for (const Case c : {Case{0.05f, 0}, Case{0.55f, 2}, Case{0.7f, 3}, Case{3.0f, 4}}) {
+        Input::InjectClick(At(left + w * c.at, 0));
+        EXPECT_TRUE(field->isFocused());
+        EXPECT_EQ(field->caretPosition(), c.caret) << c.at;
+    }
+    // The caret is drawn where the click put it: further right for a later position.
+    auto caretX = [&] {
+        for (int i = 0; i < text->gameObject()->ChildCount(); ++i)
+            if (auto* go = text->gameObject()->Child(i); go->name() == "Caret")
+                return go->localPosition().x;
+        return -1e9f;
+    };
+    field->SetCaretPosition(1);
+    const float x1 = caretX();
+    field->SetCaretPosition(3);
+    EXPECT_NEAR(caretX() - x1, w / 2, 1.0f);
+}
+
 }  // namespace
