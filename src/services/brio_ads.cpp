@@ -1,7 +1,6 @@
 #include "services/brio_ads.h"
 
 #include <SDL_image.h>
-#include <qrencode.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +11,7 @@
 #include "core/client.h"
 #include "engine/http.h"
 #include "engine/log.h"
+#include "engine/qr_generator.h"
 #include "engine/wall_clock.h"
 #include "services/ads_module.h"
 #include "services/native_module.h"
@@ -20,33 +20,6 @@
 namespace GameClient {
 
 using CorePlugin::Data::CacheFile;
-
-// ---- QR code --------------------------------------------------------------------------------
-
-PixelImage QRCodeImage(const std::string& text, int scale) {
-    PixelImage img;
-    if (text.empty() || scale <= 0) return img;
-    QRcode* code = QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M);
-    if (!code) return img;
-    const int quiet = 4;
-    const int modules = code->width + 2 * quiet;
-    img.width = img.height = modules * scale;
-    img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 255);
-    for (int y = 0; y < code->width; ++y)
-        for (int x = 0; x < code->width; ++x) {
-            if (!(code->data[y * code->width + x] & 1)) continue;
-            for (int dy = 0; dy < scale; ++dy)
-                for (int dx = 0; dx < scale; ++dx) {
-                    size_t px = static_cast<size_t>((y + quiet) * scale + dy) * img.width +
-                                static_cast<size_t>((x + quiet) * scale + dx);
-                    uint8_t* p = &img.rgba[px * 4];
-                    p[0] = p[1] = p[2] = 0;
-                    p[3] = 255;
-                }
-        }
-    QRcode_free(code);
-    return img;
-}
 
 // ---- hiding window --------------------------------------------------------------------------
 
@@ -261,7 +234,7 @@ void BrioAdInfo::OnPicture(bool ok, const std::string& bytes, const std::string&
         return;
     }
     ADTexture = texture;
-    if (!ADUrl.empty()) QRCodeTexture = QRCodeImage(ADUrl);
+    if (!ADUrl.empty()) QRCodeTexture = CorePlugin::QR::QRGenerator::EncodeString(ADUrl);
     if (!fromCache && !CacheFile::IsFileExist(CacheFileName())) {
         try {
             CacheFile::Save(CacheFileName(), std::vector<uint8_t>(bytes.begin(), bytes.end()));

@@ -15,18 +15,6 @@ namespace GameClient {
 
 enum class BrioAdType : int { Install = 1, View = 2 };
 
-// RGBA pixels, row by row from the top.
-struct PixelImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    [[nodiscard]] bool Valid() const { return width > 0 && height > 0; }
-};
-
-// A QR code of `text`: dark modules black, light white, `scale` pixels per module and a
-// four-module quiet zone. Empty when the text cannot be encoded.
-PixelImage QRCodeImage(const std::string& text, int scale = 8);
-
 // The hiding window from AdHideTime: [[StartDay, EndDay], [StartHour, EndHour]].
 class AdShowTime {
 public:
@@ -48,9 +36,9 @@ public:
     std::string ImageUrl;
     bool IsRewarded = false;
 
-    // The decoded picture, and the QR code of ADUrl.
+    // The decoded picture, and the QR code of ADUrl (engine/qr_generator.h).
     Engine::TexturePtr ADTexture;
-    PixelImage QRCodeTexture;
+    Engine::TexturePtr QRCodeTexture;
     std::string texturePath;  // "ADImages/<id>" below the data folder
 
     explicit BrioAdInfo(const JObjectPtr& json);

@@ -204,7 +204,8 @@ TEST_F(ClientEndToEndTest, HouseAdvertWithItsPictureAndOneReward) {
     info->LoadADTextureAysnc([&] { loaded = true; });
     ASSERT_TRUE(PumpUntil([&] { return loaded; }));
     ASSERT_TRUE(info->ADTexture);
-    EXPECT_TRUE(info->QRCodeTexture.Valid());
+    ASSERT_TRUE(info->QRCodeTexture);
+    EXPECT_TRUE(info->QRCodeTexture->Valid());
 
     std::vector<bool> rewards;
     info->GetReward([&](bool r) { rewards.push_back(r); });

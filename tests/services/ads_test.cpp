@@ -244,7 +244,7 @@ TEST_F(BrioAdsTest, FailedFetchTellsThePlayerAndTheCaller) {
     EXPECT_FALSE(client->Ads->BrioAdInfo());
 }
 
-TEST_F(BrioAdsTest, PictureCacheNamesAndQRCode) {
+TEST_F(BrioAdsTest, PictureCacheNames) {
     BrioAdInfo info(JObject::OptParse(
         R"({"id":7,"img":"https://cdn.example.org/../../etc/passwd","url":"https://example.org/"})"));
     std::string name = info.CacheFileName();
@@ -254,16 +254,6 @@ TEST_F(BrioAdsTest, PictureCacheNamesAndQRCode) {
     EXPECT_EQ(
         info.ToJson()->ToString(),
         R"({"id":7,"type":1,"url":"https://example.org/","img":"https://cdn.example.org/../../etc/passwd","rewarded":false})");
-
-    PixelImage qr = QRCodeImage("https://example.org/", 2);
-    ASSERT_TRUE(qr.Valid());
-    EXPECT_EQ(qr.width, qr.height);
-    EXPECT_EQ(qr.rgba.size(), static_cast<size_t>(qr.width * qr.height * 4));
-    // The quiet zone is white, the finder pattern's corner black.
-    EXPECT_EQ(qr.rgba[0], 255);
-    size_t corner = (static_cast<size_t>(4 * 2) * qr.width + 4 * 2) * 4;
-    EXPECT_EQ(qr.rgba[corner], 0);
-    EXPECT_FALSE(QRCodeImage("").Valid());
 }
 
 TEST_F(BrioAdsTest, PictureThatIsNotAnImageIsNotKept) {
