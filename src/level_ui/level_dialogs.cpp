@@ -230,8 +230,8 @@ void GameFailedProDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     RefreshCoins();
     if (txtProgress) txtProgress->SetText(LocalizedUtil::T("UI_PROGRESS_FAILED"));
     const double progress = lv ? lv->LevelProgress() : 0.0;
-    if (txtProgressNum)
-        txtProgressNum->SetText(fmt::format("{}%", static_cast<int>(std::lround(progress * 100))));
+    // A share as the language writes it: "46%".
+    if (txtProgressNum) txtProgressNum->SetText(LocalizedUtil::Format("{0:P0}", {progress}));
     if (sliProgress) sliProgress->SetValueWithoutNotify(static_cast<float>(progress));
     const GameClient::ClientConfig* config = Config();
     if (costMoney) costMoney->SetText(std::to_string(config ? config->extra_chance_coin : 100));
@@ -267,11 +267,7 @@ void GameFailedProDialog::Update() {
 void GameFailedProDialog::Revoke() {
     LevelModule* lv = Level();
     if (!lv) return;
-    for (int i = 0; i < LevelModule::EXTRA_REVOKE_NUM; ++i) {
-        GameClient::BlockItemCommandPtr cmd = lv->Prop_Revoke(false);
-        if (!cmd) break;
-        cmd->RevokeCommand();
-    }
+    lv->Flow().Continue();
 }
 
 void GameFailedProDialog::FreeContinue() {
