@@ -138,6 +138,34 @@ TEST_F(AccountTest, RegisterLoginAndBindAnIdentity) {
     EXPECT_EQ(all.str().find(token), std::string::npos);
 }
 
+TEST_F(AccountTest, APasswordIsResetWithTheBoundIdentityNumberOnly) {
+    std::string token = Register("player_1", "pw.123")["data"]["token"]->OptString();
+    auto reset = [&](const char* id, const char* pwd) {
+        auto r = http->Post(
+            "/ucenter/user/reset_password.html",
+            httplib::Params{
+                {"appid", "app1"}, {"username", "player_1"}, {"cardid", id}, {"pwd", pwd}});
+        return r ? r->status : -1;
+    };
+    EXPECT_EQ(reset("11010519491231002X", "new.pw1"), 403);  // no identity bound yet
+    ASSERT_EQ(
+        FormPost("/ucenter/user/bind_card",
+                 {{"cardname", "张三"}, {"cardid", "11010519491231002X"}, {"token", token}})["code"]
+            ->OptInt(-1),
+        0);
+    EXPECT_EQ(reset("440524188001010014", "new.pw1"), 403);
+    EXPECT_EQ(reset("11010519491231002x", "bad pw"), 400);
+    EXPECT_EQ(Login("player_1", "pw.123")["code"]->OptInt(-1), 0);  // nothing changed so far
+    EXPECT_EQ(reset("11010519491231002x", "new.pw1"), 200);
+    EXPECT_EQ(Login("player_1", "pw.123")["code"]->OptInt(), 8);
+    EXPECT_EQ(Login("player_1", "new.pw1")["code"]->OptInt(-1), 0);
+    EXPECT_EQ(
+        FormPost("/ucenter/user/bind_card",
+                 {{"cardname", "张三"}, {"cardid", "11010519491231002X"}, {"token", token}})["code"]
+            ->OptInt(),
+        9);  // the old token went with the old password
+}
+
 TEST_F(AccountTest, VisitorLoginMakesAFreshAccountWithItsOwnPassword) {
     auto a = Call("login_with_visitor", {});
     auto b = Call("login_with_visitor", {});

@@ -299,11 +299,8 @@ void Server::Routes() {
                      "的用户名。密码只以不可逆的散列保存；身份证号只保存其散列，用于实名认证。"
                      "</p><p>我们不出售任何数据。如需删除账号，请通过游戏内反馈联系我们。</p>"));
     });
-    http_.Get("/ucenter/user/reset_password.html", [](Req, Res r) {
-        Html(r, Page("找回密码",
-                     "<p>请在游戏内“关于”页面点击反馈，写明您的用户名与实名认证所用的姓名，"
-                     "我们核实后会为您重置密码。</p>"));
-    });
+    http_.Get("/ucenter/user/reset_password.html", [this](Req q, Res r) { ResetPassword(q, r); });
+    http_.Post("/ucenter/user/reset_password.html", [this](Req q, Res r) { ResetPassword(q, r); });
     http_.Get("/user/my.html", [this](Req q, Res r) { UserCenter(q, r); });
     http_.Get("/feedback", [this](Req q, Res r) { Feedback(q, r); });
     http_.Post("/feedback", [this](Req q, Res r) { Feedback(q, r); });
@@ -658,6 +655,52 @@ void Server::BindCard(const httplib::Request& req, httplib::Response& res) {
     for (char& c : id) c = c == 'x' ? 'X' : c;
     storage_.BindCard(account->id, Security::Sha256Hex("card:" + id));
     reply(0, "");
+}
+
+// A player who bound an identity resets the password with the name and that number; others ask
+// support through the feedback page.
+void Server::ResetPassword(const httplib::Request& req, httplib::Response& res) {
+    std::string app = Form(req, "appid");
+    auto form = [&](const std::string& note) {
+        std::string body = note.empty() ? "" : "<p><strong>" + Escape(note) + "</strong></p>";
+        body +=
+            "<form method=\"post\" action=\"/ucenter/user/reset_password.html\">"
+            "<input type=\"hidden\" name=\"appid\" value=\"" +
+            Escape(app) +
+            "\">"
+            "<p><label>用户名 <input name=\"username\" maxlength=\"16\" required></label></p>"
+            "<p><label>实名认证的身份证号 <input name=\"cardid\" maxlength=\"18\" "
+            "required></label></p><p><label>新密码 <input name=\"pwd\" type=\"password\" "
+            "maxlength=\"16\" required></label></p><p><button>重置密码</button></p></form>"
+            "<p>未实名认证的账号请通过游戏内的反馈联系我们。</p>";
+        return Page("找回密码", body);
+    };
+    if (app.size() > 64) return Html(res, form("参数错误"), 400);
+    if (req.method != "POST") return Html(res, form(""));
+    int64_t now = Now();
+    if (!AddressAllowed("reset", Address(req), 10, 3600, now))
+        return Html(res, form("尝试过于频繁，请稍后再试"), 429);
+    std::string name = Form(req, "username"), id = Form(req, "cardid"), pwd = Form(req, "pwd");
+    if (!Security::ValidPassword(pwd))
+        return Html(res, form("密码需为6-16位字母、数字或符号"), 400);
+    for (char& c : id) c = c == 'x' ? 'X' : c;
+    // The name alone may belong to accounts of several games; the app id narrows it.
+    std::optional<Service::Account> account;
+    for (const auto& a : storage_.AccountsNamed(name.size() <= 64 ? name : ""))
+        if (app.empty() || a.appId == app) account = a;
+    std::string failKey = account ? "fail:" + account->appId + ":" + name : "";
+    if (account &&
+        storage_.Attempts(failKey, now, options_.accountFailWindow) >= options_.accountFailLimit)
+        return Html(res, form("失败次数过多，请稍后再试"), 429);
+    bool ok = account && account->idCard &&
+              Security::ConstantTimeEquals(account->cardHash, Security::Sha256Hex("card:" + id));
+    if (!ok) {
+        if (account) storage_.CountAttempt(failKey, now, options_.accountFailWindow);
+        return Html(res, form("用户名或身份证号不正确"), 403);
+    }
+    storage_.SetPassword(account->id, Security::HashPassword(pwd, options_.argon2));
+    storage_.ClearAttempts(failKey);
+    Html(res, Page("找回密码", "<p>密码已重置，请在游戏中用新密码登录。</p>"));
 }
 
 void Server::UserCenter(const httplib::Request& req, httplib::Response& res) {

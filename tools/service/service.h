@@ -79,6 +79,7 @@ private:
     void Account(const httplib::Request& req, httplib::Response& res, const std::string& op);
     void BindCard(const httplib::Request& req, httplib::Response& res);
     void UserCenter(const httplib::Request& req, httplib::Response& res);
+    void ResetPassword(const httplib::Request& req, httplib::Response& res);
     void Feedback(const httplib::Request& req, httplib::Response& res);
     void PayNotify(const httplib::Request& req, httplib::Response& res);
     void MaybePurge(int64_t now);

@@ -474,6 +474,7 @@ Account AccountFrom(const Sql::Row& r) {
     a.device = r.Str(5);
     a.visitor = r.Int(6) != 0;
     a.idCard = !r.IsNull(7);
+    a.cardHash = r.Str(7);
     return a;
 }
 }  // namespace
@@ -519,6 +520,24 @@ void Storage::AddToken(int64_t accountId, const std::string& tokenHash, int64_t 
 void Storage::BindCard(int64_t accountId, const std::string& cardHash) {
     Lease c(*this);
     c->Exec("UPDATE accounts SET card_hash = ? WHERE id = ?", {cardHash, accountId});
+}
+
+void Storage::SetPassword(int64_t accountId, const std::string& pwdHash) {
+    Lease c(*this);
+    Tx tx(*c);
+    c->Exec("UPDATE accounts SET pwd_hash = ? WHERE id = ?", {pwdHash, accountId});
+    c->Exec("DELETE FROM tokens WHERE account_id = ?", {accountId});
+    tx.Commit();
+}
+
+std::vector<Account> Storage::AccountsNamed(const std::string& username) {
+    Lease c(*this);
+    Result r = c->Exec(
+        std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE username = ? ORDER BY id",
+        {username});
+    std::vector<Account> out;
+    for (const auto& row : r.rows) out.push_back(AccountFrom(row));
+    return out;
 }
 
 int64_t Storage::CountAttempt(const std::string& key, int64_t now, int64_t window) {

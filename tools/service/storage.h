@@ -67,7 +67,7 @@ struct Advert {
 
 struct Account {
     int64_t id = 0;
-    std::string appId, username, pwdHash, openId, device;
+    std::string appId, username, pwdHash, openId, device, cardHash;
     bool visitor = false, idCard = false;
 };
 
@@ -138,6 +138,9 @@ public:
     std::optional<Account> AccountByToken(const std::string& tokenHash, int64_t now);
     void AddToken(int64_t accountId, const std::string& tokenHash, int64_t expires);
     void BindCard(int64_t accountId, const std::string& cardHash);
+    // A new password hash; every token of the account stops working.
+    void SetPassword(int64_t accountId, const std::string& pwdHash);
+    std::vector<Account> AccountsNamed(const std::string& username);
     // Counts an attempt under `key` in a window of `window` seconds; gives the count in the
     // current window, this attempt included.
     int64_t CountAttempt(const std::string& key, int64_t now, int64_t window);
