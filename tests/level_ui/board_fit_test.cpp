@@ -6,6 +6,7 @@
 
 #include "board_fixture.h"
 #include "engine/rect_transform.h"
+#include "level/board_geometry.h"
 
 namespace BoardTest {
 namespace {
@@ -91,6 +92,32 @@ TEST_F(BoardFitTest, EveryShippedLevelLiesInsideTheBoardArea) {
         EXPECT_EQ(bad, 0);
     }
     EXPECT_EQ(CountLog("does not fit"), 0);
+}
+
+TEST_F(BoardFitTest, TheLevelToolsBoardFrameIsTheScreensLayout) {
+    // The level tool checks against the reference frame; the board screen comes from its file.
+    // Both must describe the same board, or a level could pass the tool and leave the screen.
+    OpenAndFlyIn(1);
+    const GameClient::BoardFrame ref = GameClient::ReferenceBoardFrame();
+    const Obstacles o = Read(board);
+    // The board container's origin on screen (its space is the frame's).
+    const Engine::Vec3 origin = board->goBlockParent->Parent()->position();
+    EXPECT_NEAR(ref.area.left + origin.x, o.screen.x, 0.01f);
+    EXPECT_NEAR(ref.area.right + origin.x, o.screen.x + o.screen.width, 0.01f);
+    EXPECT_NEAR(ref.area.top + origin.y, o.topCard.y, 0.01f);
+    EXPECT_NEAR(ref.area.bottom + origin.y, o.tray.y + o.tray.height, 0.01f);
+    EXPECT_FLOAT_EQ(board->boardFrame.squareLeft, ref.squareLeft);
+    EXPECT_FLOAT_EQ(board->boardFrame.squareBottom, ref.squareBottom);
+    EXPECT_FLOAT_EQ(board->boardFrame.squareSizeX, ref.squareSizeX);
+    EXPECT_FLOAT_EQ(board->boardFrame.squareSizeY, ref.squareSizeY);
+    ASSERT_FALSE(board->listBlocks.empty());
+    const BlockItem* tile = board->listBlocks.front();
+    const Rect r = WorldRect(tile->trsImg.Get());
+    const Engine::Vec3 at = tile->gameObject()->position();
+    EXPECT_NEAR(at.x - r.x, ref.tileLeft, 0.01f);
+    EXPECT_NEAR(r.x + r.width - at.x, ref.tileRight, 0.01f);
+    EXPECT_NEAR(at.y - r.y, ref.tileBelow, 0.01f);
+    EXPECT_NEAR(r.y + r.height - at.y, ref.tileAbove, 0.01f);
 }
 
 TEST_F(BoardFitTest, AStackThatFitsIsPlacedAsDesigned) {
