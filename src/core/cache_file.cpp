@@ -246,13 +246,14 @@ CacheFile::Lock CacheFile::LockDataFolder(std::string& error) {
     fs::create_directories(root, ec);
     fs::path file = root / "lock";
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int err = errno;
+    if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // a read-only folder
     if (fd < 0) {
-        error = "Could not open " + file.string() + ": " + std::strerror(errno);
+        error = "Could not open " + file.string() + ": " + std::strerror(err);
         return Lock::Unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
+        err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) {
             error = "Tile Trio is already running with the data folder " + root.string();

@@ -15,8 +15,8 @@ namespace CorePlugin::Security {
 
 class PlayerPrefsAES {
 public:
-    // Writes at once; a refused write throws std::runtime_error("Could not store preference
-    // value"), missing key material std::runtime_error as well.
+    // Writes at once. A write the disk refuses keeps the value for this run and is logged by
+    // the store (Engine::Prefs); missing key material throws std::runtime_error.
     static void SetString(std::string_view key, std::string_view value);
     static void SetInt(std::string_view key, int value);
     static void SetLong(std::string_view key, int64_t value);

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
+#include <set>
+#include <string>
 
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -23,7 +24,8 @@ using CorePlugin::Data::Json::JTokenPtr;
 
 struct PrefsState {
     bool loaded = false;
-    bool readOnly = false;  // the file could neither be read nor moved aside
+    bool readOnly = false;           // the file could neither be read nor moved aside
+    std::set<std::string> failures;  // causes of failed writes said since the last good one
     std::string file;
     JObjectPtr doc;
 };
@@ -114,8 +116,8 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Temp file beside the target, flushed to disk, renamed over it.
-bool WriteAtomically(const std::string& file, const std::string& text) {
+// Temp file beside the target, flushed to disk, renamed over it. Empty, or why it failed.
+std::string WriteAtomically(const std::string& file, const std::string& text) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(file);
@@ -123,22 +125,32 @@ bool WriteAtomically(const std::string& file, const std::string& text) {
     // One name per process, so two copies writing at once never share a temporary.
     std::string tmp = file + ".tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (fd < 0) return std::strerror(errno);
+    std::string error;
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = std::strerror(errno ? errno : EIO);
+    if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
+    if (error.empty() && ::rename(tmp.c_str(), file.c_str()) != 0) error = std::strerror(errno);
+    if (!error.empty()) ::unlink(tmp.c_str());
+    return error;
 }
 
-// Applies a change to a copy, writes it, and keeps it only when the write succeeded.
+// The change holds for this run whatever happens on disk, as a platform store's would; a failed
+// write is said once per cause and made good by the next write that succeeds (the whole file is
+// written each time).
 template <class Change>
 void Commit(Change change) {
+    auto& s = S();
     JObjectPtr next = Doc()->Copy();
     change(next);
-    if (S().readOnly || !WriteAtomically(S().file, next->ToString()))
-        throw std::runtime_error("Could not store preference value");
-    S().doc = next;
+    s.doc = next;
+    std::string error = s.readOnly ? std::string("the unreadable file could not be moved aside")
+                                   : WriteAtomically(s.file, next->ToString());
+    if (error.empty()) {
+        if (!s.failures.empty()) Log::Info("Settings file {} is written again", s.file);
+        s.failures.clear();
+        return;
+    }
+    if (s.failures.insert(error).second) Log::Error("Settings not stored in {}: {}", s.file, error);
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ public:
     [[nodiscard]] static std::string GetString(std::string_view key, std::string_view def = {});
     [[nodiscard]] static float GetFloat(std::string_view key, float def = 0);
     [[nodiscard]] static int GetInt(std::string_view key, int def = 0);
-    // Each setter writes the file before it returns; a failed write throws
-    // std::runtime_error("Could not store preference value") and changes nothing.
+    // Each setter writes the file before it returns. A failed write (a full disk, a read-only
+    // folder) keeps the value for this run, is logged as an Error once per cause, and is made
+    // good by the next write that succeeds; it never reaches the caller, who could not mend it.
     static void SetString(std::string_view key, std::string_view value);
     static void SetFloat(std::string_view key, float value);
     static void SetInt(std::string_view key, int value);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <filesystem>
 #include <random>
+#include <set>
+#include <string>
 
 #include "core/cache_file.h"
 #include "engine/app.h"
@@ -53,6 +55,18 @@ JArrayPtr ReadArray(const std::string& file, bool* readable = nullptr) {
     return JArray::New();
 }
 
+// A folder that can't be written fails every write the same way (the session is rewritten every
+// few seconds): each cause is said once.
+std::set<std::string>& SaidWriteFailures() {
+    static std::set<std::string> said;
+    return said;
+}
+
+void SayWriteFailure(const char* what, const std::exception& e) {
+    if (SaidWriteFailures().insert(e.what()).second)
+        Engine::Log::Error("[OrbitCenter] {} failed: {}", what, e.what());
+}
+
 bool ContainsOpen(const JArrayPtr& batch) {
     for (const auto& entry : *batch)
         if (entry && entry->IsObject() && entry["type"]->OptString() == "open") return true;
@@ -94,7 +108,7 @@ void OrbitCenter::WriteList(const std::string& file, const JArrayPtr& list) {
         CacheFile::Save(file, list->ToString());
     } catch (const std::exception& e) {
         // The previous file stays whole; the entries are still in memory for the next write.
-        Engine::Log::Error("[OrbitCenter] write failed: {}", e.what());
+        SayWriteFailure("write", e);
     }
 }
 
@@ -112,7 +126,7 @@ void OrbitCenter::WriteSession(int64_t last) {
     try {
         CacheFile::Save(kSessionFile, obj->ToString());
     } catch (const std::exception& e) {
-        Engine::Log::Error("[OrbitCenter] session write failed: {}", e.what());
+        SayWriteFailure("session write", e);
     }
 }
 
@@ -133,6 +147,7 @@ void OrbitCenter::Reset() {
     curLogFile.clear();
     lastSendLog = 0;
     appIdMissingSaid = false;
+    SaidWriteFailures().clear();
 }
 
 // ---- start ----------------------------------------------------------------------------------
@@ -342,7 +357,7 @@ void OrbitCenter::OnUploadReply(const std::string& file, int64_t, JArrayPtr rema
             try {
                 CacheFile::Save(kParamFile, JObject::New({{"hbInterval", hbInterval}})->ToString());
             } catch (const std::exception& e) {
-                Engine::Log::Error("[OrbitCenter] write failed: {}", e.what());
+                SayWriteFailure("write", e);
             }
         }
         if (JObjectPtr config = ret["config"]->GetObject()) {
@@ -350,7 +365,7 @@ void OrbitCenter::OnUploadReply(const std::string& file, int64_t, JArrayPtr rema
             try {
                 CacheFile::Save(kConfigFile, config->ToString());
             } catch (const std::exception& e) {
-                Engine::Log::Error("[OrbitCenter] write failed: {}", e.what());
+                SayWriteFailure("write", e);
             }
         }
         if (OnConfigInited) OnConfigInited(Config);

@@ -56,6 +56,25 @@ unreadable-save)
     chmod 644 "$d/SaveData"
     same_files
     ;;
+read-only-folder)
+    # The folder can't be written (another owner, or mounted read-only): the game still starts,
+    # says the save failed, and leaves the files as they were.
+    if [ "$(id -u)" -eq 0 ]; then
+        command -v setpriv >/dev/null || { echo "SKIP: setpriv is needed to drop root"; exit 77; }
+        chmod 755 "$work" "$d"
+        run setpriv --reuid=65534 --regid=65534 --clear-groups
+    else
+        chmod 555 "$d"
+        run env
+    fi
+    code=$?
+    chmod 755 "$d"
+    [ "$code" -eq 0 ] || fail "exit code $code: $(cat "$work/out")"
+    grep -q "初始化完成" "$work/out" || fail "start-up did not finish: $(cat "$work/out")"
+    grep -q "SaveData not written: .*Permission denied" "$work/out" ||
+        fail "the failed save is not reported: $(cat "$work/out")"
+    same_files
+    ;;
 stale-temporary)
     # A save killed half-way left its temporary; the next start clears it and plays on.
     sh -c 'exit 0' &

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -106,7 +107,7 @@ TEST_F(SettingsStoreTest, TypedValuesSurviveARestart) {
 
 class PrefsTest : public CoreTest::CoreFixture {};
 
-TEST_F(PrefsTest, ValuesPersistAndAFailedWriteChangesNothing) {
+TEST_F(PrefsTest, ValuesPersistAndAFailedWriteIsSaidOnceAndMadeGoodLater) {
     Prefs::SetString("s", "text");
     Prefs::SetInt("i", 42);
     Prefs::SetFloat("f", 0.25f);
@@ -118,21 +119,34 @@ TEST_F(PrefsTest, ValuesPersistAndAFailedWriteChangesNothing) {
     EXPECT_TRUE(Prefs::HasKey("s"));
 
     const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
-    std::ifstream in(file);
-    std::string before((std::istreambuf_iterator<char>(in)), {});
-    // The temporary file's place is taken, so the write cannot happen.
-    std::filesystem::create_directories(file + ".tmp" + std::to_string(::getpid()));
-    try {
-        Prefs::SetInt("i", 43);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Could not store preference value");
-    }
-    EXPECT_EQ(Prefs::GetInt("i"), 42);
-    std::ifstream again(file);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
-    EXPECT_THROW(Prefs::DeleteKey("s"), std::runtime_error);
-    EXPECT_TRUE(Prefs::HasKey("s"));
+    auto read = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string before = read();
+    // The temporary file's place is taken, so the writes cannot happen: the game plays on with
+    // the new values, the file stays whole, and the failure is said once.
+    const std::string blocker = file + ".tmp" + std::to_string(::getpid());
+    std::filesystem::create_directories(blocker);
+    EXPECT_NO_THROW(Prefs::SetInt("i", 43));
+    EXPECT_NO_THROW(Prefs::SetInt("i", 44));
+    EXPECT_NO_THROW(Prefs::DeleteKey("s"));
+    EXPECT_EQ(Prefs::GetInt("i"), 44);
+    EXPECT_FALSE(Prefs::HasKey("s"));
+    EXPECT_EQ(read(), before);
+    const auto said = std::count_if(log.begin(), log.end(), [](const CoreTest::LogLine& l) {
+        return l.level == Engine::LogLevel::Error &&
+               l.text.find("Settings not stored") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1);
+
+    // The next write that can happen stores everything.
+    std::filesystem::remove(blocker);
+    Prefs::SetInt("j", 1);
+    Prefs::ResetForTests();
+    EXPECT_EQ(Prefs::GetInt("i"), 44);
+    EXPECT_EQ(Prefs::GetInt("j"), 1);
+    EXPECT_FALSE(Prefs::HasKey("s"));
 }
 
 TEST_F(PrefsTest, AnUnusableFileIsKeptAsideNotOverwritten) {
@@ -185,19 +199,14 @@ TEST_F(PrefsTest, TwoWritersNeverTearTheFile) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            int refused = 0;
             std::string padding(w == 0 ? 4000 : 50, 'p');  // writes of different lengths
             for (int i = 0; i < 300; ++i) {
-                try {
-                    Prefs::SetString("writer" + std::to_string(w), padding + std::to_string(i));
-                } catch (const std::runtime_error&) {
-                    ++refused;
-                }
+                Prefs::SetString("writer" + std::to_string(w), padding + std::to_string(i));
                 std::ifstream in(file, std::ios::binary);
                 std::string text((std::istreambuf_iterator<char>(in)), {});
                 if (!JObject::OptParse(text, nullptr)) ::_exit(3);
             }
-            ::_exit(refused == 0 ? 0 : 4);
+            ::_exit(sandbox.Logged("Settings not stored") ? 4 : 0);
         }
         children.push_back(child);
     }
