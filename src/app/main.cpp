@@ -1,5 +1,7 @@
 // The game binary: options, engine systems, the desktop native side, and the "Menu" scene whose
 // launcher starts the client and opens the first screen.
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -98,7 +100,12 @@ int main(int argc, char** argv) {
         using Lock = CorePlugin::Data::CacheFile::Lock;
         Lock lock = CorePlugin::Data::CacheFile::LockDataFolder(why);
         if (lock == Lock::Busy) {
-            std::fprintf(stderr, "tiletrio: %s; close it first.\n", why.c_str());
+            std::string text = why + "; close it first.";
+            std::fprintf(stderr, "tiletrio: %s\n", text.c_str());
+            // Started from a desktop icon nobody reads stderr.
+            if (!opt.headless)
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Tile Trio", text.c_str(),
+                                         nullptr);
             return 3;
         }
         if (lock == Lock::Unavailable) std::fprintf(stderr, "tiletrio: %s\n", why.c_str());
