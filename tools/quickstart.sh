@@ -4,6 +4,8 @@
 #   tools/quickstart.sh test                  installs what is missing, builds, runs every test
 #   tools/quickstart.sh serve [game options]  builds, starts tiletrio-service on 127.0.0.1 and the
 #                                             game talking to it (data under build/serve)
+#   tools/quickstart.sh web [--port N]        installs what is missing, builds the game for
+#                                             browsers and serves it on 127.0.0.1
 set -euo pipefail
 
 mode=${1:-play}
@@ -23,6 +25,16 @@ packages=(
     sox xvfb xauth
 )
 
+# The browser build: Debian's emscripten, the fonts subsetter, the source packages' tools and,
+# for its test, Chromium. Node.js and npm are taken as they are when present (the machine may
+# carry its own build of them), else from Debian.
+web_packages=(emscripten python3-fonttools dpkg-dev chromium)
+if [ "$mode" = web ] || [ "$mode" = test ]; then
+    packages+=("${web_packages[@]}")
+    command -v node > /dev/null || packages+=(nodejs)
+    command -v npm > /dev/null || packages+=(npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -40,6 +52,16 @@ else
 fi
 
 jobs=$(nproc)
+
+# Builds the web preset from the assets of the desktop build in build/$1.
+build_web() {
+    export NODE_PATH=/usr/share/nodejs
+    tools/web/fetch_sources.sh "$root/build/web-src"
+    cmake --preset web -DTT_HOST_ASSETS="$root/build/$1/assets"
+    cmake --build --preset web -j "$jobs"
+    (cd tools/web/browser_test && npm install --no-audit --no-fund --no-package-lock --silent)
+}
+
 case "$mode" in
     play)
         cmake --preset release
@@ -57,6 +79,17 @@ case "$mode" in
             cmake --build --preset asan-ubsan -j "$jobs"
             ctest --preset asan-ubsan -j "$jobs"
         fi
+        if [ "${TILETRIO_SKIP_WEB:-0}" != 1 ]; then
+            echo "Building the game for browsers and playing it in headless Chromium"
+            build_web dev
+            node tools/web/browser_test/play_test.mjs --dir "$root/build/web" --out "$root/build/web-test"
+        fi
+        ;;
+    web)
+        cmake --preset release
+        cmake --build --preset release -j "$jobs"
+        build_web release
+        exec node tools/web/serve.mjs --dir "$root/build/web" "$@"
         ;;
     serve)
         cmake --preset release
@@ -88,7 +121,7 @@ case "$mode" in
             "$root/build/release/tiletrio" --service "http://127.0.0.1:$port" --data-dir "$data/game" "$@"
         ;;
     *)
-        echo "usage: $0 play [game options] | test | serve [game options]" >&2
+        echo "usage: $0 play [game options] | test | serve [game options] | web [--port N]" >&2
         exit 2
         ;;
 esac

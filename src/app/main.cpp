@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
     const App::Options& opt = parsed.options;
 
     Engine::Log::SetLevel(opt.logLevel);
+#ifdef __EMSCRIPTEN__
+    // The page's package holds the assets; the save folder is kept in the browser's storage
+    // (mounted and read back by the page before main runs).
+    Engine::Paths::Configure("/assets", "/save");
+#else
     // The contact sheet plays levels: never in the player's own data folder.
     const std::string dataDir =
         opt.dataDir.empty() && !opt.contactSheet.empty() ? opt.contactSheet + "/data" : opt.dataDir;
@@ -110,6 +115,7 @@ int main(int argc, char** argv) {
         }
         if (lock == Lock::Unavailable) std::fprintf(stderr, "tiletrio: %s\n", why.c_str());
     }
+#endif
     Engine::Log::OpenFile(Engine::Paths::DataDir());
 
     // A windowless run has nobody to listen: keep the sound system quiet instead of probing
@@ -156,12 +162,16 @@ int main(int argc, char** argv) {
         App::RegisterScreens();
         app.Scenes().Register("Menu", [&opt](Engine::Scene& scene) { BuildMenuScene(scene, opt); });
         app.Scenes().LoadScene("Menu");
+#ifdef __EMSCRIPTEN__
+        app.RunInBrowser();
+#else
         if (!opt.contactSheet.empty()) {
             for (int i = 0; i < 600 && !GameClient::Client::IsInited(); ++i) app.Step();
             code = GameClient::Client::IsInited() ? App::WriteContactSheet(opt.contactSheet) : 1;
         } else {
             code = RunGame(app, opt);
         }
+#endif
     }
     app.SendApplicationQuit();
     GameClient::NativeModule::Install(nullptr);

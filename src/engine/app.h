@@ -86,6 +86,9 @@ public:
     // Runs frames until Quit: on the wall clock, or on virtual time when options say so.
     // `maxFrames` > 0 stops after that many frames.
     int Run(long maxFrames = 0);
+    // In a browser page: hands the frame loop to the browser (one frame per animation frame)
+    // and never returns; what the caller made on its stack lives on with the page.
+    [[noreturn]] void RunInBrowser();
     void Quit(int exitCode = 0);
     [[nodiscard]] bool QuitRequested() const { return quit_; }
     [[nodiscard]] int ExitCode() const { return exitCode_; }

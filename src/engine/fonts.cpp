@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/log.h"
+
+#include "engine/paths.h"
 
 namespace Engine {
 namespace {
@@ -16,6 +20,7 @@ constexpr size_t kMaxCachedRuns = 1024;
 // Emoji are drawn this much taller than the font size, like the CJK face's glyphs.
 constexpr float kEmojiHeight = 1.1f;
 
+#ifndef __EMSCRIPTEN__
 // The file and face index fontconfig gives for a family, or nothing when it falls back to
 // another family.
 bool Match(const char* family, bool bold, std::string& file, int& index) {
@@ -44,6 +49,7 @@ bool Match(const char* family, bool bold, std::string& file, int& index) {
     }
     return ok;
 }
+#endif
 
 }  // namespace
 
@@ -56,6 +62,22 @@ struct FaceFiles {
     std::string emoji;
 };
 
+#ifdef __EMSCRIPTEN__
+// The page carries its own faces, cut down to the game's characters at build time.
+const FaceFiles& FindFaceFiles() {
+    static const FaceFiles files = [] {
+        FaceFiles f;
+        const std::string dir = Paths::AssetsDir() + "/fonts/";
+        const char* scripts[2] = {"sc", "tc"};
+        for (int s = 0; s < 2; ++s) {
+            f.cjk[s] = {dir + scripts[s] + "-regular.otf", 0};
+            f.cjkBold[s] = {dir + scripts[s] + "-bold.otf", 0};
+        }
+        return f;
+    }();
+    return files;
+}
+#else
 const FaceFiles& FindFaceFiles() {
     static const FaceFiles files = [] {
         FaceFiles f;
@@ -71,6 +93,7 @@ const FaceFiles& FindFaceFiles() {
     }();
     return files;
 }
+#endif
 
 }  // namespace
 

@@ -1,4 +1,7 @@
+// The desktop transport: libcurl's multi interface, polled once a frame.
 #include "engine/http.h"
+
+#ifndef __EMSCRIPTEN__
 
 #include <curl/curl.h>
 
@@ -48,71 +51,6 @@ Http::~Http() {
     transfers_.clear();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
     curl_global_cleanup();
-}
-
-Http& Http::Ins() {
-    App& app = App::Ins();
-    if (auto* http = app.GetSystem<Http>()) return *http;
-    return *app.AddSystem<Http>();
-}
-
-bool Http::IsWebUrl(const std::string& url) {
-    auto starts = [&](std::string_view prefix) {
-        if (url.size() <= prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-        return true;
-    };
-    if (!starts("http://") && !starts("https://")) return false;
-    // No control characters or spaces anywhere in a link we hand on.
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7F;
-    });
-}
-
-std::string Http::UrlEncode(const HttpRequest::Fields& fields) {
-    std::string out;
-    for (const auto& [key, value] : fields) {
-        if (!out.empty()) out += '&';
-        char* k = curl_easy_escape(nullptr, key.data(), static_cast<int>(key.size()));
-        char* v = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
-        out += k ? k : "";
-        out += '=';
-        out += v ? v : "";
-        curl_free(k);
-        curl_free(v);
-    }
-    return out;
-}
-
-Http::RequestId Http::PostForm(const std::string& url, const HttpRequest::Fields& form,
-                               Callback onDone, float timeoutSeconds) {
-    HttpRequest r;
-    r.url = url;
-    r.method = "POST";
-    r.body = UrlEncode(form);
-    r.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-    r.timeoutSeconds = timeoutSeconds;
-    return Send(std::move(r), std::move(onDone));
-}
-
-Http::RequestId Http::PostRaw(const std::string& url, std::string body, HttpRequest::Fields headers,
-                              Callback onDone, float timeoutSeconds) {
-    HttpRequest r;
-    r.url = url;
-    r.method = "POST";
-    r.body = std::move(body);
-    r.headers = std::move(headers);
-    r.timeoutSeconds = timeoutSeconds;
-    return Send(std::move(r), std::move(onDone));
-}
-
-Http::RequestId Http::Get(const std::string& url, Callback onDone, float timeoutSeconds) {
-    HttpRequest r;
-    r.url = url;
-    r.timeoutSeconds = timeoutSeconds;
-    return Send(std::move(r), std::move(onDone));
 }
 
 Http::RequestId Http::Send(HttpRequest request, Callback onDone) {
@@ -232,3 +170,5 @@ void Http::Update() {
 }
 
 }  // namespace Engine
+
+#endif  // __EMSCRIPTEN__

@@ -80,7 +80,7 @@ public:
 
 protected:
     void Sample(float e) override {
-        T* target = gameObject()->GetComponent<T>();
+        T* target = gameObject()->template GetComponent<T>();
         if (!target) return;
         float a = Engine::Lerp(from, to, e);
         if constexpr (HasAlpha<T>) {
@@ -100,7 +100,7 @@ public:
 
 protected:
     void Sample(float e) override {
-        if (T* target = gameObject()->GetComponent<T>())
+        if (T* target = gameObject()->template GetComponent<T>())
             target->SetColor(Engine::Lerp(from, to, e));
     }
 };

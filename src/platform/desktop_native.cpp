@@ -15,6 +15,9 @@
 #include <random>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #ifdef TT_HAVE_LIBNOTIFY
 #include <libnotify/notify.h>
 #endif
@@ -541,6 +544,11 @@ bool DesktopNative::OpenLink(const std::string& url) {
         Engine::Log::Warning("[Desktop] refused to open a link that is not http or https");
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // In the page a link opens in a new tab, without a handle back to the game.
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+    return true;
+#else
     std::vector<char*> argv = {const_cast<char*>(options_.browser.c_str()),
                                const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
@@ -551,6 +559,7 @@ bool DesktopNative::OpenLink(const std::string& url) {
     }
     children_.push_back(pid);
     return true;
+#endif
 }
 
 void DesktopNative::Reap() {

@@ -1,0 +1,74 @@
+// What the browser test asks the page: where the tappable tiles are and how far the player
+// has come. Read-only; it changes nothing in the game.
+#ifdef __EMSCRIPTEN__
+
+#include <emscripten.h>
+#include <fmt/format.h>
+
+#include <string>
+
+#include "core/client.h"
+#include "engine/app.h"
+#include "engine/input.h"
+#include "engine/renderer.h"
+#include "level/level_module.h"
+#include "level_ui/block_item.h"
+#include "level_ui/game_board.h"
+
+namespace {
+
+// A point of the tile's body that a tap reaches (its centre may be under a neighbour's edge).
+bool TapPoint(const UI::BlockItem* tile, Engine::Vec2& out) {
+    const Engine::Vec3 c = tile->trsImg->position();
+    for (int d = 0; d <= 4; ++d)
+        for (int sy : {1, -1})
+            for (int sx : {1, -1}) {
+                Engine::Vec2 p{c.x + sx * d * 18.0f, c.y + sy * d * 18.0f};
+                if (Engine::Input::Raycast(p) == tile->trsImg.Get()) {
+                    out = p;
+                    return true;
+                }
+            }
+    return false;
+}
+
+std::string g_reply;  // kept until the next call, as the page reads it after the return
+
+}  // namespace
+
+extern "C" {
+
+// [{"kind": K, "x": X, "y": Y}, ...] in canvas pixels, for every tile a tap would take now.
+EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_tiles() {
+    g_reply = "[";
+    auto* board = UI::GameBoard::Ins();
+    auto* renderer = Engine::App::Ins().GetSystem<Engine::Renderer>();
+    if (board && renderer) {
+        bool first = true;
+        for (const UI::BlockItem* tile : board->listBlocks) {
+            Engine::Vec2 ref;
+            if (!tile || !tile->IsCanClick || !tile->blockData || !TapPoint(tile, ref)) continue;
+            Engine::Vec2 px = renderer->ReferenceToOutput(ref);
+            g_reply += fmt::format("{}{{\"kind\":{},\"x\":{:.1f},\"y\":{:.1f}}}", first ? "" : ",",
+                                   static_cast<int>(tile->blockData->Type), px.x, px.y);
+            first = false;
+        }
+    }
+    g_reply += "]";
+    return g_reply.c_str();
+}
+
+// {"level": N, "unlocked": M}: the level on the board and the highest level unlocked.
+EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_progress() {
+    auto* host = GameClient::Client::Ins();
+    int level = 0, unlocked = 0;
+    if (host && host->Level) {
+        level = host->Level->CurrentLevel;
+        unlocked = host->Level->UnlockMaxLevel;
+    }
+    g_reply = fmt::format("{{\"level\":{},\"unlocked\":{}}}", level, unlocked);
+    return g_reply.c_str();
+}
+}
+
+#endif  // __EMSCRIPTEN__

@@ -1,0 +1,176 @@
+// The web build played in headless Chromium as a phone would: it starts, level 1 is won by
+// touch taps on its tiles, the page is reloaded and the progress is still there, and nothing
+// was logged as an error. Also measures the download, the start time and the frame rate on the
+// densest level, and leaves screenshots in the output folder.
+//   node play_test.mjs [--dir build/web] [--out build/web-test]
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve, downloadSize } from '../serve.mjs';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const dir = resolve(arg('--dir', join(here, '..', '..', '..', 'build', 'web')));
+const out = resolve(arg('--out', join(dir, '..', 'web-test')));
+const densest = Number(arg('--densest', 188));
+mkdirSync(out, { recursive: true });
+
+function findChromium() {
+  if (process.env.CHROMIUM && existsSync(process.env.CHROMIUM)) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch { /* next */ }
+  }
+  throw new Error('no Chromium found on PATH (install Debian\'s chromium or set CHROMIUM)');
+}
+
+let failures = 0;
+let passes = 0;
+function check(ok, what) {
+  if (ok) passes++;
+  else failures++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function probe(page, name) {
+  return page.evaluate((fn) => {
+    if (typeof Module === 'undefined' || !Module.ccall || !Module.calledRun) return null;
+    return JSON.parse(Module.ccall(fn, 'string', [], []));
+  }, name);
+}
+
+async function waitFor(page, what, test, timeoutMs) {
+  const start = Date.now();
+  while (Date.now() - start < timeoutMs) {
+    const value = await test();
+    if (value) return value;
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// Canvas pixels to the page's CSS pixels, where touches land.
+async function toPage(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { x: r.left + (px * r.width) / c.width, y: r.top + (py * r.height) / c.height };
+  }, [x, y]);
+}
+
+// Taps three of a kind whenever it can, else the kind with most tiles free: level 1 never
+// fills the tray that way.
+async function playToWin(page, startLevel) {
+  for (let taps = 0; taps < 200; taps++) {
+    const progress = await probe(page, 'tiletrio_probe_progress');
+    if (progress && progress.unlocked > startLevel) return taps;
+    const tiles = await probe(page, 'tiletrio_probe_tiles');
+    if (!tiles || tiles.length === 0) {
+      await sleep(100);
+      continue;
+    }
+    const byKind = new Map();
+    for (const t of tiles) byKind.set(t.kind, [...(byKind.get(t.kind) || []), t]);
+    const kinds = [...byKind.values()].sort((a, b) => b.length - a.length);
+    const pick = kinds[0][0];
+    const p = await toPage(page, pick.x, pick.y);
+    await page.touchscreen.tap(p.x, p.y);
+    await sleep(450);  // the flight into the tray
+  }
+  throw new Error('level not won within 200 taps');
+}
+
+const { server, url } = await serve({ dir, quiet: true });
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  args: ['--disable-gpu', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         '--autoplay-policy=no-user-gesture-required'],
+});
+const errors = [];
+const figures = {};
+try {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+    if (process.env.TT_WEB_TEST_VERBOSE) console.log(`  [${m.type()}] ${m.text()}`);
+  });
+  page.on('pageerror', (e) => errors.push(String(e)));
+
+  figures.downloadBytes = await downloadSize(dir, ['tiletrio.html', 'tiletrio.js', 'tiletrio.wasm', 'tiletrio.data']);
+  check(figures.downloadBytes <= 10 * 1024 * 1024,
+        `download ${(figures.downloadBytes / 1048576).toFixed(2)} MiB compressed (at most 10)`);
+
+  // A first visit: an empty store.
+  const t0 = Date.now();
+  await page.goto(url);
+  await waitFor(page, 'the first tappable tile', async () => {
+    const tiles = await probe(page, 'tiletrio_probe_tiles');
+    return tiles && tiles.length > 0;
+  }, 30000);
+  figures.firstInteractiveMs = Date.now() - t0;
+  check(figures.firstInteractiveMs <= 3000, `first interactive frame after ${figures.firstInteractiveMs} ms (at most 3000)`);
+  await sleep(800);  // the fly-in
+  await page.screenshot({ path: join(out, 'first_screen.png') });
+
+  const before = await probe(page, 'tiletrio_probe_progress');
+  check(before.level === 1 && before.unlocked === 1, `a new player starts on level 1 (${JSON.stringify(before)})`);
+  const taps = await playToWin(page, 1);
+  check(true, `level 1 won with ${taps} touch taps`);
+  await sleep(1500);  // the save is stored, the next screen opens
+  await page.screenshot({ path: join(out, 'after_win.png') });
+
+  // Progress survives a reload.
+  await page.reload();
+  const after = await waitFor(page, 'the game after the reload', async () => {
+    const p = await probe(page, 'tiletrio_probe_progress');
+    return p && p.level > 0 ? p : null;
+  }, 30000);
+  check(after.unlocked >= 2, `after a reload level ${after.unlocked} is still unlocked (${JSON.stringify(after)})`);
+  await sleep(1200);
+  await page.screenshot({ path: join(out, 'after_reload.png') });
+
+  // Steady frames on the densest level.
+  const dense = await context.newPage();
+  dense.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  dense.on('pageerror', (e) => errors.push(String(e)));
+  await dense.goto(`${url}?level=${densest}`);
+  await waitFor(dense, `level ${densest}`, async () => {
+    const tiles = await probe(dense, 'tiletrio_probe_tiles');
+    return tiles && tiles.length > 0;
+  }, 30000);
+  await sleep(1500);  // past the fly-in
+  figures.denseFps = await dense.evaluate(() => new Promise((done) => {
+    let frames = 0;
+    const start = performance.now();
+    const tick = (now) => {
+      frames++;
+      if (now - start < 3000) requestAnimationFrame(tick);
+      else done((frames * 1000) / (now - start));
+    };
+    requestAnimationFrame(tick);
+  }));
+  await dense.screenshot({ path: join(out, `level_${densest}.png`) });
+  console.log(`info frame rate on level ${densest}: ${figures.denseFps.toFixed(1)} per second`);
+
+  check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+} catch (e) {
+  check(false, e.message);
+} finally {
+  await browser.close();
+  server.close();
+}
+writeFileSync(join(out, 'figures.json'), JSON.stringify(figures, null, 2));
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
