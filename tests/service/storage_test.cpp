@@ -168,6 +168,18 @@ TEST(StorageTest, ContractOnPostgres) {
     if (!pg.ok()) GTEST_SKIP() << "PostgreSQL could not start here: " << pg.error();
     auto s = Storage::Postgres(pg.ConnInfo(), 2);
     Contract(*s);
+
+    // Log entries by day received; a whole day goes by dropping its partition.
+    constexpr int64_t t = 1790000000, d = t / 86400;
+    s->MaintainPartitions(t);
+    s->MaintainPartitions(t);  // again: nothing new
+    EXPECT_EQ(s->EventPartitions(), (std::vector<int64_t>{d, d + 1, d + 2}));
+    s->AddLogs({{"open", "p1", t, "", "{}"}}, std::nullopt, t);
+    s->AddLogs({{"open", "p2", t, "", "{}"}}, std::nullopt, t + 86400);
+    EXPECT_EQ(s->PurgeEvents((d + 1) * 86400), 1);
+    EXPECT_EQ(s->EventPartitions(), (std::vector<int64_t>{d + 1, d + 2}));
+    EXPECT_EQ(s->CountEvents("p1"), 0);
+    EXPECT_EQ(s->CountEvents("p2"), 1);
     // A second process on the same database finds the schema in place.
     auto second = Storage::Postgres(pg.ConnInfo(), 1);
     EXPECT_EQ(second->SchemaVersion(), Service::kSchemaVersion);

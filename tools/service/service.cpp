@@ -199,6 +199,7 @@ JObjectPtr ProductJson(const Product& p) {
 Server::Server(Storage& storage, Options options)
     : storage_(storage), options_(std::move(options)) {
     dummyHash_ = Security::HashPassword(Security::RandomHex(16), options_.argon2);
+    storage_.MaintainPartitions(Now());
     Routes();
 }
 
@@ -310,6 +311,7 @@ void Server::Routes() {
 void Server::MaybePurge(int64_t now) {
     int64_t last = lastPurge_.load();
     if (now - last < 3600 || !lastPurge_.compare_exchange_strong(last, now)) return;
+    storage_.MaintainPartitions(now);
     int64_t gone = storage_.PurgeEvents(now - options_.retentionDays * 86400);
     if (gone > 0)
         std::fprintf(stderr, "[service] dropped %lld old log entries\n",

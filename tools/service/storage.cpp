@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -18,9 +19,7 @@ constexpr std::string_view kSchemaV1[] = {
     "CREATE TABLE sessions (sid TEXT PRIMARY KEY, app_id TEXT NOT NULL, udid TEXT NOT NULL,"
     " pkg_type TEXT NOT NULL, pkg_version TEXT NOT NULL, info TEXT NOT NULL,"
     " started BIGINT NOT NULL, last_seen BIGINT NOT NULL)",
-    "CREATE TABLE events (id {id}, day BIGINT NOT NULL, received BIGINT NOT NULL,"
-    " sid TEXT NOT NULL, type TEXT NOT NULL, etime BIGINT NOT NULL, uid TEXT NOT NULL,"
-    " body TEXT NOT NULL)",
+    "{events}",
     "CREATE INDEX events_day ON events (day)",
     "CREATE INDEX events_sid ON events (sid)",
     "CREATE TABLE config (app_id TEXT NOT NULL, scope TEXT NOT NULL, key TEXT NOT NULL,"
@@ -56,8 +55,21 @@ constexpr std::string_view kSchemaV1[] = {
     " uid TEXT NOT NULL, body TEXT NOT NULL, created BIGINT NOT NULL)",
 };
 
+// Log entries; on PostgreSQL one partition per day received (see MaintainPartitions), with a
+// default partition for a day whose partition is not there yet.
+constexpr std::string_view kEventsColumns =
+    "day BIGINT NOT NULL, received BIGINT NOT NULL, sid TEXT NOT NULL, type TEXT NOT NULL,"
+    " etime BIGINT NOT NULL, uid TEXT NOT NULL, body TEXT NOT NULL";
+
 std::string ForDialect(std::string_view sql, Dialect d) {
     std::string out(sql);
+    if (out == "{events}") {
+        if (d == Dialect::Sqlite)
+            return "CREATE TABLE events (id INTEGER PRIMARY KEY AUTOINCREMENT, " +
+                   std::string(kEventsColumns) + ")";
+        return "CREATE TABLE events (id BIGSERIAL, " + std::string(kEventsColumns) +
+               ", PRIMARY KEY (id, day)) PARTITION BY RANGE (day)";
+    }
     auto replace = [&](std::string_view token, std::string_view with) {
         for (size_t at; (at = out.find(token)) != std::string::npos;)
             out.replace(at, token.size(), with);
@@ -151,8 +163,11 @@ void Storage::Migrate(Conn& c) {
     if (version > kSchemaVersion)
         throw Sql::Error("the database has schema version " + std::to_string(version) +
                          ", newer than this service (" + std::to_string(kSchemaVersion) + ")");
-    if (version < 1)
+    if (version < 1) {
         for (std::string_view sql : kSchemaV1) c.Exec(ForDialect(sql, c.dialect()));
+        if (c.dialect() == Dialect::Postgres)
+            c.Exec("CREATE TABLE events_default PARTITION OF events DEFAULT");
+    }
     // Later versions add their steps here, each guarded by `version < N`.
     if (r.rows.empty())
         c.Exec("INSERT INTO schema_version (version) VALUES (?)", {int64_t{kSchemaVersion}});
@@ -207,9 +222,68 @@ int64_t Storage::CountEvents(const std::string& sid) {
     return r.rows[0].Int(0);
 }
 
+namespace {
+// Partition names are made here from day numbers only, never from input (DDL takes no bound
+// values).
+std::string DayPartition(int64_t day) {
+    return "events_d" + std::to_string(day);
+}
+// The day partitions that exist, by day.
+std::vector<int64_t> DayPartitions(Conn& c) {
+    Result r = c.Exec(
+        "SELECT k.relname FROM pg_inherits i JOIN pg_class k ON k.oid = i.inhrelid"
+        " JOIN pg_class p ON p.oid = i.inhparent WHERE p.relname = 'events'");
+    std::vector<int64_t> days;
+    for (const auto& row : r.rows) {
+        std::string name = row.Str(0), digits = name.substr(std::min<size_t>(8, name.size()));
+        if (name.rfind("events_d", 0) == 0 && !digits.empty() &&
+            digits.find_first_not_of("0123456789") == std::string::npos)
+            days.push_back(std::stoll(digits));
+    }
+    return days;
+}
+}  // namespace
+
+void Storage::MaintainPartitions(int64_t now) {
+    if (dialect_ != Dialect::Postgres) return;
+    Lease c(*this);
+    int64_t today = now / 86400;
+    std::vector<int64_t> have = DayPartitions(*c);
+    for (int64_t day = today; day <= today + 2; ++day) {
+        if (std::find(have.begin(), have.end(), day) != have.end()) continue;
+        try {
+            c->Exec("CREATE TABLE IF NOT EXISTS " + DayPartition(day) +
+                    " PARTITION OF events FOR VALUES FROM (" + std::to_string(day) + ") TO (" +
+                    std::to_string(day + 1) + ")");
+        } catch (const Sql::Error&) {
+            // Rows of that day already sit in the default partition (it was not made in time);
+            // they stay there and go by the row-wise retention.
+        }
+    }
+}
+
+std::vector<int64_t> Storage::EventPartitions() {
+    if (dialect_ != Dialect::Postgres) return {};
+    Lease c(*this);
+    std::vector<int64_t> days = DayPartitions(*c);
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
 int64_t Storage::PurgeEvents(int64_t before) {
     Lease c(*this);
-    return c->Exec("DELETE FROM events WHERE received < ?", {before}).changes;
+    int64_t gone = 0;
+    if (dialect_ == Dialect::Postgres)
+        // Whole days go by dropping their partition, which costs nothing like a DELETE.
+        for (int64_t day : DayPartitions(*c))
+            if ((day + 1) * 86400 <= before) {
+                gone += c->Exec("SELECT COUNT(*) FROM " + DayPartition(day)).rows[0].Int(0);
+                c->Exec("DROP TABLE " + DayPartition(day));
+            }
+    // The day bound lets the index (and on PostgreSQL partition pruning) skip the later days.
+    return gone +
+           c->Exec("DELETE FROM events WHERE day <= ? AND received < ?", {before / 86400, before})
+               .changes;
 }
 
 // ---- configuration --------------------------------------------------------------------------

@@ -90,8 +90,13 @@ public:
     // The app a session belongs to ("" when unknown).
     std::string SessionApp(const std::string& sid);
     int64_t CountEvents(const std::string& sid = "");
-    // Drops log entries received before `before`; gives how many went.
+    // Drops log entries received before `before`; gives how many went. On PostgreSQL whole
+    // days go by dropping their partition.
     int64_t PurgeEvents(int64_t before);
+    // PostgreSQL: makes the day partitions of today and the next two days (nothing on SQLite).
+    void MaintainPartitions(int64_t now);
+    // PostgreSQL: the days that have a partition, ascending.
+    std::vector<int64_t> EventPartitions();
 
     // ---- configuration ("remote" is sent to the game, "service" steers the service itself)
     void SetConfig(const std::string& appId, const std::string& scope, const std::string& key,
