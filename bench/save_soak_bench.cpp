@@ -107,7 +107,7 @@ void BM_KillDuringSaves(benchmark::State& state) {
     const int kills = EnvInt("TT_SOAK_KILLS", 200);
     const unsigned seed = static_cast<unsigned>(EnvInt("TT_SOAK_SEED", 1));
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
 
     const std::string data =
         (fs::temp_directory_path() / ("tt_save_soak_" + std::to_string(::getpid()))).string();
@@ -115,7 +115,7 @@ void BM_KillDuringSaves(benchmark::State& state) {
     fs::create_directories(data);
 
     int committed = 0, goldId = -1, torn = 0, behind = 0, refusedStarts = 0, commits = 0;
-    int leftTemporaries = 0, maxLeft = 0;
+    int leftTemporaries = 0, maxLeft = 0, playingKills = 0;
     for (auto _ : state) {
         for (int i = 0; i < kills; ++i) {
             int fds[2];
@@ -129,13 +129,20 @@ void BM_KillDuringSaves(benchmark::State& state) {
                 PlayAndSave(data, fds[1]);
             }
             ::close(fds[1]);
+            // One kill in four lands anywhere, start-up included; the others while it plays.
+            std::vector<int> values;
+            if (rng() % 4 != 0) {
+                int first = 0;
+                if (::read(fds[0], &first, sizeof first) == static_cast<ssize_t>(sizeof first))
+                    values.push_back(first);
+                ++playingKills;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
             if (WIFEXITED(status)) ++refusedStarts;  // it ended by itself: lock or start-up
             // Everything it wrote before it died.
-            std::vector<int> values;
             int v = 0;
             while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v))
                 values.push_back(v);
@@ -176,10 +183,11 @@ void BM_KillDuringSaves(benchmark::State& state) {
     fs::remove_all(data);
 
     std::fprintf(stderr,
-                 "save soak: %d kills (seed %u), %d saves seen, %d coins committed, torn %d, "
-                 "behind %d, refused starts %d, kills leaving a temporary %d, most left %d\n",
-                 kills, seed, commits, committed, torn, behind, refusedStarts, leftTemporaries,
-                 maxLeft);
+                 "save soak: %d kills (seed %u; %d while playing), %d saves seen, %d coins "
+                 "committed, torn %d, behind %d, refused starts %d, kills leaving a temporary %d, "
+                 "most left %d\n",
+                 kills, seed, playingKills, commits, committed, torn, behind, refusedStarts,
+                 leftTemporaries, maxLeft);
     state.counters["kills"] = kills;
     state.counters["saves_seen"] = commits;
     state.counters["coins_committed"] = committed;
