@@ -141,8 +141,32 @@ try {
   await sleep(1200);
   await page.screenshot({ path: join(out, 'after_reload.png') });
 
-  // Steady frames on the densest level.
-  const dense = await context.newPage();
+  // A second tab of the same game waits; taking over moves the progress with it and stops the
+  // first tab, so two tabs never store over each other.
+  const second = await context.newPage();
+  second.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  second.on('pageerror', (e) => errors.push(String(e)));
+  await second.goto(url);
+  await second.waitForSelector('#tabs-here', { state: 'visible', timeout: 30000 });
+  const secondStarted = await second.evaluate(() => typeof Module !== 'undefined' && !!Module.calledRun);
+  check(!secondStarted, 'a second tab waits while the first one plays');
+  await second.tap('#tabs-here');
+  const moved = await waitFor(second, 'the second tab to take over', async () => {
+    const p = await probe(second, 'tiletrio_probe_progress');
+    return p && p.level > 0 ? p : null;
+  }, 30000);
+  check(moved.unlocked >= 2, `the tab that takes over has the progress (${JSON.stringify(moved)})`);
+  const firstStopped = await page.isVisible('#tabs-text');
+  check(firstStopped, 'the first tab stops and says the game moved');
+  await page.screenshot({ path: join(out, 'moved_tab.png') });
+  await page.close();
+  await second.close();
+
+  // Steady frames on the densest level, in a browser profile of its own.
+  const denseContext = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+  });
+  const dense = await denseContext.newPage();
   dense.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   dense.on('pageerror', (e) => errors.push(String(e)));
   await dense.goto(`${url}?level=${densest}`);
