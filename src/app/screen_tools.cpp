@@ -77,8 +77,10 @@ void RegisterScreens() {
 
 const std::set<std::string>& PendingScreens() {
     static const std::set<std::string> pending = {
-        "UI/Menu/GuideDialog",     "UI/Menu/LuckyTurnDialog", "UI/Menu/MainBoard",
-        "UI/Menu/PiggyBankDialog", "UI/Menu/ShopDialog",
+        "UI/Menu/LuckyTurnDialog",
+        "UI/Menu/MainBoard",
+        "UI/Menu/PiggyBankDialog",
+        "UI/Menu/ShopDialog",
     };
     return pending;
 }

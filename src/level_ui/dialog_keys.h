@@ -6,7 +6,6 @@
 
 namespace UI {
 
-inline constexpr CoreUI::ScreenKey<> kGuideDialog{"UI/Menu/GuideDialog"};
 inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"};
 
 }  // namespace UI

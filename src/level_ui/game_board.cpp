@@ -15,6 +15,7 @@
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
 #include "level_ui/dialog_keys.h"
+#include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "meta/coin_diamond.h"
 #include "meta/game_module.h"
@@ -381,7 +382,23 @@ void GameBoard::ChangeWallPaperInGame(int index, bool reset) {
 }
 
 void GameBoard::OpenGuideDialog() {
-    CoreUI::Show(kGuideDialog);
+    LevelModule* lv = Level();
+    const GameClient::ClientConfig* config = Config();
+    if (!lv) return;
+    const int level = lv->CurrentLevel;
+    const int unlocked = lv->UnlockMaxLevel;
+    // A first visit is read from the progress: the guide comes back until the level is won.
+    const int back = config ? config->back_rune_unlock : 3;
+    const int seek = config ? config->seek_rune_unlock : 5;
+    const int transform = config ? config->transform_rune_unlock : 8;
+    if (level == 1 && unlocked <= 1)
+        GuideDialog::Show(GuideType::FirstLevel, false);
+    else if (level == back && back >= unlocked)
+        GuideDialog::Show(GuideType::Revoke, false);
+    else if (level == seek && seek >= unlocked)
+        GuideDialog::Show(GuideType::Magic, false);
+    else if (level == transform && transform >= unlocked)
+        GuideDialog::Show(GuideType::Shuffling, false);
 }
 
 // ---- events ------------------------------------------------------------------------------------
@@ -442,7 +459,7 @@ void GameBoard::BtnPause() {
 }
 
 void GameBoard::BtnRule() {
-    CoreUI::Show(kGuideDialog);
+    GuideDialog::Show(GuideType::FirstLevel, true);
 }
 
 void GameBoard::OnBankBtnClick() {

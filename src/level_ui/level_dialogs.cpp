@@ -17,6 +17,7 @@
 #include "engine/tween.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
+#include "level_ui/guide.h"
 #include "level_ui/level_flow.h"
 #include "level_ui/level_screen.h"
 #include "meta/game_module.h"
@@ -586,7 +587,7 @@ void GamePauseDialog::BtnADs() {
 
 void GamePauseDialog::BtnRule() {
     if (closed || videoRunning) return;
-    if (CoreUI::ScreenRegistry::Has("UI/Menu/GuideDialog")) OpenOverlay("UI/Menu/GuideDialog");
+    GuideDialog::Show(GuideType::FirstLevel, true);
 }
 
 // ---- level-start card

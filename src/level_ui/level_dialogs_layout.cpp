@@ -3,6 +3,7 @@
 #include "engine/slider.h"
 #include "engine/sprite.h"
 #include "engine/toggle.h"
+#include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "ui/audio_manager.h"
 #include "ui/screen_registry.h"
@@ -331,6 +332,7 @@ void RegisterLevelDialogs() {
     ScreenRegistry::Register(BuyPropDialog::kPath, BuildBuyPropDialog);
     ScreenRegistry::Register(ItemTipDialog::kPath, BuildItemTipDialog);
     RegisterCurrencyDialogs();
+    RegisterGuideDialog();
 }
 
 }  // namespace UI

@@ -21,6 +21,7 @@
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
 #include "level_ui/game_board.h"
+#include "level_ui/guide.h"
 #include "level_ui/level_screen.h"
 #include "meta/bag_module.h"
 #include "meta/game_module.h"
@@ -122,9 +123,17 @@ public:
         return board;
     }
     // Runs frames until the level clock has started (the fly-in is over).
+    // A guide that opens by itself at the end (first visits of level 1 and of the props' unlock
+    // levels) is closed as a player would, unless `keepGuide`.
     void FlyIn() {
-        for (int i = 0; i < 600 && !level->IsLevelStart; ++i) app.Step();
-        ASSERT_TRUE(level->IsLevelStart);
+        for (int i = 0; i < 600 && !level->IsLevelStart && !UI::GuideDialog::Ins(); ++i) app.Step();
+        if (UI::GuideDialog::Ins() && !keepGuide) {
+            UI::ModMenu::Ins()->Back(true);
+            app.Step();
+        }
+        if (!keepGuide) {
+            ASSERT_TRUE(level->IsLevelStart);
+        }
         app.Step();
     }
     GameBoard* OpenAndFlyIn(int lv) {
@@ -199,6 +208,7 @@ public:
     std::vector<std::string> log;
     LevelModule* level = nullptr;
     GameBoard* board = nullptr;
+    bool keepGuide = false;
 };
 
 }  // namespace BoardTest

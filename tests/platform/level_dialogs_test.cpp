@@ -5,10 +5,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "level_ui/board_fixture.h"
+#include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
@@ -283,7 +285,8 @@ TEST_F(DialogTest, WinStarsFollowTheTimeLeft) {
         app.Advance(2.0f);
         EXPECT_EQ(Open<GameWinDialog>(), nullptr);
         EXPECT_EQ(static_cast<int>(level->CurrentLevel), 2);
-        UI::ModMenu::Ins()->Back(true);  // the board, for the next case
+        level->ResetLevel("MainBoard");  // leave the board, for the next case
+        UI::ModMenu::Ins()->Back(true);
         app.Step();
     }
 }
@@ -308,6 +311,7 @@ TEST_F(DialogTest, TheRatingPromptComesOnceInTheGamesLife) {
         }
         Press(win, "Content/BtnRePlay");
         app.Advance(2.0f);
+        level->ResetLevel("MainBoard");
         UI::ModMenu::Ins()->Back(true);
         app.Step();
     }
@@ -409,6 +413,70 @@ TEST_F(DialogTest, VideoForCoinsGivesOnceAndFliesCoinsToTheBar) {
         1);
 }
 
+TEST_F(DialogTest, GuidesOpenOnFirstVisitsWithTheirDemonstration) {
+    keepGuide = true;
+    struct Case {
+        int level, unlocked;
+        std::optional<UI::GuideType> guide;
+    };
+    const Case cases[] = {
+        {1, 1, UI::GuideType::FirstLevel}, {2, 2, std::nullopt},
+        {3, 3, UI::GuideType::Revoke},     {3, 4, std::nullopt},
+        {5, 5, UI::GuideType::Magic},      {8, 8, UI::GuideType::Shuffling},
+    };
+    for (const Case& c : cases) {
+        level->UnlockMaxLevel = c.unlocked;
+        BoardFixture::Open(c.level);
+        for (int i = 0; i < 600 && !level->IsLevelStart && !UI::GuideDialog::Ins(); ++i) app.Step();
+        app.Step();
+        auto* guide = UI::GuideDialog::Ins();
+        if (!c.guide) {
+            EXPECT_EQ(guide, nullptr) << c.level << "/" << c.unlocked;
+        } else {
+            ASSERT_NE(guide, nullptr) << c.level << "/" << c.unlocked;
+            EXPECT_EQ(guide->shown, *c.guide);
+            EXPECT_FALSE(guide->IsManual);
+            EXPECT_FALSE(level->IsLevelStart) << "the level clock stands while it is open";
+            UI::Guide* demo = guide->Guides[static_cast<size_t>(*c.guide) - 1].Get();
+            EXPECT_FALSE(demo->shipped) << "no close control before the demonstration shows";
+            app.Advance(1.6f);
+            EXPECT_TRUE(demo->shipped);
+            Press(guide, "CloseMask");
+            app.Step();
+            EXPECT_EQ(UI::GuideDialog::Ins(), nullptr);
+            EXPECT_TRUE(level->IsLevelStart);
+        }
+        level->ResetLevel("MainBoard");
+        UI::ModMenu::Ins()->Back(true);
+        app.Step();
+    }
+}
+
+TEST_F(DialogTest, RulesFromThePauseWalkThroughFourGuides) {
+    OpenAndFlyIn(2);
+    Click(board->gameObject()->Find("trsTopUI/BtnPause"));
+    app.Advance(0.5f);
+    auto* pause = Open<UI::GamePauseDialog>();
+    ASSERT_NE(pause, nullptr);
+    Press(pause, "Content/BtnRule");
+    app.Advance(0.5f);
+    auto* guide = UI::GuideDialog::Ins();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->IsManual);
+    const UI::GuideType walk[] = {UI::GuideType::FirstLevel, UI::GuideType::Revoke,
+                                  UI::GuideType::Magic, UI::GuideType::Shuffling};
+    for (UI::GuideType t : walk) {
+        ASSERT_EQ(UI::GuideDialog::Ins(), guide);
+        EXPECT_EQ(guide->shown, t);
+        app.Advance(0.8f);
+        Press(guide, "NextMask");
+    }
+    app.Step();
+    EXPECT_EQ(UI::GuideDialog::Ins(), nullptr) << "the fourth Next closes";
+    EXPECT_EQ(Open<UI::GamePauseDialog>(), pause) << "back on the pause dialog";
+    EXPECT_FALSE(level->IsLevelStart) << "still paused";
+}
+
 // Every dialog drawn over a real board in the three languages: its buttons are drawn (none
 // hidden under the board). With TT_SHOTS_DIR set, full-size frames are written for looking at.
 class DialogShotsTest : public DialogTest {
@@ -420,6 +488,7 @@ protected:
 };
 
 TEST_F(DialogShotsTest, DialogsDrawOverTheBoard) {
+    Client::Ins()->Game->IsAlreadyPraise = true;  // no rating prompt over the pictures
     level->UnlockMaxLevel = 6;
     OpenAndFlyIn(6);
     struct Shot {
@@ -435,6 +504,8 @@ TEST_F(DialogShotsTest, DialogsDrawOverTheBoard) {
         {"BuyPropDialog", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); }},
         {"ItemTipDialog", [] { UI::ItemTipDialog::Show(3); }},
         {"AddDiamondDialog", [] { UI::AddDiamondDialog::Show(); }},
+        {"GuideDialog_FirstLevel", [] { UI::GuideDialog::Show(UI::GuideType::FirstLevel, true); }},
+        {"GuideDialog_Magic", [] { UI::GuideDialog::Show(UI::GuideType::Magic, true); }},
     };
     using CorePlugin::Localization::Localization;
     for (LanguageEnum lang : {LanguageEnum::en, LanguageEnum::zh, LanguageEnum::zht}) {
@@ -445,7 +516,7 @@ TEST_F(DialogShotsTest, DialogsDrawOverTheBoard) {
         for (const Shot& shot : shots) {
             const size_t before = log.size();
             shot.open();
-            app.Advance(2.0f);
+            app.Advance(1.2f);
             auto* renderer = Engine::Renderer::Ins();
             ASSERT_NE(renderer, nullptr);
             renderer->DrawFrame();

@@ -1,0 +1,509 @@
+#include "level_ui/guide.h"
+
+#include <string>
+
+#include "core/client.h"
+#include "engine/input.h"
+#include "engine/rect_mask.h"
+#include "engine/rect_transform.h"
+#include "engine/sprite.h"
+#include "engine/tween.h"
+#include "level/level_module.h"
+#include "level_ui/game_board.h"
+#include "level_ui/level_dialogs.h"
+#include "ui/localized_dict.h"
+#include "ui/screen_registry.h"
+#include "ui/ui_helpers.h"
+#include "ui/ui_kit.h"
+#include "ui/ui_mod.h"
+
+namespace UI {
+
+using Engine::GameObject;
+using Engine::Vec2;
+using Engine::Vec3;
+
+namespace {
+
+constexpr Engine::Color kGrey = Engine::Color::Hex(0x9A9A9A);
+
+}  // namespace
+
+const char* GuideText(GuideType type) {
+    switch (type) {
+        case GuideType::Revoke:
+            return "UI_GUIDEDIALOG_ONUISHOWARGS_1";
+        case GuideType::Magic:
+            return "UI_GUIDEDIALOG_ONUISHOWARGS_2";
+        case GuideType::Shuffling:
+            return "UI_GUIDEDIALOG_ONUISHOWARGS_3";
+        default:
+            return "UI_GUIDEDIALOG_ONUISHOWARGS";
+    }
+}
+
+// ---- sample tiles -------------------------------------------------------------------------------
+
+void GuideItem::Record() {
+    trsPreParent = gameObject()->Parent();
+    PrePosition = gameObject()->localPosition();  // the dialog pops in: keep it local
+    if (imgBG) PreScale = imgBG->gameObject()->localScale();
+    index = gameObject()->SiblingIndex();
+}
+
+void GuideItem::SetState(bool full) {
+    if (isFirst) {
+        flag = full;
+        isFirst = false;
+    }
+    const Engine::Color c = full ? Engine::Color::White() : kGrey;
+    if (imgBG) imgBG->SetColor(c);
+    if (imgIcon) imgIcon->SetColor(c);
+}
+
+void GuideItem::Reset() {
+    Engine::DOKill(gameObject());
+    if (imgBG) Engine::DOKill(imgBG->gameObject());
+    if (trsPreParent) gameObject()->SetParent(trsPreParent.Get(), true);
+    gameObject()->SetLocalPosition(PrePosition);
+    if (imgBG) imgBG->gameObject()->SetLocalScale(PreScale);
+    const bool initial = flag;
+    SetState(initial);
+    gameObject()->SetSiblingIndex(index);
+}
+
+void GuideItem::Destroy() {
+    if (imgBG) Engine::DOScale(imgBG->gameObject(), 0.0f, 0.2f);
+}
+
+void GuideItem::MovePrePos() {
+    Engine::Ref<GuideItem> self(this);
+    if (trsPreParent) gameObject()->SetParent(trsPreParent.Get(), true);
+    Engine::DOLocalMove(gameObject(), PrePosition, 0.5f).OnComplete([self] {
+        GuideItem* item = self.Get();
+        if (!item) return;
+        item->gameObject()->SetSiblingIndex(item->index);
+        item->SetState(item->flag);
+    });
+}
+
+// ---- one demonstration
+// ----------------------------------------------------------------------------
+
+GuideItem* Guide::F1(int i) const {
+    const auto& list = FloorBlocks[0];
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].Get()
+                                                       : nullptr;
+}
+
+GuideItem* Guide::F2(int i) const {
+    const auto& list = FloorBlocks[1];
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)].Get()
+                                                       : nullptr;
+}
+
+void Guide::ToSlot(GuideItem* item, int slot) {
+    if (!item || !trsStoreParent || slot >= static_cast<int>(trsStore.size())) return;
+    // In the store's own space: the dialog may still be sliding in.
+    item->gameObject()->SetParent(trsStoreParent.Get(), true);
+    Engine::DOLocalMove(item->gameObject(), trsStore[static_cast<size_t>(slot)]->localPosition(),
+                        0.5f);
+}
+
+void Guide::Press(GameObject* button, Engine::Text* counter, const char* count) {
+    if (counter) counter->SetText(count);
+    if (!button) return;
+    if (auto* img = button->GetComponent<Engine::Image>()) {
+        Engine::DOTween::Sequence()
+            .Append(Engine::DOColor(img, kGrey, 0.2f))
+            .Append(Engine::DOColor(img, Engine::Color::White(), 0.2f))
+            .SetTarget(button);
+    }
+    Engine::DOTween::Sequence()
+        .Append(Engine::DOScale(button, 1.1f, 0.2f))
+        .Append(Engine::DOScale(button, 1.0f, 0.2f))
+        .SetTarget(button);
+}
+
+void Guide::StartGuide(GuideType type, bool isManual) {
+    Stop();
+    shipped = isManual;
+    if (goMask) goMask->SetActive(!isManual);
+    if (goClose) goClose->SetActive(isManual);
+    if (goDes) goDes->SetActive(isManual);
+    for (Engine::Text* t : {txt_Prop_Revoke.Get(), txt_Prop_Magic.Get(), txt_Prop_Shuffling.Get()})
+        if (t) t->SetText("10");
+    for (int f = 0; f < 4; ++f)
+        for (auto& item : FloorBlocks[static_cast<size_t>(f)])
+            if (item) item->SetState(f % 2 == 1);
+    switch (type) {
+        case GuideType::FirstLevel:
+            running_ = StartCoroutine(Guide_FirstLevel());
+            break;
+        case GuideType::Revoke:
+            running_ = StartCoroutine(Guide_Revoke());
+            break;
+        case GuideType::Magic:
+            running_ = StartCoroutine(Guide_Magic());
+            break;
+        case GuideType::Shuffling:
+            running_ = StartCoroutine(Guide_Shuffling());
+            break;
+    }
+}
+
+void Guide::Stop() {
+    StopCoroutine(running_);
+    running_ = {};
+    Reset();
+}
+
+void Guide::Ship() {
+    shipped = true;
+    if (goMask) goMask->SetActive(false);
+    if (goClose) goClose->SetActive(true);
+    if (goDes) goDes->SetActive(true);
+}
+
+void Guide::Reset() {
+    Ship();
+    for (Engine::Text* t : {txt_Prop_Revoke.Get(), txt_Prop_Magic.Get(), txt_Prop_Shuffling.Get()})
+        if (t) t->SetText("10");
+    if (Floors.empty()) {
+        for (int f = 0; f < 2; ++f)
+            for (auto& item : FloorBlocks[static_cast<size_t>(f)])
+                if (item) item->Reset();
+        return;
+    }
+    const Vec3 places[4] = {{0, 0, 0}, {0, 0, 0}, {0, 630, 0}, {630, 0, 0}};
+    for (size_t i = 0; i < Floors.size() && i < 4; ++i)
+        if (GameObject* floor = Floors[i].Get()) {
+            Engine::DOKill(floor);
+            floor->SetLocalPosition(places[i]);
+        }
+}
+
+Engine::Routine Guide::Guide_FirstLevel() {
+    using Engine::WaitForSeconds;
+    for (;;) {
+        ToSlot(F2(6), 0);
+        co_await WaitForSeconds(0.3f);
+        ToSlot(F2(7), 1);
+        co_await WaitForSeconds(0.3f);
+        ToSlot(F2(8), 2);
+        co_await WaitForSeconds(0.5f);
+        for (int i : {6, 7, 8})
+            if (GuideItem* it = F2(i)) it->Destroy();
+        co_await WaitForSeconds(0.25f);
+        Ship();
+        co_await WaitForSeconds(0.5f);
+        ToSlot(F2(1), 0);
+        co_await WaitForSeconds(0.3f);
+        ToSlot(F2(3), 1);
+        co_await WaitForSeconds(0.3f);
+        ToSlot(F2(9), 2);
+        co_await WaitForSeconds(0.5f);
+        for (int i : {1, 3, 9})
+            if (GuideItem* it = F2(i)) it->Destroy();
+        co_await WaitForSeconds(0.5f);
+        ToSlot(F2(0), 0);
+        for (int i : {0, 1, 7, 8})
+            if (GuideItem* it = F1(i)) it->SetState(true);
+        co_await WaitForSeconds(0.3f);
+        ToSlot(F1(1), 1);
+        co_await WaitForSeconds(0.3f);
+        ToSlot(F1(7), 2);
+        co_await WaitForSeconds(0.5f);
+        for (GuideItem* it : {F2(0), F1(1), F1(7)})
+            if (it) it->Destroy();
+        co_await WaitForSeconds(0.5f);
+        Reset();
+    }
+}
+
+Engine::Routine Guide::Guide_Revoke() {
+    using Engine::WaitForSeconds;
+    for (;;) {
+        ToSlot(F2(13), 0);
+        co_await WaitForSeconds(0.5f);
+        co_await WaitForSeconds(0.5f);
+        Ship();
+        Press(trs_Prop_Revoke.Get(), txt_Prop_Revoke.Get(), "9");
+        if (GuideItem* it = F2(13)) it->MovePrePos();
+        co_await WaitForSeconds(1.0f);
+        Reset();
+    }
+}
+
+Engine::Routine Guide::Guide_Magic() {
+    using Engine::WaitForSeconds;
+    for (;;) {
+        ToSlot(F2(13), 0);
+        co_await WaitForSeconds(0.5f);
+        co_await WaitForSeconds(0.5f);
+        Ship();
+        if (GameBoard* board = GameBoard::Ins()) board->PlayPronGuide(2);
+        Press(trs_Prop_Magic.Get(), txt_Prop_Magic.Get(), "9");
+        ToSlot(F2(11), 1);
+        ToSlot(F2(17), 2);
+        for (int i : {27, 20})
+            if (GuideItem* it = F1(i)) it->SetState(true);
+        co_await WaitForSeconds(0.5f);
+        for (int i : {13, 11, 17})
+            if (GuideItem* it = F2(i)) it->Destroy();
+        co_await WaitForSeconds(0.5f);
+        Press(trs_Prop_Magic.Get(), txt_Prop_Magic.Get(), "8");
+        ToSlot(F2(0), 0);
+        ToSlot(F2(2), 1);
+        ToSlot(F2(14), 2);
+        for (int i : {0, 23})
+            if (GuideItem* it = F1(i)) it->SetState(true);
+        co_await WaitForSeconds(0.5f);
+        for (int i : {0, 2, 14})
+            if (GuideItem* it = F2(i)) it->Destroy();
+        co_await WaitForSeconds(0.5f);
+        Reset();
+    }
+}
+
+Engine::Routine Guide::Guide_Shuffling() {
+    using Engine::WaitForSeconds;
+    auto floor = [this](size_t i) { return i < Floors.size() ? Floors[i].Get() : nullptr; };
+    auto move = [](GameObject* f, Vec3 to) {
+        if (f) Engine::DOLocalMove(f, to, 0.5f);
+    };
+    for (;;) {
+        if (GameObject* f = floor(2)) f->SetLocalPosition({0, 630, 0});
+        if (GameObject* f = floor(3)) f->SetLocalPosition({630, 0, 0});
+        Press(trs_Prop_Shuffling.Get(), txt_Prop_Shuffling.Get(), "9");
+        move(floor(1), {630, 0, 0});
+        co_await WaitForSeconds(0.2f);
+        move(floor(0), {0, 630, 0});
+        co_await WaitForSeconds(0.5f);
+        move(floor(2), {0, 0, 0});
+        co_await WaitForSeconds(0.2f);
+        Ship();
+        if (GameBoard* board = GameBoard::Ins()) board->PlayPronGuide(3);
+        move(floor(3), {0, 0, 0});
+        co_await WaitForSeconds(0.5f);
+        co_await WaitForSeconds(1.0f);
+        Reset();
+    }
+}
+
+// ---- the dialog
+// -------------------------------------------------------------------------------------
+
+void GuideDialog::Show(GuideType type, bool isManual) {
+    if (ModMenu* menu = ModMenu::Ins())
+        menu->Overlay({"UI/Menu/AlphaBlock", kPath}, CoreUI::ShowArgs(type, isManual));
+}
+
+void GuideDialog::OnUIShowArgs(GuideType type, bool isManual) {
+    closed_ = false;
+    IsManual = isManual;
+    index = 0;
+    if (content) CoreUI::UI_DialogAnimation_1(content.Get());
+    if (goCloseMask) goCloseMask->SetActive(!isManual);
+    if (goNextMask) goNextMask->SetActive(isManual);
+    ShowGuide(type);
+}
+
+void GuideDialog::ShowGuide(GuideType type) {
+    shown = type;
+    for (auto& g : Guides)
+        if (g) {
+            g->Stop();
+            g->gameObject()->SetActive(false);
+        }
+    if (txtDes) txtDes->SetText(LocalizedUtil::T(GuideText(type)));
+    Guide* g = Guides[static_cast<size_t>(static_cast<int>(type) - 1)].Get();
+    if (!g) return;
+    g->gameObject()->SetActive(true);
+    g->StartGuide(type, IsManual);
+}
+
+void GuideDialog::BtnNext() {
+    if (closed_) return;
+    static constexpr GuideType kWalk[] = {GuideType::Revoke, GuideType::Magic,
+                                          GuideType::Shuffling};
+    if (index >= 3) {
+        BtnClose();
+        return;
+    }
+    ShowGuide(kWalk[index]);
+    ++index;
+}
+
+void GuideDialog::BtnClose() {
+    if (closed_) return;
+    closed_ = true;
+    if (ModMenu* menu = ModMenu::Ins()) menu->Back(true);
+}
+
+void GuideDialog::OnUIClose() {
+    for (auto& g : Guides)
+        if (g) g->Stop();
+    if (GameBoard* board = GameBoard::Ins()) board->seq.Restart();
+}
+
+void GuideDialog::Update() {
+    if (!closed_ && Engine::Input::BackKeyReleased()) BtnClose();
+}
+
+// ---- layout
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+using namespace CoreUI::Kit;
+
+constexpr float kCell = 86;
+constexpr float kWindow = 630;
+
+// Kinds of the sample tiles: the demonstrations' triples share a kind.
+constexpr int kUpperKinds[18] = {3, 2, 3, 2, 5, 6, 1, 1, 1, 2, 7, 4, 8, 4, 3, 9, 10, 4};
+int LowerKind(int i) {
+    if (i == 1 || i == 7) return 3;
+    return 5 + (i * 5) % 9;
+}
+
+GuideItem* MakeItem(GameObject* parent, int kind, Vec2 pos) {
+    GameObject* go = Node(parent, "Item", pos, {kCell, kCell});
+    auto* item = go->AddComponent<GuideItem>();
+    GameObject* body = Node(go, "Body", {0, 0}, {kCell - 4, kCell - 4});
+    item->imgBG = SpriteImage(body, "Tile_Body");
+    item->imgBG->SetRaycastTarget(false);
+    GameObject* icon = Node(body, "Icon", {0, 4}, {kCell * 0.62f, kCell * 0.62f});
+    auto* img = icon->AddComponent<Engine::Image>(
+        Engine::LoadSprite("UI/Atlas/Icon", "Icon_Block_" + std::to_string(kind)));
+    img->SetRaycastTarget(false);
+    if (!img->sprite()) img->SetColor(Palette::Blue);
+    item->imgIcon = img;
+    return item;
+}
+
+// One mock floor: `cols` × `rows` tiles, the upper floor half a tile right and down.
+void MakeFloor(GameObject* floor, std::vector<Engine::Ref<GuideItem>>& out, int cols, int rows,
+               bool upper, int kindShift) {
+    const float x0 = -kWindow / 2 + kCell / 2 + 14 + (upper ? kCell / 2 : 0);
+    const float y0 = 1.5f * kCell - (upper ? kCell / 2 : 0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int i = r * cols + c;
+            const int kind = upper ? kUpperKinds[i] : LowerKind(i);
+            out.emplace_back(
+                MakeItem(floor, (kind + kindShift - 1) % 12 + 1, {x0 + c * kCell, y0 - r * kCell}));
+        }
+}
+
+GameObject* PropButton(GameObject* parent, const char* name, const char* icon, Vec2 pos,
+                       Engine::Ref<Engine::Text>& counter) {
+    GameObject* b = Node(parent, name, pos, {120, 120});
+    SpriteImage(b, "Btn_Round", Palette::White)->SetRaycastTarget(false);
+    auto* img = Node(b, "Icon", {0, 6}, {84, 84})
+                    ->AddComponent<Engine::Image>(Engine::LoadSprite("UI/Atlas/Icon", icon));
+    img->SetRaycastTarget(false);
+    GameObject* badge = Node(b, "Badge", {46, 46}, {60, 60});
+    SpriteImage(badge, "Badge", Palette::Coral)->SetRaycastTarget(false);
+    counter = Label(badge, "Num", "10", 32, Palette::White, {0, 2}, {60, 60});
+    return b;
+}
+
+// A transparent full-screen control.
+GameObject* TapLayer(GameObject& root, const char* name, std::function<void()> fn) {
+    GameObject* go = Fill(&root, name);
+    auto* img = FlatImage(go, Engine::Color::Hex(0x000000, 0.01f));
+    auto* b = go->AddComponent<Engine::Button>();
+    b->SetTargetGraphic(img);
+    b->onClick().AddListener(std::move(fn));
+    return go;
+}
+
+void BuildGuideDialog(GameObject& root) {
+    Engine::RectTransform::Of(&root)->Stretch();
+    root.AddComponent<LevelClockHold>();
+    auto* d = root.AddComponent<GuideDialog>();
+    const Vec2 size{900, 1200};
+    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
+    d->content = panel;
+    GameObject* des = Node(panel, "Des", {0, 480}, {820, 190});
+    d->txtDes = Label(des, "TxtDes", "", 46, Palette::Brown, {0, 0}, {800, 190});
+
+    // Auto mode: a tap anywhere closes once the demonstration has shown itself; manual mode:
+    // a tap anywhere goes on to the next guide.
+    d->goCloseMask = TapLayer(root, "CloseMask", [d] { d->BtnClose(); });
+    d->goNextMask = TapLayer(root, "NextMask", [d] { d->BtnNext(); });
+    KeyLabel(d->goNextMask.Get(), "Hint", "GuideDialog_TapNext", 40, Palette::White, {0, -760},
+             {800, 70});
+    KeyLabel(d->goCloseMask.Get(), "Hint", "GuideDialog_TapClose", 40, Palette::White, {0, -760},
+             {800, 70});
+    Engine::Button* close = MakeButton(&root, "BtnClose", ButtonStyle::Red, "", false,
+                                       {size.x / 2 - 50, size.y / 2 - 50}, {110, 110});
+    close->onClick().AddListener([d] { d->BtnClose(); });
+    auto* x = Node(close->gameObject(), "Icon", {0, 4}, {70, 70})
+                  ->AddComponent<Engine::Image>(Engine::LoadSprite("UI/Atlas/Icon", "Icon_Close"));
+    x->SetRaycastTarget(false);
+    // Until a demonstration reaches its first part nothing can be tapped.
+    GameObject* mask = Fill(&root, "Mask");
+    FlatImage(mask, Engine::Color::Hex(0x000000, 0.01f));
+
+    for (int t = 0; t < 4; ++t) {
+        const std::string name = "Guide_" + std::to_string(t + 1);
+        GameObject* gobj = Node(panel, name, {0, -60}, {kWindow, 840});
+        auto* g = gobj->AddComponent<Guide>();
+        d->Guides[static_cast<size_t>(t)] = g;
+        g->goMask = mask;
+        g->goClose = close->gameObject();
+        g->goDes = des;
+        GameObject* window = Node(gobj, "Board", {0, 200}, {kWindow, 440});
+        SpriteImage(window, "Panel", Palette::CreamDark)->SetRaycastTarget(false);
+        window->AddComponent<Engine::RectMask>();
+        const bool shuffle = t == 3;
+        const int floors = shuffle ? 4 : 2;
+        for (int f = 0; f < floors; ++f) {
+            GameObject* floor =
+                Node(window, "Floor_" + std::to_string(f + 1), {0, 0}, {kWindow, 440});
+            const bool upper = f % 2 == 1;
+            MakeFloor(floor, g->FloorBlocks[static_cast<size_t>(f)], upper ? 6 : 7, upper ? 3 : 4,
+                      upper, f >= 2 ? 5 : 0);
+            if (shuffle) g->Floors.emplace_back(floor);
+        }
+        GameObject* tray = Node(gobj, "Store", {0, -110}, {kWindow + 20, 120});
+        SpriteImage(tray, "Tray_Bg")->SetRaycastTarget(false);
+        g->trsStoreParent = tray;
+        for (int k = 0; k < 7; ++k) {
+            GameObject* slot = Node(tray, "Slot" + std::to_string(k), {-3 * kCell + k * kCell, 0},
+                                    {kCell - 4, kCell - 4});
+            SpriteImage(slot, "Tray_Cell")->SetRaycastTarget(false);
+            g->trsStore.emplace_back(slot);
+        }
+        g->trs_Prop_Revoke =
+            PropButton(gobj, "Revoke", "Icon_BtnAdorn11", {-200, -290}, g->txt_Prop_Revoke);
+        g->trs_Prop_Magic =
+            PropButton(gobj, "Magic", "Icon_BtnAdorn13", {0, -290}, g->txt_Prop_Magic);
+        g->trs_Prop_Shuffling =
+            PropButton(gobj, "Shuffling", "Icon_BtnAdorn5", {200, -290}, g->txt_Prop_Shuffling);
+    }
+}
+
+// Items record where they stand once the builder's layout is final.
+class GuideRecorder final : public Engine::Component {
+public:
+    void Awake() override {
+        std::vector<GuideItem*> items;
+        gameObject()->GetComponentsInChildren(items, true);
+        for (GuideItem* it : items) it->Record();
+    }
+};
+
+}  // namespace
+
+void RegisterGuideDialog() {
+    CoreUI::ScreenRegistry::Register(GuideDialog::kPath, [](GameObject& root) {
+        BuildGuideDialog(root);
+        root.AddComponent<GuideRecorder>();
+    });
+}
+
+}  // namespace UI
