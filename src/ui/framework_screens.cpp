@@ -7,9 +7,9 @@
 #include "engine/tween_component.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
-#include "ui/screen_file.h"
 #include "ui/screen_fit.h"
 #include "ui/screen_registry.h"
+#include "ui/screens.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_mod.h"
@@ -40,73 +40,11 @@ public:
     }
 };
 
-void Backdrop(Engine::GameObject& root, bool backOnClick) {
-    Engine::RectTransform::Of(&root)->Stretch();
-    FlatImage(&root, Palette::Dim);
-    if (backOnClick) root.AddComponent<BackOnClick>();
-}
-
 void Spinner(Engine::GameObject* parent, Vec2 pos, float size) {
     auto* spin = Node(parent, "Spinner", pos, {size, size});
     auto* img = SpriteImage(spin, "Spinner", Palette::Mint);
     img->SetRaycastTarget(false);
     spin->AddComponent<Spin>();
-}
-
-void BuildCommonTip(Engine::GameObject& root) {
-    auto* rect = Engine::RectTransform::Of(&root);
-    rect->SetSizeDelta({860, 150});
-    rect->SetAnchoredPosition({0, -425});  // below a dialog's buttons, above the board's tray
-    auto* tip = root.AddComponent<CoreUI::CommonTip>();
-    tip->group = root.AddComponent<Engine::CanvasGroup>();
-    tip->group->SetBlocksRaycasts(false);  // a tip never takes a tap
-    auto* bg = SpriteImage(&root, "Tip_Bg", Engine::Color::Hex(0x3B2A1E, 0.88f));
-    bg->SetRaycastTarget(false);
-    tip->text = Label(&root, "Text", "", 44, Palette::White, {0, 0}, {800, 130});
-}
-
-void BuildWaitingDialog(Engine::GameObject& root) {
-    Backdrop(root, false);
-    root.AddComponent<CoreUI::WaitingDialog>();
-    auto* panel = Panel(&root, "Content", {0, 0}, {560, 380});
-    Spinner(panel, {0, 50}, 140);
-    KeyLabel(panel, "Text", LString::WaitingDialog_Content_Text, 44, Palette::Brown, {0, -100},
-             {500, 80});
-}
-
-void BuildLocalizationBoard(Engine::GameObject& root) {
-    Engine::RectTransform::Of(&root)->Stretch();
-    FlatImage(&root, Palette::CreamDark);
-    auto* board = root.AddComponent<LocalizationBoard>();
-    auto* panel = Panel(&root, "Content", {0, 80}, {900, 1200});
-    KeyLabel(panel, "Title", LString::LocalizationBoard_Title, 72, Palette::Brown, {0, 500},
-             {800, 110})
-        ->SetBold(true);
-    board->dynamicText = Label(panel, "DynamicText", "", 44, Palette::Brown, {0, 300}, {800, 200});
-    struct Choice {
-        const char* key;
-        LanguageEnum lang;
-        ButtonStyle style;
-    };
-    const Choice choices[] = {
-        {LString::LocalizationBoard_BtnZh, LanguageEnum::zh, ButtonStyle::Green},
-        {LString::LocalizationBoard_BtnZht, LanguageEnum::zht, ButtonStyle::Yellow},
-        {LString::LocalizationBoard_BtnEn, LanguageEnum::en, ButtonStyle::Blue}};
-    float y = 90;
-    for (auto& c : choices) {
-        auto* btn = MakeButton(panel, std::string("Btn_") + std::string(LanguageName(c.lang)),
-                               c.style, c.key, true, {0, y}, {560, 140});
-        LanguageEnum lang = c.lang;
-        btn->onClick().AddListener([lang] { LocalizationBoard::Choose(lang); });
-        y -= 170;
-    }
-    KeyLabel(panel, "Hint", LString::LocalizationBoard_Hint, 36, Palette::Brown, {0, -440},
-             {800, 60});
-    auto* back = MakeButton(&root, "BtnBack", ButtonStyle::Red, LString::Common_Btn_Back, true,
-                            {0, -700}, {360, 130});
-    back->onClick().AddListener([] {
-        if (auto* menu = ModMenu::Ins()) menu->Back(true);
-    });
 }
 
 }  // namespace
@@ -120,6 +58,10 @@ void LocalizationBoard::OnUIShow(const CoreUI::UIShowArgs&) {
         dynamicText->SetText(LocalizedUtil::T(LString::UI_LOCALIZATIONBOARD_ONUISHOW_6));
 }
 
+void LocalizationBoard::Back() {
+    CoreUI::CloseIfTop(gameObject());
+}
+
 void LocalizationBoard::Choose(LanguageEnum lang) {
     if (StoreChoice)
         StoreChoice(lang);
@@ -128,7 +70,7 @@ void LocalizationBoard::Choose(LanguageEnum lang) {
 }
 
 void RegisterFrameworkScreens() {
-    using CoreUI::ScreenRegistry;
+    namespace ScreenFiles = CoreUI::ScreenFiles;
     // The kit's controls, so the screen check covers them.
     for (const char* part :
          {"UI/Kit/Button", "UI/Kit/Button_Green", "UI/Kit/Button_Yellow", "UI/Kit/Button_Blue",
@@ -136,13 +78,26 @@ void RegisterFrameworkScreens() {
           "UI/Kit/StarRow", "UI/Kit/CurrencyPill", "UI/Kit/ListCell", "UI/Kit/Panel",
           "UI/Kit/RibbonPanel", "UI/Kit/Toggle", "UI/Kit/Slider", "UI/Kit/Input", "UI/Kit/Badge"})
         CoreUI::RegisterPartFile(part);
-    ScreenRegistry::Register("UI/Menu/AlphaBlock",
-                             [](Engine::GameObject& root) { Backdrop(root, false); });
-    ScreenRegistry::Register("UI/Menu/AlphaBlockBack",
-                             [](Engine::GameObject& root) { Backdrop(root, true); });
-    ScreenRegistry::Register(CoreUI::CommonTip::kPath, BuildCommonTip);
-    ScreenRegistry::Register(CoreUI::WaitingDialog::kPath, BuildWaitingDialog);
-    ScreenRegistry::Register(LocalizationBoard::kPath, BuildLocalizationBoard);
+    ScreenFiles::RegisterComponent("BackOnClick", [](Engine::GameObject& node, auto&, auto&,
+                                                     auto&) { node.AddComponent<BackOnClick>(); });
+    ScreenFiles::RegisterComponent(
+        "Spin", [](Engine::GameObject& node, auto&, auto&, auto&) { node.AddComponent<Spin>(); });
+    CoreUI::RegisterScreenFile<void>(CoreUI::kBackdrop);
+    CoreUI::RegisterScreenFile<void>("UI/Menu/AlphaBlockBack");
+    CoreUI::RegisterScreenFile<CoreUI::CommonTip>(
+        CoreUI::CommonTip::kPath, [](CoreUI::Bindings<CoreUI::CommonTip>& b) {
+            b.Field("text", &CoreUI::CommonTip::text)
+                .Field("group", &CoreUI::CommonTip::group, ".");
+        });
+    CoreUI::RegisterScreenFile<CoreUI::WaitingDialog>(CoreUI::WaitingDialog::kPath);
+    CoreUI::RegisterScreenFile<LocalizationBoard>(
+        LocalizationBoard::kPath, [](CoreUI::Bindings<LocalizationBoard>& b) {
+            b.Field("dynamicText", &LocalizationBoard::dynamicText);
+            b.On("ChooseZh", &LocalizationBoard::ChooseZh)
+                .On("ChooseZht", &LocalizationBoard::ChooseZht)
+                .On("ChooseEn", &LocalizationBoard::ChooseEn)
+                .On("Back", &LocalizationBoard::Back);
+        });
 }
 
 ModMenu* CreateUiRoots(Engine::Scene& scene) {

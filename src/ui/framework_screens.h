@@ -33,6 +33,11 @@ public:
     void OnUIShow(const CoreUI::UIShowArgs&) override;
     // The choice goes to the launcher, which stores it ("lang") and uses it from the next start.
     static void Choose(LanguageEnum lang);
+    // Its buttons.
+    void ChooseZh() { Choose(LanguageEnum::zh); }
+    void ChooseZht() { Choose(LanguageEnum::zht); }
+    void ChooseEn() { Choose(LanguageEnum::en); }
+    void Back();
     // Where Choose sends the choice; the launcher sets it.
     static inline std::function<void(LanguageEnum)> StoreChoice;
 };

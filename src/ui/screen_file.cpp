@@ -767,6 +767,7 @@ ScreenTree Build(std::string_view path, GameObject& root) {
     JObjectPtr doc = Load(path);
     Builder b{tree, {tree.file}};
     b.Node(&root, doc, "", "", {}, true);
+    tree.named.insert({".", {&root, "<root>"}});
     auto* info = root.GetComponent<ScreenFileInfo>();
     if (!info) info = root.AddComponent<ScreenFileInfo>();
     info->files.insert(tree.files.begin(), tree.files.end());

@@ -63,7 +63,7 @@ public:
     // Every file the tree was made from (the root's and the nested ones), for reloading.
     std::set<std::string> files;
 
-    // The one node with this name; throws when there is none or more than one.
+    // The one node with this name ("." is the root); throws when there is none or more than one.
     [[nodiscard]] const Node& One(std::string_view name, std::string_view field) const;
     [[nodiscard]] const Node* Find(std::string_view name) const;
     [[noreturn]] void Fail(std::string_view node, std::string_view field,
@@ -208,19 +208,19 @@ T* MakeFromFile(std::string_view path, Engine::GameObject* parent, BindFn<T> bin
 
 // Registers a screen resource made from its file: the tree, then T on the root, bound.
 template <class T>
-void RegisterScreenFile(const std::string& path) {
-    auto build = [path](Engine::GameObject& root) {
+void RegisterScreenFile(const std::string& path,
+                        BindFn<std::conditional_t<std::is_void_v<T>, int, T>> bind = nullptr) {
+    auto build = [path, bind](Engine::GameObject& root) {
         ScreenTree tree = ScreenFiles::Build(path, root);
-        if constexpr (!std::is_void_v<T>) BindComponent(root.AddComponent<T>(), tree);
+        if constexpr (!std::is_void_v<T>)
+            BindComponent(root.AddComponent<T>(), tree, bind);
+        else
+            (void)bind;
     };
     ScreenRegistry::Register(path, build);
     std::string component;
     if constexpr (!std::is_void_v<T>) component = TypeName(typeid(T));
-    ScreenFiles::AddEntry({path, component, [path](Engine::GameObject& scratch) {
-                               ScreenTree tree = ScreenFiles::Build(path, scratch);
-                               if constexpr (!std::is_void_v<T>)
-                                   BindComponent(scratch.AddComponent<T>(), tree);
-                           }});
+    ScreenFiles::AddEntry({path, component, build});
 }
 
 // A part that is not itself a screen (a kit control, a list cell, a tile): known to the check.

@@ -174,7 +174,7 @@ ScreenCheckReport CheckScreens(const ScreenCheckOptions& options) {
         if (LocalizedDict::Ins().Dict().empty())
             report.errors.push_back(name + ": no text tables could be loaded");
         for (auto& e : entries) {
-            Engine::GameObject* obj = scratch->AddChild(e.path);
+            Engine::GameObject* obj = scratch->AddChild(e.path.substr(e.path.rfind('/') + 1));
             try {
                 e.verify(*obj);
                 ++report.filesChecked;

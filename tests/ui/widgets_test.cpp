@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -296,7 +297,15 @@ TEST_F(WidgetTest, ImageFxWithoutImageLogs) {
 namespace {
 
 TEST_F(WidgetTest, FrameworkScreensOpenAndClose) {
+    // The screens' files, atlases and element texts are the game's own; the code text is ours.
+    const std::string real = Engine::Paths::AssetsDir();
     UiTest::TempTree tree;
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(real) / "UI", tree.root / "assets" / "UI", fs::copy_options::recursive);
+    tree.WriteAsset("en/UIPrefabText.json", "");
+    fs::copy_file(fs::path(real) / "en" / "UIPrefabText.json",
+                  tree.root / "assets" / "en" / "UIPrefabText.json",
+                  fs::copy_options::overwrite_existing);
     tree.WriteAsset("en/ScriptText.json", R"({"UI_LOCALIZATIONBOARD_ONUISHOW_6": "one$$$two"})");
     CorePlugin::Localization::Localization::SetLanguage(LanguageEnum::en);
     LocalizedDict::Ins().UnLoad();
