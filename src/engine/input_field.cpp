@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/fonts.h"
@@ -340,6 +341,23 @@ void InputField::Refresh() {
     crt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     crt->SetSizeDelta({3, t->fontSize() * 1.2f});
     crt->gameObject()->SetLocalPosition({x + 2, r.y + r.height / 2, 0});
+    PlaceImeWindow(caret->gameObject()->position(), t->fontSize() * 1.2f);
+}
+
+void InputField::PlaceImeWindow(Vec3 caretWorld, float height) {
+    // The input method's candidate list opens just below the caret (window coordinates).
+    Renderer* r = Renderer::Ins();
+    SDL_Window* w = r ? r->window() : nullptr;
+    if (!w) return;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    const Vec2 out = r->OutputSize();
+    if (ww <= 0 || wh <= 0 || out.x <= 0 || out.y <= 0) return;
+    const float sx = static_cast<float>(ww) / out.x, sy = static_cast<float>(wh) / out.y;
+    const Vec2 top = r->ReferenceToOutput({caretWorld.x, caretWorld.y + height / 2});
+    SDL_Rect rect{static_cast<int>(top.x * sx), static_cast<int>(top.y * sy), 1,
+                  std::max(1, static_cast<int>(height * r->Scale() * sy))};
+    SDL_SetTextInputRect(&rect);
 }
 
 }  // namespace Engine

@@ -64,6 +64,7 @@ private:
     void Insert(std::string_view utf8);
     void Replace(std::string text, size_t caret);
     void Refresh();
+    void PlaceImeWindow(Vec3 caretWorld, float height);
     // Local x (in the text component's rect) of the caret before display character `chars`.
     [[nodiscard]] float CaretX(int chars);
 
