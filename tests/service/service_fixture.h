@@ -33,11 +33,19 @@ inline std::string RawDeflate(const std::string& in) {
     return out;
 }
 
+// A file in this process's scratch folder, which goes when the process ends.
 inline std::string TempPath(const std::string& name) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("tt-service-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    struct Folder {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("tt-service-" + std::to_string(::getpid()));
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static Folder folder;
+    std::filesystem::create_directories(folder.dir);
+    return (folder.dir / name).string();
 }
 
 // The service and the calls; usable inside any fixture.
