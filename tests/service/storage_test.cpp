@@ -151,6 +151,19 @@ void Contract(Storage& s) {
         EXPECT_EQ(s.CountAttempt("k", t + 60, 60), 1);  // a new window
         s.ClearAttempts("k");
         EXPECT_EQ(s.Attempts("k", t + 60, 60), 0);
+
+        // What only matters for a while goes; the rest stays.
+        s.AddToken(a.id, "hash2", t + 200);
+        s.CountAttempt("old", t - 10, 60);
+        s.CountAttempt("new", t + 86400, 60);
+        s.AddLogs({{"open", "s3", t + 86400, "", "{}"}},
+                  Service::SessionInfo{"app", "dev", "", "", "{}"}, t + 86400);
+        s.PurgeStale(t + 1000, t + 86400);
+        EXPECT_EQ(s.SessionApp("s1"), "");  // last seen at t
+        EXPECT_EQ(s.SessionApp("s3"), "app");
+        EXPECT_FALSE(s.AccountByToken("hash2", t + 150));
+        EXPECT_EQ(s.Attempts("old", t, 86400 * 2), 0);
+        EXPECT_EQ(s.Attempts("new", t + 86400, 60), 1);
     }
 }
 
@@ -170,13 +183,14 @@ TEST(StorageTest, ContractOnPostgres) {
     Contract(*s);
 
     // Log entries by day received; a whole day goes by dropping its partition.
-    constexpr int64_t t = 1790000000, d = t / 86400;
+    constexpr int64_t t = 1790000000 + 30 * 86400, d = t / 86400;  // days the contract left alone
     s->MaintainPartitions(t);
     s->MaintainPartitions(t);  // again: nothing new
     EXPECT_EQ(s->EventPartitions(), (std::vector<int64_t>{d, d + 1, d + 2}));
     s->AddLogs({{"open", "p1", t, "", "{}"}}, std::nullopt, t);
     s->AddLogs({{"open", "p2", t, "", "{}"}}, std::nullopt, t + 86400);
-    EXPECT_EQ(s->PurgeEvents((d + 1) * 86400), 1);
+    // p1's whole partition, and the contract's two older entries from the default partition.
+    EXPECT_EQ(s->PurgeEvents((d + 1) * 86400), 3);
     EXPECT_EQ(s->EventPartitions(), (std::vector<int64_t>{d + 1, d + 2}));
     EXPECT_EQ(s->CountEvents("p1"), 0);
     EXPECT_EQ(s->CountEvents("p2"), 1);

@@ -313,6 +313,7 @@ void Server::MaybePurge(int64_t now) {
     if (now - last < 3600 || !lastPurge_.compare_exchange_strong(last, now)) return;
     storage_.MaintainPartitions(now);
     int64_t gone = storage_.PurgeEvents(now - options_.retentionDays * 86400);
+    storage_.PurgeStale(now - options_.retentionDays * 86400, now);
     if (gone > 0)
         std::fprintf(stderr, "[service] dropped %lld old log entries\n",
                      static_cast<long long>(gone));

@@ -244,6 +244,13 @@ std::vector<int64_t> DayPartitions(Conn& c) {
 }
 }  // namespace
 
+void Storage::PurgeStale(int64_t before, int64_t now) {
+    Lease c(*this);
+    c->Exec("DELETE FROM sessions WHERE last_seen < ?", {before});
+    c->Exec("DELETE FROM tokens WHERE expires <= ?", {now});
+    c->Exec("DELETE FROM attempts WHERE window_start < ?", {now - 86400});
+}
+
 void Storage::MaintainPartitions(int64_t now) {
     if (dialect_ != Dialect::Postgres) return;
     Lease c(*this);

@@ -93,6 +93,9 @@ public:
     // Drops log entries received before `before`; gives how many went. On PostgreSQL whole
     // days go by dropping their partition.
     int64_t PurgeEvents(int64_t before);
+    // Drops what only matters for a while: sessions not seen since `before`, expired tokens and
+    // rate-limit windows older than a day.
+    void PurgeStale(int64_t before, int64_t now);
     // PostgreSQL: makes the day partitions of today and the next two days (nothing on SQLite).
     void MaintainPartitions(int64_t now);
     // PostgreSQL: the days that have a partition, ascending.
