@@ -12,6 +12,7 @@
 #include "engine/renderer.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
+#include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "level_ui/level_screen.h"
 #include "meta/coin_diamond.h"
@@ -60,6 +61,10 @@ void CatalogueCodeScreens() {
                   OverBoard([] { UI::ItemTipDialog::Show(3); }));
     CatalogueOpen(UI::AddDiamondDialog::kPath, ShowMode::Overlay,
                   OverBoard([] { UI::AddDiamondDialog::Show(); }));
+    CatalogueOpen(UI::GuideDialog::kPath, ShowMode::Overlay, OverBoard([] {
+                      UI::GuideDialog::Show(UI::GuideType::FirstLevel, true);
+                      Engine::App::Ins().Advance(1.2f);  // the demonstration under way
+                  }));
     CatalogueOpen(CoreUI::WaitingDialog::kPath, ShowMode::Overlay,
                   [] { CoreUI::WaitingDialog::Show(); });
     CatalogueOpen(UI::LocalizationBoard::kPath, ShowMode::Cover,

@@ -424,11 +424,11 @@ void BuildGuideDialog(GameObject& root) {
     Engine::RectTransform::Of(&root)->Stretch();
     root.AddComponent<LevelClockHold>();
     auto* d = root.AddComponent<GuideDialog>();
-    const Vec2 size{900, 1200};
+    const Vec2 size{900, 1080};
     GameObject* panel = Panel(&root, "Content", {0, 0}, size);
     d->content = panel;
-    GameObject* des = Node(panel, "Des", {0, 480}, {820, 190});
-    d->txtDes = Label(des, "TxtDes", "", 46, Palette::Brown, {0, 0}, {800, 190});
+    GameObject* des = Node(panel, "Des", {0, 435}, {820, 160});
+    d->txtDes = Label(des, "TxtDes", "", 46, Palette::Brown, {0, 0}, {800, 160});
 
     // Auto mode: a tap anywhere closes once the demonstration has shown itself; manual mode:
     // a tap anywhere goes on to the next guide.
@@ -450,7 +450,7 @@ void BuildGuideDialog(GameObject& root) {
 
     for (int t = 0; t < 4; ++t) {
         const std::string name = "Guide_" + std::to_string(t + 1);
-        GameObject* gobj = Node(panel, name, {0, -60}, {kWindow, 840});
+        GameObject* gobj = Node(panel, name, {0, -50}, {kWindow, 840});
         auto* g = gobj->AddComponent<Guide>();
         d->Guides[static_cast<size_t>(t)] = g;
         g->goMask = mask;
