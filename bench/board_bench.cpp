@@ -180,3 +180,23 @@ void BM_DrawOnly_NoTiles(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawOnly_NoTiles)->Unit(benchmark::kMillisecond)->Iterations(100);
 }  // namespace
+
+namespace {
+// Building the densest level's tiles again (ResetData + InitData): every tile view is made from
+// its screen file, so this is what the file-based tile costs per board.
+void BM_RebuildTiles(benchmark::State& state) {
+    Board& b = Shared();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        b.board->ResetData();
+        b.board->InitData();
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        b.app.Step();  // the old tiles are freed at the end of the frame
+    }
+    Percentiles(state, ms);
+    state.counters["tiles"] = b.tiles;
+}
+BENCHMARK(BM_RebuildTiles)->Unit(benchmark::kMillisecond)->Iterations(30);
+}  // namespace

@@ -83,7 +83,8 @@ public:
         fs::file_time_type stamp;
         std::string resource;
     };
-    std::map<std::string, Doc> docs;  // by file on disk
+    std::map<std::string, Doc> docs;              // by file on disk
+    std::map<std::string, std::string> resolved;  // "<lang>/<path>" -> file on disk
     std::map<std::string, std::set<std::string>, std::less<>> atlases;
     std::map<std::string, bool, std::less<>> atlasLoaded;
     std::map<std::string, ComponentFactory, std::less<>> components;
@@ -107,6 +108,7 @@ public:
             if (ec || stamp != it->second.stamp) {
                 Engine::Log::Info("[Screens] {} changed, reloading", it->second.resource);
                 changes.push_back({++generation, it->second.resource});
+                resolved.clear();
                 it = docs.erase(it);
             } else {
                 ++it;
@@ -737,7 +739,11 @@ bool ReloadEnabled() {
 
 JObjectPtr Load(std::string_view path) {
     auto& sys = ScreenFileSystem::Get();
-    std::string file = ResolveFile(path);
+    // Resolved once per language and path: a board builds its tiles from one file many times.
+    std::string key = LanguagePrefix() + std::string(path);
+    auto found = sys.resolved.find(key);
+    std::string file = found != sys.resolved.end() ? found->second : ResolveFile(path);
+    if (found == sys.resolved.end() && !file.empty()) sys.resolved.emplace(key, file);
     if (file.empty())
         throw ScreenFileError(std::string(path) + ": no screen file (looked for " +
                               LanguagePrefix() + std::string(path) + ".json and " +
