@@ -209,6 +209,23 @@ TEST(StorageTest, ContractOnPostgres) {
     EXPECT_EQ(second->SchemaVersion(), Service::kSchemaVersion);
 }
 
+TEST(StorageTest, LaggingReadsGoToTheReplica) {
+    Service::PgScratch pg;
+    if (!pg.ok()) GTEST_SKIP() << "PostgreSQL could not start here: " << pg.error();
+    // A second database stands in for the replica: what it holds shows where a read went.
+    Service::Sql::OpenPostgres(pg.ConnInfo())->Exec("CREATE DATABASE replica");
+    std::string replica = pg.ConnInfo();
+    replica.replace(replica.find("dbname=postgres"), 15, "dbname=replica");
+    Storage::Postgres(replica, 1)->SetConfig("app", "remote", "where", "\"replica\"");
+    auto s = Storage::Postgres(pg.ConnInfo(), 1, replica);
+    s->SetConfig("app", "remote", "where", "\"primary\"");
+    EXPECT_EQ(s->Config("app", "remote")[0].second, "\"replica\"");
+    // Everything else reads and writes the primary.
+    s->AddRedeemCode("app", "C", "[]", 1, 0);
+    std::string rewards;
+    EXPECT_EQ(s->UseRedeemCode("app", "C", "p", 1, rewards), RedeemResult::Ok);
+}
+
 TEST(StorageTest, SqliteReopensAndRefusesANewerSchema) {
     std::string path = TempPath("reopen.db");
     std::filesystem::remove(path);

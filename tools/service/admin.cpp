@@ -37,6 +37,7 @@ Commands:
 Options:
   --db FILE              SQLite database file (default tiletrio-service.db)
   --pg CONNINFO          use PostgreSQL instead, e.g. "host=/run/postgresql dbname=tiletrio"
+  --pg-replica CONNINFO  a read replica for the catalogue, configuration and pictures
   --listen HOST:PORT     address to serve on (default 127.0.0.1:18400)
   --public-url URL       base address the game reaches this service at (default: the
                          Host of each request)
@@ -57,6 +58,7 @@ struct Args {
 Args Parse(const std::vector<std::string>& in) {
     static const std::map<std::string, bool> known = {{"--db", true},
                                                       {"--pg", true},
+                                                      {"--pg-replica", true},
                                                       {"--listen", true},
                                                       {"--public-url", true},
                                                       {"--pay-secret-file", true},
@@ -120,7 +122,9 @@ bool ReadFile(const std::string& path, std::string& out) {
 }
 
 std::unique_ptr<Storage> Open(const Args& a, int connections) {
-    if (a.opts.count("--pg")) return Storage::Postgres(a.opts.at("--pg"), connections);
+    if (a.opts.count("--pg"))
+        return Storage::Postgres(a.opts.at("--pg"), connections,
+                                 a.opts.count("--pg-replica") ? a.opts.at("--pg-replica") : "");
     std::string path = a.opts.count("--db") ? a.opts.at("--db") : "tiletrio-service.db";
     return Storage::Sqlite(path, connections);
 }

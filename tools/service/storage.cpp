@@ -112,45 +112,54 @@ private:
 
 }  // namespace
 
-// One connection of the pool, handed back when the operation ends.
+// One connection of a pool, handed back when the operation ends. Reads that may lag a moment
+// behind the last write take a replica's connection when there are replicas.
 class Storage::Lease {
 public:
-    explicit Lease(Storage& s) : s_(s) {
-        std::unique_lock lock(s_.mutex_);
-        s_.free_.wait(lock, [this] { return !s_.idle_.empty(); });
-        c_ = std::move(s_.idle_.back());
-        s_.idle_.pop_back();
+    explicit Lease(Storage& s, bool mayLag = false)
+        : pool_(mayLag && s.hasReplica_ ? s.read_ : s.write_) {
+        std::unique_lock lock(pool_.mutex);
+        pool_.free.wait(lock, [this] { return !pool_.idle.empty(); });
+        c_ = std::move(pool_.idle.back());
+        pool_.idle.pop_back();
     }
     ~Lease() {
         {
-            std::lock_guard lock(s_.mutex_);
-            s_.idle_.push_back(std::move(c_));
+            std::lock_guard lock(pool_.mutex);
+            pool_.idle.push_back(std::move(c_));
         }
-        s_.free_.notify_one();
+        pool_.free.notify_one();
     }
     Conn& operator*() { return *c_; }
     Conn* operator->() { return c_.get(); }
 
 private:
-    Storage& s_;
+    Pool& pool_;
     std::unique_ptr<Conn> c_;
 };
 
-Storage::Storage(Opener open, int connections) {
+Storage::Storage(Opener open, int connections, Opener openReplica) {
     auto first = open();
     dialect_ = first->dialect();
     Migrate(*first);
-    idle_.push_back(std::move(first));
-    for (int i = 1; i < connections; ++i) idle_.push_back(open());
+    write_.idle.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) write_.idle.push_back(open());
+    if (openReplica) {
+        for (int i = 0; i < connections; ++i) read_.idle.push_back(openReplica());
+        hasReplica_ = true;
+    }
 }
 
 std::unique_ptr<Storage> Storage::Sqlite(const std::string& path, int connections) {
     return std::make_unique<Storage>([path] { return Sql::OpenSqlite(path); }, connections);
 }
 
-std::unique_ptr<Storage> Storage::Postgres(const std::string& conninfo, int connections) {
+std::unique_ptr<Storage> Storage::Postgres(const std::string& conninfo, int connections,
+                                           const std::string& replica) {
+    Opener openReplica;
+    if (!replica.empty()) openReplica = [replica] { return Sql::OpenPostgres(replica); };
     return std::make_unique<Storage>([conninfo] { return Sql::OpenPostgres(conninfo); },
-                                     connections);
+                                     connections, openReplica);
 }
 
 void Storage::Migrate(Conn& c) {
@@ -306,7 +315,7 @@ void Storage::SetConfig(const std::string& appId, const std::string& scope, cons
 
 std::vector<std::pair<std::string, std::string>> Storage::Config(const std::string& appId,
                                                                  const std::string& scope) {
-    Lease c(*this);
+    Lease c(*this, true);
     Result r = c->Exec("SELECT key, value FROM config WHERE app_id = ? AND scope = ? ORDER BY key",
                        {appId, scope});
     std::vector<std::pair<std::string, std::string>> out;
@@ -362,7 +371,7 @@ void Storage::ReplaceCatalogue(const std::string& appId, const std::vector<Produ
 }
 
 std::vector<Product> Storage::Catalogue(const std::string& appId) {
-    Lease c(*this);
+    Lease c(*this, true);
     Result r = c->Exec(std::string("SELECT ") + kProductColumns +
                            " FROM products WHERE app_id = ? ORDER BY order_index, id",
                        {appId});
@@ -523,7 +532,7 @@ std::optional<Advert> Storage::FindAdvert(const std::string& appId, int64_t id) 
 }
 
 std::optional<std::pair<std::string, std::string>> Storage::AdvertImage(int64_t id) {
-    Lease c(*this);
+    Lease c(*this, true);
     Result r =
         c->Exec("SELECT image_type, image FROM adverts WHERE id = ? AND image IS NOT NULL", {id});
     if (r.rows.empty()) return std::nullopt;

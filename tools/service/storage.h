@@ -74,10 +74,13 @@ struct Account {
 class Storage {
 public:
     using Opener = std::function<std::unique_ptr<Sql::Conn>()>;
-    // Opens `connections` connections and migrates the schema with the first one.
-    Storage(Opener open, int connections);
+    // Opens `connections` connections and migrates the schema with the first one; with
+    // `openReplica`, as many again to a read replica for the reads that may lag a moment
+    // (catalogue, configuration, advert pictures).
+    Storage(Opener open, int connections, Opener openReplica = {});
     static std::unique_ptr<Storage> Sqlite(const std::string& path, int connections = 4);
-    static std::unique_ptr<Storage> Postgres(const std::string& conninfo, int connections = 4);
+    static std::unique_ptr<Storage> Postgres(const std::string& conninfo, int connections = 4,
+                                             const std::string& replica = {});
 
     [[nodiscard]] int SchemaVersion();
     [[nodiscard]] Sql::Dialect dialect() const { return dialect_; }
@@ -161,11 +164,15 @@ public:
 
 private:
     class Lease;
+    struct Pool {
+        std::mutex mutex;
+        std::condition_variable free;
+        std::vector<std::unique_ptr<Sql::Conn>> idle;
+    };
     void Migrate(Sql::Conn& c);
     Sql::Dialect dialect_ = Sql::Dialect::Sqlite;
-    std::mutex mutex_;
-    std::condition_variable free_;
-    std::vector<std::unique_ptr<Sql::Conn>> idle_;
+    Pool write_, read_;
+    bool hasReplica_ = false;
 };
 
 }  // namespace Service
