@@ -151,6 +151,8 @@ void BlockItem::Landing() {
     // A copy: the outcome shown above may already start another landing.
     const std::vector<GameClient::BlockData*> list = level->Flow().Land(*this, outcomes);
     if (list.size() != 3) return;
+    // Every cleared triple feeds the piggy bank a little.
+    if (GameClient::Client* c = GameClient::Client::Ins(); c && c->Game) c->Game->AddBankMoney();
     for (GameClient::BlockData* d : list) {
         Engine::GameObject* go = d->go.Get();
         BlockItem* item = go ? go->GetComponent<BlockItem>() : nullptr;

@@ -280,6 +280,10 @@ TEST_F(DialogTest, WinStarsFollowTheTimeLeft) {
         EXPECT_EQ(win->shownStars, c.stars) << c.left;
         EXPECT_TRUE(win->goNextLevel->activeSelf());
         EXPECT_GE(level->UnlockMaxLevel, 2) << "a win unlocks the next level, stars or none";
+        auto* game = Client::Ins()->Game;
+        EXPECT_TRUE(game->AddBankMoneyNum() > 0 || game->AddBankRandomBlockNum > 0)
+            << "cleared triples feed the piggy bank";
+        EXPECT_EQ(board->BankMoney->text(), std::to_string(game->AddBankMoneyNum()));
         // Next level deals level 2 on the same board.
         Press(win, "Content/BtnNextLevel");
         app.Advance(2.0f);
