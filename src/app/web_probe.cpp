@@ -14,6 +14,8 @@
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
 #include "level_ui/game_board.h"
+#include "ui/screen_registry.h"
+#include "ui/ui_mod.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_tiles() {
     return g_reply.c_str();
 }
 
-// {"level": N, "unlocked": M}: the level on the board and the highest level unlocked.
+// {"level": N, "unlocked": M, "top": "UI/Menu/..."}: the level on the board, the highest level
+// unlocked and the screen on top of the stack (a dialog over the board, say).
 EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_progress() {
     auto* host = GameClient::Client::Ins();
     int level = 0, unlocked = 0;
@@ -66,7 +69,11 @@ EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_progress() {
         level = host->Level->CurrentLevel;
         unlocked = host->Level->UnlockMaxLevel;
     }
-    g_reply = fmt::format("{{\"level\":{},\"unlocked\":{}}}", level, unlocked);
+    std::string top;
+    if (auto* menu = UI::ModMenu::Ins())
+        if (CoreUI::UIGroup* group = menu->TopGroup(); group && !group->items.empty())
+            if (const CoreUI::ScreenResource* res = group->items.back()->Resource) top = res->path;
+    g_reply = fmt::format("{{\"level\":{},\"unlocked\":{},\"top\":\"{}\"}}", level, unlocked, top);
     return g_reply.c_str();
 }
 }

@@ -72,6 +72,13 @@ async function playToWin(page, startLevel) {
   for (let taps = 0; taps < 200; taps++) {
     const progress = await probe(page, 'tiletrio_probe_progress');
     if (progress && progress.unlocked > startLevel) return taps;
+    if (progress && progress.top === 'UI/Menu/GuideDialog') {
+      // The first visit shows how to play; a tap anywhere starts the level.
+      const box = await page.locator('#canvas').boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height * 0.8);
+      await sleep(600);
+      continue;
+    }
     const tiles = await probe(page, 'tiletrio_probe_tiles');
     if (!tiles || tiles.length === 0) {
       await sleep(100);
@@ -123,6 +130,8 @@ try {
   check(figures.firstInteractiveMs <= 3000, `first interactive frame after ${figures.firstInteractiveMs} ms (at most 3000)`);
   await sleep(800);  // the fly-in
   await page.screenshot({ path: join(out, 'first_screen.png') });
+  const opening = await probe(page, 'tiletrio_probe_progress');
+  check(opening.top === 'UI/Menu/GuideDialog', `the first visit of level 1 shows how to play (${opening.top})`);
 
   const before = await probe(page, 'tiletrio_probe_progress');
   check(before.level === 1 && before.unlocked === 1, `a new player starts on level 1 (${JSON.stringify(before)})`);
