@@ -2,6 +2,7 @@
 // launcher starts the client and opens the first screen.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,7 +22,9 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/renderer.h"
+#include "engine/time.h"
 #include "engine/tween.h"
+#include "level_ui/game_board.h"
 #include "level_ui/level_screen.h"
 #include "platform/desktop_native.h"
 #include "services/ads_module.h"
@@ -58,7 +61,20 @@ void OpenFirstScreen(const App::Options& opt) {
     }
 }
 
+// Shows the held frames once the first screen is up (or after a while, whatever is up), so the
+// window opens on the board rather than on the start-up's blank frames.
+class FirstScreenGate : public Engine::Component {
+public:
+    void Update() override {
+        auto* renderer = Engine::Renderer::Ins();
+        bool up = UI::GameBoard::Ins() != nullptr;
+        if (renderer && (up || Engine::Time::realtimeSinceStartup() > 2)) renderer->ShowFrames();
+        if (!renderer || !renderer->holding()) Engine::GameObject::Destroy(gameObject());
+    }
+};
+
 void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
+    scene.CreateObject("FirstScreenGate")->AddComponent<FirstScreenGate>();
     UI::ModMenu* menu = UI::CreateUiRoots(scene);
     scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
     AudioManager::Create(scene);
@@ -66,11 +82,13 @@ void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
                                                    ForcedLanguage(opt));
 }
 
-// Runs frames until quit; with a screenshot path, writes the frame after opt.frames frames.
+// Runs frames until quit; with a screenshot path, writes the frame opt.frames frames after the
+// first screen showed.
 int RunGame(Engine::App& app, const App::Options& opt) {
     if (opt.screenshot.empty()) return app.Run();
-    app.Run(opt.frames);
     auto* renderer = app.GetSystem<Engine::Renderer>();
+    while (renderer && renderer->framesPresented() == 0 && !app.QuitRequested()) app.Run(1);
+    if (opt.frames > 1) app.Run(opt.frames - 1);
     bool ok = renderer && renderer->WriteScreenshot(opt.screenshot);
     if (ok) Engine::Log::Info("Screenshot written to {}", opt.screenshot);
     return ok ? app.ExitCode() : 1;
@@ -79,6 +97,7 @@ int RunGame(Engine::App& app, const App::Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     App::ParseResult parsed = App::ParseOptions(args);
     if (!parsed.error.empty() || parsed.options.help) {
@@ -123,6 +142,7 @@ int main(int argc, char** argv) {
     if (opt.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     Engine::AppOptions appOptions;
+    appOptions.started = started;
     appOptions.headless = opt.headless;
     appOptions.virtualTime = opt.headless;
     appOptions.maxFramesPerSecond = 75;  // above a 60 Hz display's vsync, which then sets the pace
@@ -135,6 +155,7 @@ int main(int argc, char** argv) {
     Engine::RendererOptions renderOptions;
     renderOptions.width = opt.width;
     renderOptions.height = opt.height;
+    renderOptions.holdFrames = !opt.gallery && opt.checkScreens.empty() && opt.contactSheet.empty();
     auto* renderer = app.AddSystem<Engine::Renderer>(renderOptions);
     if (!renderer->valid() || (!opt.headless && renderer->headless())) {
         // Without a window there is nothing to play on; say why instead of running unseen.

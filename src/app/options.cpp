@@ -61,7 +61,7 @@ const std::vector<OptionSpec>& Table() {
              o.screenshot = v;
              return !v.empty();
          }},
-        {"--frames", "N", "frames to run before the screenshot (default 120)",
+        {"--frames", "N", "frames to run from the first screen to the screenshot (default 120)",
          [](Options& o, const std::string& v) { return ParseInt(v, 1, 1000000, o.frames); }},
         {"--size", "WxH", "window size in pixels",
          [](Options& o, const std::string& v) {

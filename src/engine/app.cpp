@@ -154,6 +154,12 @@ void App::Advance(float seconds) {
     while (clock_.unscaledTime < target) RunFrame(options_.virtualStep);
 }
 
+double App::MsSinceStart() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                     options_.started)
+        .count();
+}
+
 bool App::BusyBesides(const AppSystem* self) const {
     for (auto& s : systems_)
         if (s.get() != self && s->Busy()) return true;
@@ -183,7 +189,9 @@ int App::Run(long maxFrames) {
             last = now;
             RunFrame(dt);
             auto earliest = now;
-            if (options_.maxFramesPerSecond > 0)
+            bool unseen = std::any_of(systems_.begin(), systems_.end(),
+                                      [](auto& s) { return s->StartingUp(); });
+            if (options_.maxFramesPerSecond > 0 && !unseen)
                 earliest += std::chrono::duration_cast<Clk::duration>(
                     std::chrono::duration<double>(1.0 / options_.maxFramesPerSecond));
             if (double rest = RestBeforeNextFrame(); rest > 0) {

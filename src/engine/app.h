@@ -6,6 +6,7 @@
 // deferred destruction and scene loads.
 //
 // Windowless tests run on virtual time: Step() advances exactly one fixed virtual step.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     // True while the system wants the next frame soon (something is moving); when no system
     // is busy, the loop rests until input or the next timer.
     [[nodiscard]] virtual bool Busy() const { return false; }
+    // True while the app starts up unseen: frames then come as fast as they can.
+    [[nodiscard]] virtual bool StartingUp() const { return false; }
 };
 
 struct AppOptions {
@@ -44,6 +47,8 @@ struct AppOptions {
     // the next routine timer or 1 / idleFramesPerSecond, whichever comes first. On virtual
     // time the rest is a longer virtual step. 0: every frame comes at the full rate.
     float idleFramesPerSecond = 0;
+    // When the program started (main sets it first thing); start-up times count from here.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 class App {
@@ -58,6 +63,8 @@ public:
     [[nodiscard]] static App* TryIns();
 
     [[nodiscard]] const AppOptions& Options() const { return options_; }
+    // Milliseconds since options.started.
+    [[nodiscard]] double MsSinceStart() const;
     [[nodiscard]] Clock& clock() { return clock_; }
     [[nodiscard]] SceneManager& Scenes() { return scenes_; }
     [[nodiscard]] RoutineRunner& Routines() { return routines_; }

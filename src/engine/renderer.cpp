@@ -3,13 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "engine/canvas.h"
@@ -28,7 +23,8 @@ Uint8 ToByte(float v) {
 }
 }  // namespace
 
-Renderer::Renderer(RendererOptions options) : options_(std::move(options)) {
+Renderer::Renderer(RendererOptions options)
+    : options_(std::move(options)), holding_(options_.holdFrames) {
     App* app = App::TryIns();
     headless_ =
         options_.headless < 0 ? (app ? app->Options().headless : true) : options_.headless == 1;
@@ -56,6 +52,7 @@ Renderer::~Renderer() {
     // Textures go before the SDL renderer that made them.
     sprites_.Clear();
     textures_.Clear();
+    if (screen_) SDL_DestroyTexture(screen_);
     shapes_.reset();
     white_.reset();
     fonts_.reset();
@@ -88,9 +85,10 @@ bool Renderer::Open() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     int w = options_.width > 0 ? options_.width : 540;
     int h = options_.height > 0 ? options_.height : 960;
-    window_ =
-        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                         h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.holdFrames) flags |= SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) return false;
     if (!options_.software)
         sdl_ =
@@ -143,26 +141,6 @@ void Renderer::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-namespace {
-
-// How long this process has run, from the kernel's record of its start; -1 when unknown.
-double ProcessAgeMs() {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');  // the command name may hold spaces
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    for (int i = 3; i < 22 && fields >> field;) ++i;  // field 22 is the start time in ticks
-    double startTicks = 0;
-    if (!(fields >> startTicks)) return -1;
-    double uptime = 0;
-    if (!(std::ifstream("/proc/uptime") >> uptime)) return -1;
-    return (uptime - startTicks / static_cast<double>(sysconf(_SC_CLK_TCK))) * 1000.0;
-}
-
-}  // namespace
-
 void Renderer::Frame::Clear() {
     commands.clear();
     textures.clear();
@@ -209,6 +187,7 @@ bool Renderer::Creeps(const Frame& next, const Frame& shown) {
 }
 
 void Renderer::Render() {
+    if (holding_) return;
     Frame& next = frames_[1 - current_];
     ++framesRendered_;
     Record(next);
@@ -222,14 +201,31 @@ void Renderer::Render() {
         lastChanged_ = false;
     if (!lastChanged_) return;  // the screen already shows this picture
     lastPresentTime_ = now;
+    // The picture is kept in a texture of its own, so a small change repaints only the pixels
+    // it touches; the whole picture is then copied to the window.
+    SDL_Rect damage{};
+    bool partial = !invalid_ && Damage(next, shown, damage);
     invalid_ = false;
     current_ = 1 - current_;
-    Replay(next);
+    // A held window appears with its first picture (shown, it is exposed and painted again).
+    if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) SDL_ShowWindow(window_);
+    bool fresh = false;
+    if (sdl_ && EnsureScreen(fresh)) {
+        SDL_SetRenderTarget(sdl_, screen_);
+        Replay(next, partial && !fresh ? &damage : nullptr);
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        SDL_RenderCopy(sdl_, screen_, nullptr, nullptr);
+    } else {
+        Replay(next);
+    }
     if (sdl_) SDL_RenderPresent(sdl_);
     ++framesPresented_;
     if (!presentedOnce_) {
         presentedOnce_ = true;
-        Log::Info("First frame presented {:.0f} ms after the process started", ProcessAgeMs());
+        if (app)
+            Log::Info("First frame presented {:.0f} ms after the program started",
+                      app->MsSinceStart());
     }
 }
 
@@ -274,13 +270,69 @@ void Renderer::Record(Frame& frame) {
     recording_ = nullptr;
 }
 
-void Renderer::Replay(const Frame& frame) {
+bool Renderer::EnsureScreen(bool& fresh) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    if (screen_) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(screen_, nullptr, nullptr, &tw, &th);
+        if (tw == w && th == h) return true;
+        SDL_DestroyTexture(screen_);
+        screen_ = nullptr;
+    }
+    if (!SDL_RenderTargetSupported(sdl_) || w <= 0 || h <= 0) return false;
+    screen_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!screen_) return false;
+    SDL_SetTextureBlendMode(screen_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+    fresh = true;  // holds nothing yet: painted whole
+    return true;
+}
+
+bool Renderer::Damage(const Frame& next, const Frame& shown, SDL_Rect& out) const {
+    if (!screen_ || next.commands.size() != shown.commands.size() ||
+        next.vertices.size() != shown.vertices.size() ||
+        std::memcmp(next.header, shown.header, sizeof next.header) != 0)
+        return false;
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    auto add = [&](float ax, float ay, float bx, float by) {
+        x0 = std::min(x0, int(std::floor(ax))), y0 = std::min(y0, int(std::floor(ay)));
+        x1 = std::max(x1, int(std::ceil(bx))), y1 = std::max(y1, int(std::ceil(by)));
+    };
+    for (size_t i = 0; i < next.commands.size(); ++i) {
+        const Command &a = next.commands[i], &b = shown.commands[i];
+        if (std::memcmp(&a, &b, sizeof a) == 0) continue;
+        if (a.kind != 0 || b.kind != 0) return false;  // clips or triangles moved: all of it
+        for (const Command* c : {&a, &b})
+            add(float(c->dst[0]), float(c->dst[1]), float(c->dst[0] + c->dst[2]),
+                float(c->dst[1] + c->dst[3]));
+    }
+    // Turned quads: four vertices each.
+    for (size_t q = 0; q + 4 <= next.vertices.size(); q += 4) {
+        if (std::memcmp(&next.vertices[q], &shown.vertices[q], 4 * sizeof(Vertex)) == 0) continue;
+        for (const Frame* f : {&next, &shown})
+            for (size_t k = q; k < q + 4; ++k)
+                add(f->vertices[k].x, f->vertices[k].y, f->vertices[k].x, f->vertices[k].y);
+    }
+    if (x0 >= x1 || y0 >= y1) return false;
+    // A pixel more on each side for the filtering at the edges.
+    out = {x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+    // Past half the screen a whole repaint costs about the same.
+    return double(out.w) * out.h < 0.5 * double(next.header[0]) * next.header[1];
+}
+
+void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
     drawCalls_ = 0;
     if (!sdl_) return;
-    SDL_RenderSetClipRect(sdl_, nullptr);
     int rgb = frame.header[6];
     SDL_SetRenderDrawColor(sdl_, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255);
-    SDL_RenderClear(sdl_);
+    SDL_RenderSetClipRect(sdl_, damage);
+    if (damage) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(sdl_, damage);
+    } else {
+        SDL_RenderClear(sdl_);
+    }
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
     const auto* vertices = reinterpret_cast<const SDL_Vertex*>(frame.vertices.data());
     for (size_t i = 0; i < frame.commands.size(); ++i) {
@@ -288,7 +340,9 @@ void Renderer::Replay(const Frame& frame) {
         SDL_Texture* tex = frame.textures[i];
         if (cmd.kind == 2) {
             SDL_Rect r{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
-            SDL_RenderSetClipRect(sdl_, &r);
+            SDL_Rect cut{};
+            if (damage && !SDL_IntersectRect(&r, damage, &cut)) cut = {-2, -2, 1, 1};
+            SDL_RenderSetClipRect(sdl_, damage ? &cut : &r);
             continue;
         }
         Uint8 r = Uint8(cmd.color >> 24), g = Uint8(cmd.color >> 16), b = Uint8(cmd.color >> 8),
@@ -296,6 +350,7 @@ void Renderer::Replay(const Frame& frame) {
         if (cmd.kind == 0) {
             SDL_Rect src{cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]};
             SDL_Rect dst{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
+            if (damage && !SDL_HasIntersection(&dst, damage)) continue;
             SDL_SetTextureColorMod(tex, r, g, b);
             SDL_SetTextureAlphaMod(tex, a);
             SDL_RenderCopy(sdl_, tex, &src, &dst);

@@ -25,6 +25,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace Engine {
 
@@ -39,6 +40,9 @@ struct RendererOptions {
     bool software = false;  // force the software renderer in window mode
     bool vsync = true;      // window mode: present in step with the display
     Color clearColor = Color::Black();
+    // Nothing is shown (the window stays hidden) until ShowFrames(): the first frame the
+    // player sees is the first screen, not the start-up's blank ones.
+    bool holdFrames = false;
 };
 
 class Renderer final : public AppSystem {
@@ -84,6 +88,10 @@ public:
     void Render() override;
     // Draws the current scene into the back buffer without presenting it.
     void DrawFrame();
+    // Ends holdFrames: the next Render() presents (and shows the window).
+    void ShowFrames() { holding_ = false; }
+    [[nodiscard]] bool holding() const { return holding_; }
+    [[nodiscard]] bool StartingUp() const override { return holding_; }
     // The next Render() draws and presents even when nothing changed (the window was exposed).
     void Invalidate() { invalid_ = true; }
     // Whether the last Render() drew a new picture (false: the screen stood still).
@@ -166,7 +174,14 @@ private:
     static constexpr double kCreepInterval = 0.5;  // seconds between frames of slow motion
     static constexpr int kMaxCreeping = 9;  // rectangles that may creep at a time: one 9-slice
     double lastPresentTime_ = -1e9;
-    void Replay(const Frame& frame);
+    // Draws `frame`; with `damage`, only that rectangle of output pixels is repainted.
+    void Replay(const Frame& frame, const SDL_Rect* damage = nullptr);
+    // The rectangle where `next` differs from `shown`; false when it is most of the screen.
+    bool Damage(const Frame& next, const Frame& shown, SDL_Rect& out) const;
+    // The texture that keeps the presented picture (`fresh`: just made, still blank); false
+    // when the renderer has no render targets.
+    bool EnsureScreen(bool& fresh);
+    SDL_Texture* screen_ = nullptr;
     void AddClipCommand(int x, int y, int w, int h);
 
     Frame frames_[2];
@@ -178,6 +193,7 @@ private:
     bool invalid_ = true;
     bool lastChanged_ = true;
     bool presentedOnce_ = false;
+    bool holding_ = false;
 };
 
 }  // namespace Engine

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "engine/rect_mask.h"
 #include "engine/routine.h"
 #include "engine/text.h"
 #include "engine/tween.h"
@@ -94,6 +97,42 @@ TEST_F(RedrawTest, SlowMotionIsShownTwiceASecondUnlessATweenPlays) {
     DOTween::To([&] { return x; }, [&](float v) { x = v; }, 1.f, 5);  // a tween plays
     EXPECT_EQ(PresentsAfter(creep), 1);
     EXPECT_EQ(PresentsAfter(creep), 1);
+}
+
+// What Render() left on the screen (only the changed part repainted) equals a whole repaint.
+TEST_F(RedrawTest, APartialRepaintLooksLikeAWholeOne) {
+    auto pixels = [&] {
+        Vec2 out = w.renderer->OutputSize();
+        std::vector<Uint32> px(size_t(out.x * out.y));
+        SDL_RenderReadPixels(w.renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                             int(out.x) * 4);
+        return px;
+    };
+    GameObject* masked = Box(canvas, "Masked", {0, -300}, {300, 200});
+    masked->AddComponent<RectMask>();
+    GameObject* inside = Box(masked, "Inside", {100, 0}, {200, 100});
+    inside->GetComponent<Image>()->SetColor({0, 0, 1, 1});
+    GameObject* turned = Box(canvas, "Turned", {-300, 300}, {100, 100});
+    turned->SetLocalEulerAngles({0, 0, 30});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    std::vector<Case> cases = {
+        {"box moved", [&] { RectTransform::Of(box)->SetAnchoredPosition({40, 20}); }},
+        {"box recoloured", [&] { box->GetComponent<Image>()->SetColor({0, 1, 0, 0.5f}); }},
+        {"clipped box moved", [&] { RectTransform::Of(inside)->SetAnchoredPosition({60, 30}); }},
+        {"turned further", [&] { turned->SetLocalEulerAngles({0, 0, 50}); }},
+        {"hidden", [&] { box->SetActive(false); }},
+    };
+    for (const Case& c : cases) {
+        w.app.Step();
+        c.change();
+        w.app.Step();
+        std::vector<Uint32> shown = pixels();
+        w.renderer->DrawFrame();
+        EXPECT_TRUE(shown == pixels()) << c.what;
+    }
 }
 
 TEST_F(RedrawTest, NewTextIsANewPicture) {
