@@ -137,10 +137,6 @@ int main(int argc, char** argv) {
 #endif
     Engine::Log::OpenFile(Engine::Paths::DataDir());
 
-    // A windowless run has nobody to listen: keep the sound system quiet instead of probing
-    // the sound cards.
-    if (opt.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
-
     Engine::AppOptions appOptions;
     appOptions.started = started;
     appOptions.headless = opt.headless;
@@ -150,7 +146,7 @@ int main(int argc, char** argv) {
     Engine::App app(appOptions);
     app.AddSystem<Engine::Input>();
     app.AddSystem<Engine::TweenManager>();
-    app.AddSystem<Engine::AudioSystem>();
+    app.AddSystem<Engine::AudioSystem>(!opt.headless);  // a windowless run has nobody to hear it
     app.AddSystem<Engine::Http>();
     Engine::RendererOptions renderOptions;
     renderOptions.width = opt.width;

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -18,10 +19,12 @@ int MixVolume(float v) {
 // ---------------------------------------------------------------------------------------------
 // AudioClip
 
-AudioClip::AudioClip(std::string path, Mix_Chunk* chunk) : path_(std::move(path)), chunk_(chunk) {}
+AudioClip::AudioClip(std::string path, Mix_Chunk* chunk, Mix_Music* music)
+    : path_(std::move(path)), chunk_(chunk), music_(music) {}
 
 AudioClip::~AudioClip() {
     if (chunk_) Mix_FreeChunk(chunk_);
+    if (music_) Mix_FreeMusic(music_);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {
@@ -30,6 +33,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {
 }
 
 float AudioClip::length() const {
+    if (music_) return static_cast<float>(std::max(0.0, Mix_MusicDuration(music_)));
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (!chunk_ || !Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0)
@@ -41,7 +45,11 @@ float AudioClip::length() const {
 // ---------------------------------------------------------------------------------------------
 // AudioSystem
 
-AudioSystem::AudioSystem() : serials_(kChannels, 0) {
+AudioSystem::AudioSystem(bool openDevice) : serials_(kChannels + 1, 0) {
+    if (!openDevice) {
+        Log::Debug("Audio: no device for a windowless run; sound is off");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info("Audio: no sound device ({}); sound is off", SDL_GetError());
         return;
@@ -57,7 +65,7 @@ AudioSystem::AudioSystem() : serials_(kChannels, 0) {
 }
 
 AudioSystem::~AudioSystem() {
-    if (open_) Mix_HaltChannel(-1);
+    if (open_) Mix_HaltChannel(-1), Mix_HaltMusic();
     cache_.clear();
     if (open_) Mix_CloseAudio();
     if (sdlAudio_) {
@@ -80,24 +88,42 @@ std::shared_ptr<AudioClip> AudioSystem::Load(std::string_view path) {
         return nullptr;
     }
     Mix_Chunk* chunk = nullptr;
+    Mix_Music* music = nullptr;
     if (open_) {
-        chunk = Mix_LoadWAV(file.c_str());
-        if (!chunk) {
+        std::error_code error;
+        auto bytes = std::filesystem::file_size(file, error);
+        if (!error && bytes >= static_cast<uintmax_t>(kStreamFromBytes))
+            music = Mix_LoadMUS(file.c_str());
+        else
+            chunk = Mix_LoadWAV(file.c_str());
+        if (!chunk && !music) {
             Log::Warning("Audio: cannot read \"{}\": {}", file, Mix_GetError());
             return nullptr;
         }
     }
-    auto clip = std::make_shared<AudioClip>(key, chunk);
+    auto clip = std::make_shared<AudioClip>(key, chunk, music);
     cache_.emplace(std::move(key), clip);
     return clip;
 }
 
 bool AudioSystem::Current(Voice v) const {
-    return open_ && v.channel >= 0 && v.channel < kChannels && serials_[v.channel] == v.serial;
+    return open_ && v.channel >= 0 && v.channel <= kMusicChannel &&
+           serials_[size_t(v.channel)] == v.serial;
 }
 
 AudioSystem::Voice AudioSystem::Play(const AudioClip& clip, bool loop, float volume) {
     if (!open_ || !clip.playable()) return {};
+    if (clip.streamed()) {
+        // One stream at a time: a new one replaces the one playing.
+        if (Mix_PlayMusic(clip.music(), loop ? -1 : 1) != 0) {
+            Log::Debug("Audio: cannot play \"{}\": {}", clip.path(), Mix_GetError());
+            return {};
+        }
+        Mix_VolumeMusic(MixVolume(volume));
+        Voice v{kMusicChannel, nextSerial_++};
+        serials_[kMusicChannel] = v.serial;
+        return v;
+    }
     int channel = Mix_PlayChannel(-1, clip.chunk(), loop ? -1 : 0);
     if (channel < 0 || channel >= kChannels) {
         Log::Debug("Audio: no free channel for \"{}\"", clip.path());
@@ -110,25 +136,36 @@ AudioSystem::Voice AudioSystem::Play(const AudioClip& clip, bool loop, float vol
 }
 
 bool AudioSystem::IsPlaying(Voice v) const {
-    return Current(v) && Mix_Playing(v.channel) != 0;
+    if (!Current(v)) return false;
+    return v.channel == kMusicChannel ? Mix_PlayingMusic() != 0 : Mix_Playing(v.channel) != 0;
 }
 
 void AudioSystem::SetVolume(Voice v, float volume) {
-    if (Current(v)) Mix_Volume(v.channel, MixVolume(volume));
+    if (!Current(v)) return;
+    if (v.channel == kMusicChannel)
+        Mix_VolumeMusic(MixVolume(volume));
+    else
+        Mix_Volume(v.channel, MixVolume(volume));
 }
 
 void AudioSystem::Stop(Voice v) {
     if (!Current(v)) return;
-    Mix_HaltChannel(v.channel);
-    serials_[v.channel] = 0;
+    if (v.channel == kMusicChannel)
+        Mix_HaltMusic();
+    else
+        Mix_HaltChannel(v.channel);
+    serials_[size_t(v.channel)] = 0;
 }
 
 void AudioSystem::OnApplicationPause(bool paused) {
     if (!open_) return;
-    if (paused)
+    if (paused) {
         Mix_Pause(-1);
-    else
+        Mix_PauseMusic();
+    } else {
         Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 //
 // Without a sound device (no card, or a CI machine) everything runs silently: clips that exist
 // load as unplayable clips, nothing plays, nothing fails.
+//
+// Long clips (music) are streamed from their file as they play instead of being decoded whole;
+// one streamed clip plays at a time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,12 +22,13 @@
 #include "engine/object.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace Engine {
 
 class AudioClip {
 public:
-    AudioClip(std::string path, Mix_Chunk* chunk);
+    AudioClip(std::string path, Mix_Chunk* chunk, _Mix_Music* music = nullptr);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -35,21 +39,28 @@ public:
 
     [[nodiscard]] const std::string& path() const { return path_; }
     // Decoded and ready for the device (false when running silent).
-    [[nodiscard]] bool playable() const { return chunk_ != nullptr; }
+    [[nodiscard]] bool playable() const { return chunk_ || music_; }
+    // Played from its file as it goes (a long clip).
+    [[nodiscard]] bool streamed() const { return music_ != nullptr; }
     [[nodiscard]] float length() const;  // seconds; 0 when not playable
     [[nodiscard]] Mix_Chunk* chunk() const { return chunk_; }
+    [[nodiscard]] _Mix_Music* music() const { return music_; }
 
 private:
     std::string path_;
     Mix_Chunk* chunk_ = nullptr;
+    _Mix_Music* music_ = nullptr;
 };
 
 // Opens the device at 44.1 kHz stereo with 16 mixing channels.
 class AudioSystem final : public AppSystem {
 public:
     static constexpr int kChannels = 16;
+    // Files from this size on are streamed.
+    static constexpr long kStreamFromBytes = 128 * 1024;
 
-    AudioSystem();
+    // Without `openDevice` (a windowless run) nothing is opened and everything stays silent.
+    explicit AudioSystem(bool openDevice = true);
     ~AudioSystem() override;
 
     // The app's audio system, or null.
@@ -73,6 +84,7 @@ public:
 
 private:
     [[nodiscard]] bool Current(Voice v) const;
+    static constexpr int kMusicChannel = kChannels;  // the voice slot of the streamed clip
 
     bool open_ = false;
     bool sdlAudio_ = false;

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
@@ -187,4 +188,49 @@ TEST(AudioSilent, WithoutADeviceEverythingRunsQuietly) {
     // The missing clip is a warning of its own; nothing else complains.
     ASSERT_EQ(seen.problems.size(), 1u);
     EXPECT_NE(seen.problems[0].find("Audio/missing"), std::string::npos);
+}
+
+TEST_F(AudioTest, LongClipsStreamOneAtATimeBesideTheEffects) {
+    WriteWav(root / "Audio" / "song.wav", 7.0f);  // past the streaming size
+    WriteWav(root / "Audio" / "song2.wav", 7.0f);
+    App app;
+    ASSERT_TRUE(app.AddSystem<AudioSystem>()->deviceOpen());
+    auto song = AudioClip::Load("Audio/song");
+    ASSERT_TRUE(song && song->playable());
+    EXPECT_TRUE(song->streamed());
+    EXPECT_FALSE(AudioClip::Load("Audio/blip")->streamed());
+    EXPECT_NEAR(song->length(), 7.0f, 0.05f);
+
+    auto source = [&](const char* name) {
+        return app.Scenes().Active().CreateObject(name)->AddComponent<AudioSource>();
+    };
+    AudioSource* music = source("music");
+    music->SetLoop(true);
+    music->SetClip(song);
+    music->Play();
+    music->SetVolume(0.5f);
+    source("sfx")->PlayOneShot(AudioClip::Load("Audio/blip"));
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(PlayingVolumes().size(), 1u) << "the effect plays on a channel of its own";
+
+    AudioSource* other = source("other");
+    other->SetClip(AudioClip::Load("Audio/song2"));
+    other->Play();
+    EXPECT_TRUE(other->isPlaying());
+    EXPECT_FALSE(music->isPlaying()) << "the newer stream took over";
+    music->Stop();  // a stale voice stops nothing
+    EXPECT_TRUE(other->isPlaying());
+    other->Stop();
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(AudioTest, AWindowlessRunOpensNoDevice) {
+    App app;
+    auto* audio = app.AddSystem<AudioSystem>(false);
+    EXPECT_FALSE(audio->deviceOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    auto clip = AudioClip::Load("Audio/tone");
+    ASSERT_NE(clip, nullptr) << "clips that exist still load";
+    EXPECT_FALSE(clip->playable());
 }
