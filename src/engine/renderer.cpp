@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/canvas.h"
@@ -17,6 +18,17 @@
 namespace Engine {
 namespace {
 Renderer* g_renderer = nullptr;
+
+// Whether the machine has a graphics device: without one, GL is a software rasteriser that costs
+// more (and starts slower) than SDL's own software renderer.
+bool HasGraphicsDevice() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    // A vendor driver without render nodes, or a system that names its devices otherwise.
+    return std::filesystem::exists("/dev/nvidia0", error) ||
+           !std::filesystem::exists("/dev", error);
+}
 
 Uint8 ToByte(float v) {
     return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
@@ -85,14 +97,20 @@ bool Renderer::Open() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     int w = options_.width > 0 ? options_.width : 540;
     int h = options_.height > 0 ? options_.height : 960;
+    // Drawn by the CPU, the picture goes to the window's own framebuffer: a GL one would only
+    // add a software GL's copy (and its start-up) on top.
+    if (options_.software || !HasGraphicsDevice())
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.holdFrames) flags |= SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) return false;
-    if (!options_.software)
-        sdl_ =
-            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    bool software = options_.software || !HasGraphicsDevice();
+    if (!software)
+        sdl_ = SDL_CreateRenderer(
+            window_, -1,
+            SDL_RENDERER_ACCELERATED | (options_.vsync ? Uint32(SDL_RENDERER_PRESENTVSYNC) : 0u));
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (sdl_) Log::Info("renderer: {}", BackendName());
     return sdl_ != nullptr;

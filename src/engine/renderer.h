@@ -4,7 +4,8 @@
 // The game is laid out on a portrait reference frame of 1080 x 1920 pixels (y up, origin at
 // the lower left) that is scaled uniformly into the window and letterboxed with black bars.
 // Window mode: a resizable high-DPI window (F11 toggles fullscreen), the accelerated renderer
-// when there is one, the software renderer otherwise. Headless mode: the same drawing code
+// on a machine with a graphics device, SDL's software renderer into the window's framebuffer
+// otherwise (SDL_RENDER_DRIVER still picks one by name). Headless mode: the same drawing code
 // renders into an off-screen surface with the software renderer.
 //
 // Render() draws every canvas (see canvas.h) in order; nothing blocks, so a host can drive the

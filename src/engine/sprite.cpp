@@ -9,8 +9,9 @@ namespace Engine {
 
 using namespace CorePlugin::Data::Json;
 
-std::optional<SpriteAtlas> SpriteAtlas::Parse(std::string_view json, const TexturePtr& texture,
-                                              std::string* error) {
+std::optional<SpriteAtlas> SpriteAtlas::Parse(
+    std::string_view json, const TexturePtr& texture, std::string* error,
+    const std::function<TexturePtr(const std::string&)>& page) {
     JTokenPtr root = JToken::OptParse(json);
     if (!root || !root->IsObject()) {
         if (error) *error = "not a JSON object";
@@ -19,11 +20,17 @@ std::optional<SpriteAtlas> SpriteAtlas::Parse(std::string_view json, const Textu
     SpriteAtlas atlas;
     atlas.image_ = root["Image"]->OptString();
     JObjectPtr sprites = root["Sprites"]->OptObject();
+    std::map<std::string, TexturePtr> pages;
     for (const auto& [name, node] : *sprites) {
         if (!node->IsObject()) continue;
         auto s = std::make_shared<Sprite>();
         s->name = name;
         s->texture = texture;
+        if (std::string image = node["image"]->OptString(); !image.empty() && page) {
+            auto it = pages.find(image);
+            if (it == pages.end()) it = pages.emplace(image, page(image)).first;
+            s->texture = it->second;
+        }
         s->x = node["x"]->OptInt();
         s->y = node["y"]->OptInt();
         s->w = node["w"]->OptInt();
@@ -57,7 +64,8 @@ const SpriteAtlas* SpriteCache::Atlas(std::string_view path, TextureCache& textu
         JTokenPtr root = JToken::OptParse(*text);
         std::string image = root ? root["Image"]->OptString() : std::string();
         TexturePtr tex = textures.Load(image.empty() ? std::string(path) : dir + image);
-        atlas = SpriteAtlas::Parse(*text, tex, &error);
+        atlas = SpriteAtlas::Parse(
+            *text, tex, &error, [&](const std::string& name) { return textures.Load(dir + name); });
         if (!atlas) Log::Error("atlas {}: {}", path, error);
     } else {
         Log::Error("atlas not found: {}", path);

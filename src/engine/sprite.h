@@ -2,7 +2,10 @@
 // Sprites and atlases. An atlas "UI/Atlas/Icon" is the pair UI/Atlas/Icon.png + UI/Atlas/Icon.json:
 //   {"Image": "Icon.png", "Sprites": {"Icon_Block_1": {"x":0,"y":0,"w":160,"h":160,
 //                                     "border":[l,t,r,b],"pivot":[0.5,0.5]}, ...}}
-// x/y: top-left corner in the image's pixels; border: 9-slice insets in pixels.
+// x/y: top-left corner in the image's pixels; border: 9-slice insets in pixels. A sprite with
+// "image": "Icon_Wallpapers.png" lies on another page of the atlas (an image beside the index),
+// read only when one of its sprites is first drawn.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,9 +34,11 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 
 class SpriteAtlas {
 public:
-    // Reads an atlas index; `texture` is the atlas image. Unknown members are ignored.
-    static std::optional<SpriteAtlas> Parse(std::string_view json, const TexturePtr& texture,
-                                            std::string* error = nullptr);
+    // Reads an atlas index; `texture` is the atlas image, `page` gives the texture of a page
+    // image a sprite names. Unknown members are ignored.
+    static std::optional<SpriteAtlas> Parse(
+        std::string_view json, const TexturePtr& texture, std::string* error = nullptr,
+        const std::function<TexturePtr(const std::string&)>& page = {});
     [[nodiscard]] SpritePtr Get(std::string_view name) const;
     [[nodiscard]] size_t size() const { return sprites_.size(); }
     [[nodiscard]] const std::string& imageName() const { return image_; }

@@ -91,6 +91,25 @@ TEST_F(RendererTest, AtlasSpritesLoadByName) {
     EXPECT_EQ(LoadTexture("UI/Atlas/Test")->width(), 96);
 }
 
+TEST_F(RendererTest, SpritesOnAnotherPageDrawFromThatImage) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xFF00FF00u);
+    IMG_SavePNG(s, (root / "UI/Atlas/Paged_More.png").c_str());
+    SDL_FreeSurface(s);
+    std::filesystem::copy_file(root / "UI/Atlas/Test.png", root / "UI/Atlas/Paged.png");
+    std::ofstream(root / "UI/Atlas/Paged.json")
+        << R"({"Image": "Paged.png", "Sprites": {"Red": {"x":0,"y":0,"w":32,"h":32},)"
+        << R"("Green": {"image": "Paged_More.png", "x":0,"y":0,"w":16,"h":16}}})";
+    SpritePtr red = LoadSprite("UI/Atlas/Paged", "Red"),
+              green = LoadSprite("UI/Atlas/Paged", "Green");
+    ASSERT_TRUE(red && green);
+    EXPECT_NE(red->texture, green->texture);
+    EXPECT_EQ(green->texture->width(), 16);
+    auto* img = Box(canvas, "G", {0, 0}, {100, 100})->GetComponent<Image>();
+    img->SetSprite(green);
+    EXPECT_EQ(Pixel(At(0, 0)), kGreen);
+}
+
 TEST_F(RendererTest, ImagesDrawTheirSpriteInTreeOrder) {
     Sprite("Red", {0, 0}, {200, 200});
     Sprite("Blue", {100, 0}, {200, 200});  // later sibling: on top

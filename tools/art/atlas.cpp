@@ -15,15 +15,15 @@ struct Placement {
 };
 
 // Shelf packing; returns the atlas height, or -1 when it does not fit.
-int Pack(const std::vector<Sprite>& sprites, int width, std::vector<Placement>& at) {
+int Pack(const std::vector<const Sprite*>& sprites, int width, std::vector<Placement>& at) {
     std::vector<size_t> order(sprites.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sprites[a].img.h > sprites[b].img.h; });
+                     [&](size_t a, size_t b) { return sprites[a]->img.h > sprites[b]->img.h; });
     at.assign(sprites.size(), {0, 0});
     int x = 0, y = 0, shelf = 0;
     for (size_t i : order) {
-        const Image& im = sprites[i].img;
+        const Image& im = sprites[i]->img;
         if (im.w > width) return -1;
         if (x > 0 && x + im.w > width) {
             y += shelf + kAtlasPadding;
@@ -91,14 +91,16 @@ struct Reader {
 
 }  // namespace
 
-bool WriteAtlas(const std::vector<Sprite>& sprites, const std::string& root,
-                const std::string& path, std::string& error) {
+namespace {
+
+// Packs one page into `file`; `at` gets each sprite's place.
+bool WritePage(const std::vector<const Sprite*>& sprites, const std::string& path,
+               const std::string& file, std::vector<Placement>& at, std::string& error) {
     long area = 0;
-    for (const Sprite& s : sprites)
-        area += long(s.img.w + kAtlasPadding) * (s.img.h + kAtlasPadding);
+    for (const Sprite* s : sprites)
+        area += long(s->img.w + kAtlasPadding) * (s->img.h + kAtlasPadding);
     int width = 256;
     while (width < kAtlasMaxSide && long(width) * width < area * 5 / 4) width *= 2;
-    std::vector<Placement> at;
     int height = Pack(sprites, width, at);
     while ((height < 0 || height > kAtlasMaxSide) && width < kAtlasMaxSide) {
         width *= 2;
@@ -110,30 +112,59 @@ bool WriteAtlas(const std::vector<Sprite>& sprites, const std::string& root,
     }
     height = (height + 3) / 4 * 4;
     Image sheet(width, height);
+    constexpr int kExtrude = kAtlasPadding / 2;  // half the gap each, so neighbours never meet
     for (size_t i = 0; i < sprites.size(); ++i) {
-        const Image& im = sprites[i].img;
-        for (int y = 0; y < im.h; ++y)
-            for (int x = 0; x < im.w; ++x) sheet.At(at[i].x + x, at[i].y + y) = im.At(x, y);
+        const Image& im = sprites[i]->img;
+        for (int y = -kExtrude; y < im.h + kExtrude; ++y)
+            for (int x = -kExtrude; x < im.w + kExtrude; ++x) {
+                int sx = at[i].x + x, sy = at[i].y + y;
+                if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+                sheet.At(sx, sy) = im.At(std::clamp(x, 0, im.w - 1), std::clamp(y, 0, im.h - 1));
+            }
     }
+    if (!SavePng(sheet, file, true)) {
+        error = "cannot write " + file;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteAtlas(const std::vector<Sprite>& sprites, const std::string& root,
+                const std::string& path, std::string& error) {
     std::string base = path.substr(path.find_last_of('/') + 1);
     std::string dir = root + "/" + path.substr(0, path.find_last_of('/'));
     if (!MakeDirs(dir)) {
         error = "cannot create " + dir;
         return false;
     }
-    if (!SavePng(sheet, root + "/" + path + ".png", true)) {
-        error = "cannot write " + path + ".png";
-        return false;
+    std::vector<std::string> pages{""};
+    for (const Sprite& s : sprites)
+        if (std::find(pages.begin(), pages.end(), s.page) == pages.end()) pages.push_back(s.page);
+    std::vector<Placement> at(sprites.size());
+    std::vector<std::string> imageOf(sprites.size());
+    for (const std::string& page : pages) {
+        std::vector<const Sprite*> members;
+        std::vector<size_t> index;
+        for (size_t i = 0; i < sprites.size(); ++i)
+            if (sprites[i].page == page) members.push_back(&sprites[i]), index.push_back(i);
+        std::string image = base + (page.empty() ? "" : "_" + page) + ".png";
+        std::vector<Placement> placed;
+        if (!WritePage(members, path, dir + "/" + image, placed, error)) return false;
+        for (size_t k = 0; k < index.size(); ++k)
+            at[index[k]] = placed[k], imageOf[index[k]] = image;
     }
     std::ostringstream js;
     js << "{\n  \"Image\": \"" << base << ".png\",\n  \"Sprites\": {";
     for (size_t i = 0; i < sprites.size(); ++i) {
         const Sprite& s = sprites[i];
-        js << (i ? ",\n" : "\n") << "    \"" << s.name << "\": {\"x\": " << at[i].x
-           << ", \"y\": " << at[i].y << ", \"w\": " << s.img.w << ", \"h\": " << s.img.h
-           << ", \"border\": [" << s.border[0] << ", " << s.border[1] << ", " << s.border[2] << ", "
-           << s.border[3] << "], \"pivot\": [" << Num(s.pivot[0]) << ", " << Num(s.pivot[1])
-           << "]}";
+        js << (i ? ",\n" : "\n") << "    \"" << s.name << "\": {";
+        if (!s.page.empty()) js << "\"image\": \"" << imageOf[i] << "\", ";
+        js << "\"x\": " << at[i].x << ", \"y\": " << at[i].y << ", \"w\": " << s.img.w
+           << ", \"h\": " << s.img.h << ", \"border\": [" << s.border[0] << ", " << s.border[1]
+           << ", " << s.border[2] << ", " << s.border[3] << "], \"pivot\": [" << Num(s.pivot[0])
+           << ", " << Num(s.pivot[1]) << "]}";
     }
     js << "\n  }\n}\n";
     std::ofstream f(root + "/" + path + ".json", std::ios::binary);
@@ -173,7 +204,9 @@ bool ReadAtlasIndex(const std::string& jsonFile, AtlasIndex& out, std::string& e
                 while (r.ok && !r.Eat('}')) {
                     std::string field = r.Str();
                     if (!r.Eat(':')) r.ok = false;
-                    if (field == "border" || field == "pivot") {
+                    if (field == "image") {
+                        rc.image = r.Str();
+                    } else if (field == "border" || field == "pivot") {
                         auto v = r.Numbers();
                         if (field == "border" && v.size() == 4)
                             for (int k = 0; k < 4; ++k) rc.border[size_t(k)] = int(v[size_t(k)]);

@@ -296,11 +296,13 @@ std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image
                 Pal::MintDark);
         })));
 
+    // The wallpaper previews are most of the pixels and only two screens show them.
     for (int i = 0; i < int(wallpapers.size()); ++i) {
         out.push_back(Make("Icon_WallPaper_" + std::to_string(i + 1),
                            Resize(wallpapers[size_t(i)], 216, 384)));
         out.push_back(Make("Try_WallPaper_" + std::to_string(i + 1),
                            Resize(wallpapers[size_t(i)], 324, 576)));
+        out[out.size() - 2].page = out.back().page = "Wallpapers";
     }
     return out;
 }

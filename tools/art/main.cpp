@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -206,14 +207,20 @@ int Check(const std::string& dir) {
         std::string base = p.substr(p.find_last_of('/') + 1);
         if (idx.image != base + ".png")
             fail(p + ": Image should be " + base + ".png, is " + idx.image);
-        Image sheet;
-        std::string imgFile = dir + "/" + p.substr(0, p.find_last_of('/')) + "/" + idx.image;
-        if (!LoadPng(imgFile, sheet)) {
-            fail("cannot load " + imgFile);
-            continue;
-        }
-        if (sheet.w > kAtlasMaxSide || sheet.h > kAtlasMaxSide)
-            fail(p + ": image larger than 4096");
+        std::map<std::string, Image> sheets;  // main image and pages
+        auto sheetOf = [&](const SpriteRect& r) -> const Image* {
+            std::string image = r.image.empty() ? idx.image : r.image;
+            if (auto it = sheets.find(image); it != sheets.end()) return &it->second;
+            Image sheet;
+            std::string imgFile = dir + "/" + p.substr(0, p.find_last_of('/')) + "/" + image;
+            if (!LoadPng(imgFile, sheet)) {
+                fail("cannot load " + imgFile);
+                return nullptr;
+            }
+            if (sheet.w > kAtlasMaxSide || sheet.h > kAtlasMaxSide)
+                fail(p + ": " + image + " larger than 4096");
+            return &sheets.emplace(image, std::move(sheet)).first->second;
+        };
         std::set<std::string> expected(want.names.begin(), want.names.end());
         for (const std::string& n : want.names)
             if (!idx.sprites.count(n)) fail(p + ": missing sprite " + n);
@@ -222,6 +229,9 @@ int Check(const std::string& dir) {
         for (size_t i = 0; i < rects.size(); ++i) {
             const auto& [name, r] = rects[i];
             if (!expected.count(name)) fail(p + ": unexpected sprite " + name);
+            const Image* sheetPtr = sheetOf(r);
+            if (!sheetPtr) continue;
+            const Image& sheet = *sheetPtr;
             if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > sheet.w ||
                 r.y + r.h > sheet.h) {
                 fail(p + ": " + name + " lies outside the image");
@@ -238,6 +248,7 @@ int Check(const std::string& dir) {
             if (ink < 0.1f) fail(p + ": " + name + " is blank");
             for (size_t j = i + 1; j < rects.size(); ++j) {
                 const SpriteRect& o = rects[j].second;
+                if (o.image != r.image) continue;
                 bool apart = r.x + r.w + kAtlasPadding <= o.x || o.x + o.w + kAtlasPadding <= r.x ||
                              r.y + r.h + kAtlasPadding <= o.y || o.y + o.h + kAtlasPadding <= r.y;
                 if (!apart)
