@@ -1,11 +1,16 @@
 // The board on the densest shipped level: CPU per frame (update + draw, software renderer), how
 // soon the fly-in starts after InitData, and heap allocations per frame while nothing moves.
+// Times are wall-clock, main-thread CPU and process CPU (all threads: a GL driver draws on its
+// own); draws are waited for before the clock stops. BM_BareReplay replays the frame's own SDL
+// calls without the engine and reports the game / bare ratios in the same run.
 //   TILETRIO_ASSETS=<build>/assets SDL_VIDEODRIVER=dummy ./board_bench
 // With TT_BENCH_WINDOW=1 the frames go to a window of the default size instead (for the GPU back
 // end: xvfb-run -a ...); the back end's name is the label of the draw benchmarks.
 // The replaced operator new/delete below are a matched malloc/free pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/client.h"
@@ -32,6 +38,8 @@
 #include "meta/item_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
+#include "ui/localization.h"
+#include "ui/localized_dict.h"
 #include "ui/ui_mod.h"
 
 namespace {
@@ -87,6 +95,10 @@ struct Board {
             c.AddModule(c.Bag);
             c.AddModule(c.WallPaper);
         });
+        // The board's texts, as the game has them (no missing-text noise in the numbers).
+        CorePlugin::Localization::Localization::Init(CorePlugin::Localization::LanguageEnum::en);
+        LocalizedDict::Ins().Load("ScriptText");
+        LocalizedDict::Ins().Load("UIPrefabText");
         Client::Create()->Init();
         for (int i = 0; i < 10 && !Client::IsInited(); ++i) app.Step();
         level = Client::Ins()->Level;
@@ -118,6 +130,38 @@ Board& Shared() {
     return b;
 }
 
+// Milliseconds of CPU: this thread's or the whole process's.
+double CpuMs(clockid_t which) {
+    timespec t{};
+    clock_gettime(which, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Sample {
+    double wall = 0, main = 0, process = 0;
+};
+template <class F>
+Sample Measure(F&& f) {
+    const auto w0 = std::chrono::steady_clock::now();
+    const double m0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), p0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    f();
+    return {
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count(),
+        CpuMs(CLOCK_THREAD_CPUTIME_ID) - m0, CpuMs(CLOCK_PROCESS_CPUTIME_ID) - p0};
+}
+
+void Report(benchmark::State& state, const std::vector<Sample>& samples, const char* prefix = "") {
+    if (samples.empty()) return;
+    Sample sum;
+    for (const Sample& s : samples)
+        sum.wall += s.wall, sum.main += s.main, sum.process += s.process;
+    const double n = double(samples.size());
+    std::string p = prefix;
+    state.counters[p + "wall_ms"] = sum.wall / n;
+    state.counters[p + "main_cpu_ms"] = sum.main / n;
+    state.counters[p + "process_cpu_ms"] = sum.process / n;
+}
+
 void Percentiles(benchmark::State& state, std::vector<double>& ms) {
     std::sort(ms.begin(), ms.end());
     if (ms.empty()) return;
@@ -129,13 +173,16 @@ void Percentiles(benchmark::State& state, std::vector<double>& ms) {
 void TimeDraws(benchmark::State& state) {
     auto* r = Engine::Renderer::Ins();
     std::vector<double> ms;
+    std::vector<Sample> samples;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        r->DrawFrame();
-        const auto t1 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        samples.push_back(Measure([&] {
+            r->DrawFrame();
+            r->Finish();
+        }));
+        ms.push_back(samples.back().wall);
     }
     Percentiles(state, ms);
+    Report(state, samples);
     state.counters["draw_calls"] = r->drawCalls();
 }
 
@@ -143,16 +190,16 @@ void BM_StillFrame_Software(benchmark::State& state) {
     Board& b = Shared();
     std::vector<double> ms;
     long allocs = 0, frames = 0;
+    std::vector<Sample> samples;
     for (auto _ : state) {
         const long a0 = gAllocs.load();
-        const auto t0 = std::chrono::steady_clock::now();
-        b.app.Step();
-        const auto t1 = std::chrono::steady_clock::now();
+        samples.push_back(Measure([&] { b.app.Step(); }));
         allocs += gAllocs.load() - a0;
         ++frames;
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ms.push_back(samples.back().wall);
     }
     Percentiles(state, ms);
+    Report(state, samples);
     state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
     state.counters["tiles"] = b.tiles;
     state.counters["level"] = b.densest;
@@ -179,6 +226,66 @@ void BM_DrawOnly_NoTiles(benchmark::State& state) {
     b.board->goBlockParent->SetActive(true);
 }
 BENCHMARK(BM_DrawOnly_NoTiles)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The frame's own SDL calls (the same copies from the same textures, tints, back end and clips),
+// replayed by plain SDL2 as a program without the engine would draw it every frame.
+void BareReplay(SDL_Renderer* sdl, const std::vector<Engine::Renderer::BareCopy>& copies) {
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    for (const auto& c : copies) {
+        SDL_Rect dst{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+        if (c.clip) {
+            SDL_RenderSetClipRect(sdl, &dst);
+            continue;
+        }
+        SDL_Rect src{c.src[0], c.src[1], c.src[2], c.src[3]};
+        SDL_SetTextureColorMod(c.texture, c.rgba[0], c.rgba[1], c.rgba[2]);
+        SDL_SetTextureAlphaMod(c.texture, c.rgba[3]);
+        SDL_RenderCopy(sdl, c.texture, &src, &dst);
+    }
+    SDL_RenderPresent(sdl);
+}
+
+// Each iteration: the bare replay, the game's whole repaint and the game's still frame, with
+// the ratios game / bare (main thread and process CPU).
+void BM_BareReplay(benchmark::State& state) {
+    Board& b = Shared();
+    auto* r = Engine::Renderer::Ins();
+    b.app.Step(2);
+    const auto copies = r->LastFrameCopies();
+    std::vector<Sample> bare, draw, still;
+    for (auto _ : state) {
+        bare.push_back(Measure([&] {
+            BareReplay(r->sdl(), copies);
+            r->Finish();
+        }));
+        draw.push_back(Measure([&] {
+            r->Invalidate();
+            b.app.Step();
+            r->Finish();
+        }));
+        still.push_back(Measure([&] {
+            b.app.Step();
+            r->Finish();
+        }));
+    }
+    Report(state, bare, "bare_");
+    Report(state, draw, "repaint_");
+    Report(state, still, "still_");
+    auto ratio = [&](const char* a, const char* what) {
+        double den = state.counters[std::string("bare_") + what];
+        state.counters[std::string(a) + "_over_bare_" + what] =
+            den > 0 ? double(state.counters[std::string(a) + "_" + what]) / den : 0;
+    };
+    for (const char* what : {"main_cpu_ms", "process_cpu_ms"}) {
+        ratio("repaint", what);
+        ratio("still", what);
+    }
+    state.counters["copies"] = double(copies.size());
+    state.SetLabel(r->BackendName());
+}
+BENCHMARK(BM_BareReplay)->Unit(benchmark::kMillisecond)->Iterations(200);
 }  // namespace
 
 namespace {

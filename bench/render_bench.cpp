@@ -1,5 +1,5 @@
 // A steady UI frame: 400 sprites, 40 text labels and three dialog-like panels, updated and
-// drawn each iteration. Reports CPU time per frame and heap allocations per frame.
+// repainted whole each iteration. Reports CPU time per frame and heap allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -109,7 +109,9 @@ void RunFrames(benchmark::State& state, RendererOptions options) {
     long allocs = 0, frames = 0;
     for (auto _ : state) {
         long before = g_allocations;
+        r->Invalidate();  // a whole repaint each time: a still frame would draw nothing
         app.Step();
+        r->Finish();
         allocs += g_allocations - before;
         ++frames;
     }

@@ -383,6 +383,31 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
     }
 }
 
+void Renderer::Finish() {
+    if (!sdl_) return;
+    // Reading a pixel back waits for everything before it.
+    Uint32 pixel = 0;
+    SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderReadPixels(sdl_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+}
+
+std::vector<Renderer::BareCopy> Renderer::LastFrameCopies() const {
+    std::vector<BareCopy> out;
+    const Frame& f = frames_[current_];
+    for (size_t i = 0; i < f.commands.size(); ++i) {
+        const Command& c = f.commands[i];
+        if (c.kind == 1) continue;  // turned quads: none on a still board
+        BareCopy b;
+        b.texture = f.textures[i];
+        b.clip = c.kind == 2;
+        std::memcpy(b.src, c.src, sizeof b.src);
+        std::memcpy(b.dst, c.dst, sizeof b.dst);
+        for (int k = 0; k < 4; ++k) b.rgba[k] = static_cast<unsigned char>(c.color >> (24 - 8 * k));
+        out.push_back(b);
+    }
+    return out;
+}
+
 bool Renderer::WriteScreenshot(const std::string& path) {
     if (!sdl_) return false;
     DrawFrame();

@@ -127,6 +127,18 @@ public:
 
     // Frame statistics, for the benchmark.
     [[nodiscard]] int drawCalls() const { return drawCalls_; }
+    // Waits until the back end has finished what was sent (a GPU draws later), so a timing
+    // covers the drawing itself.
+    void Finish();
+    // The plain SDL calls of the last presented frame, for a benchmark that replays them
+    // without the engine: copies (clip: the clip rectangle changes to dst instead).
+    struct BareCopy {
+        SDL_Texture* texture = nullptr;
+        int src[4], dst[4];
+        unsigned char rgba[4];
+        bool clip = false;
+    };
+    [[nodiscard]] std::vector<BareCopy> LastFrameCopies() const;
 
 private:
     bool Open();
