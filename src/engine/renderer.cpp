@@ -22,6 +22,9 @@ Renderer* g_renderer = nullptr;
 // Whether the machine has a graphics device: without one, GL is a software rasteriser that costs
 // more (and starts slower) than SDL's own software renderer.
 bool HasGraphicsDevice() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the browser's WebGL
+#endif
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
         if (entry.path().filename().string().starts_with("renderD")) return true;
