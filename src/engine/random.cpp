@@ -1,11 +1,12 @@
 #include "engine/random.h"
 
 #include <random>
+#include <sstream>
 
 namespace Engine {
 namespace {
 std::mt19937_64& Gen() {
-    static std::mt19937_64 gen{std::random_device{}()};
+    thread_local std::mt19937_64 gen{std::random_device{}()};
     return gen;
 }
 }  // namespace
@@ -33,6 +34,20 @@ void Random::Seed(uint64_t seed) {
 
 void Random::Reseed() {
     Gen().seed(std::random_device{}());
+}
+
+std::string Random::SaveState() {
+    std::ostringstream out;
+    out << Gen();
+    return out.str();
+}
+
+bool Random::LoadState(const std::string& state) {
+    std::istringstream in(state);
+    std::mt19937_64 gen;
+    if (!(in >> gen)) return false;
+    Gen() = gen;
+    return true;
 }
 
 }  // namespace Engine

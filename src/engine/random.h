@@ -1,6 +1,9 @@
 #pragma once
-// The engine's uniform generator. The game never seeds it; tests and tools may.
+// The engine's uniform generator. The game never seeds it; tests and tools may. Each thread has
+// a generator of its own; a tool that spreads work over threads hands a sequence on with
+// SaveState / LoadState.
 #include <cstdint>
+#include <string>
 
 namespace Engine {
 
@@ -14,6 +17,9 @@ public:
     static void Seed(uint64_t seed);
     // Seeds from the system's entropy source (done once at start).
     static void Reseed();
+    // The generator's whole state, and the same state put back (on this or another thread).
+    [[nodiscard]] static std::string SaveState();
+    static bool LoadState(const std::string& state);
 };
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 // tiletrio-levels: builds the "Data" asset from the level sources, checks an asset, and plays the
 // levels with the bot to report their win rates.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -22,11 +24,11 @@
 namespace {
 
 int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: tiletrio-levels build SOURCES_DIR OUT\n"
-        "       tiletrio-levels check FILE\n"
-        "       tiletrio-levels bot [FILE] [--deals N] [--levels A-B] [--seed S] [--markdown]\n");
+    std::fprintf(stderr,
+                 "usage: tiletrio-levels build SOURCES_DIR OUT\n"
+                 "       tiletrio-levels check FILE\n"
+                 "       tiletrio-levels bot [FILE] [--deals N] [--levels A-B] [--seed S] [--jobs "
+                 "N] [--markdown]\n");
     return 2;
 }
 
@@ -103,6 +105,7 @@ int Bot(int argc, char** argv) {
 #endif
     int deals = 200, from = 1, to = 1 << 30;
     uint64_t seed = 20261223;
+    int threads = 0;  // all cores
     bool markdown = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -115,6 +118,8 @@ int Bot(int argc, char** argv) {
             to = dash == std::string::npos ? from : std::atoi(r.substr(dash + 1).c_str());
         } else if (a == "--seed" && i + 1 < argc) {
             seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--jobs" && i + 1 < argc) {
+            threads = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--markdown") {
             markdown = true;
         } else if (!a.empty() && a[0] != '-') {
@@ -138,10 +143,50 @@ int Bot(int argc, char** argv) {
     Engine::Log::SetLevel(Engine::LogLevel::Error);
     GameClient::LevelModule level;
     level.LoadTables(db);
-    GameClient::LevelBot bot(level);
     Engine::Random::Seed(seed);
     to = std::min(to, level.LevelCount());
     const auto start = std::chrono::steady_clock::now();
+
+    // Only the deals draw from the generator (the bot's choices do not), so dealing every
+    // attempt without playing it finds where each level's part of the sequence starts. That
+    // pass runs ahead on this thread while the others play each level from its own start: the
+    // table is the one a single thread playing the levels in order would make.
+    struct Job {
+        int level = 0;
+        const GameClient::LevelData* data = nullptr;
+        std::string random;  // the generator at the level's first deal
+        int wins = 0;
+    };
+    std::vector<Job> jobs;
+    for (int l = from; l <= to; ++l) jobs.push_back({l, level.GetLevelData(l), {}, 0});
+    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min<int>(threads, int(std::max<size_t>(1, jobs.size())));
+    std::atomic<size_t> dealt{0}, next{0};
+    auto play = [&] {
+        GameClient::LevelModule own;  // every thread plays on tables of its own
+        own.LoadTables(db);
+        GameClient::LevelBot bot(own);
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            while (dealt.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+            Job& job = jobs[i];
+            if (!job.data || !job.data->IsValid) continue;
+            Engine::Random::LoadState(job.random);
+            job.wins = bot.Play(job.level, deals);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(play);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        Job& job = jobs[i];
+        if (job.data && job.data->IsValid) {
+            job.random = Engine::Random::SaveState();
+            for (int d = 0; d < deals; ++d) level.InitLevel(job.level);
+        }
+        dealt.store(i + 1, std::memory_order_release);
+    }
+    play();
+    for (std::thread& t : pool) t.join();
+
     long long attempts = 0;
     std::vector<double> rates;
     if (markdown)
@@ -149,22 +194,21 @@ int Bot(int argc, char** argv) {
             "| level | floors | tiles | kinds | bot win rate |\n|---:|---:|---:|---:|---:|\n");
     else
         std::printf("%6s %6s %6s %6s %9s\n", "level", "floors", "tiles", "kinds", "win rate");
-    for (int l = from; l <= to; ++l) {
-        const GameClient::LevelData* data = level.GetLevelData(l);
+    for (const Job& job : jobs) {
+        const GameClient::LevelData* data = job.data;
         if (!data || !data->IsValid) {
-            std::printf("%6d   (not playable)\n", l);
+            std::printf("%6d   (not playable)\n", job.level);
             continue;
         }
-        const int wins = bot.Play(l, deals);
         attempts += deals;
-        const double rate = 100.0 * wins / deals;
+        const double rate = 100.0 * job.wins / deals;
         rates.push_back(rate);
         if (markdown)
-            std::printf("| %d | %zu | %d | %d | %.1f %% |\n", l, data->Blocks.size(),
+            std::printf("| %d | %zu | %d | %d | %.1f %% |\n", job.level, data->Blocks.size(),
                         data->TotalNum, data->BlockTypeNum, rate);
         else
-            std::printf("%6d %6zu %6d %6d %8.1f%%\n", l, data->Blocks.size(), data->TotalNum,
-                        data->BlockTypeNum, rate);
+            std::printf("%6d %6zu %6d %6d %8.1f%%\n", job.level, data->Blocks.size(),
+                        data->TotalNum, data->BlockTypeNum, rate);
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
