@@ -107,6 +107,12 @@ void CoinDiamond::OnDisable() {
     listening_ = false;
 }
 
+void CoinDiamond::OnDestroy() {
+    for (auto& c : copies_)
+        if (c) GameObject::Destroy(c.Get());
+    copies_.clear();
+}
+
 void CoinDiamond::Refresh() {
     GameClient::PlayerModule* p = Player();
     if (txtCoin) txtCoin->SetText(std::to_string(p ? p->Coin() : 0));
@@ -137,6 +143,8 @@ void CoinDiamond::GetCurrencyEff(Vec3 posSpawn, GameClient::CurrencyType type) {
         go->AddComponent<Engine::Image>(sprite)->SetRaycastTarget(false);
         go->SetPosition(posSpawn);
         go->SetLocalScale(Vec3::One());
+        std::erase_if(copies_, [](const Engine::Ref<GameObject>& c) { return !c; });
+        copies_.emplace_back(go);
         StartCoroutine(Fly(go, target->position()));
     }
 }
@@ -183,12 +191,14 @@ void AddDiamondDialog::Show() {
 void AddDiamondDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     closed_ = false;
     videoRunning_ = false;
+    rewarded_ = false;
     if (content) CoreUI::UI_DialogAnimation_1(content.Get());
     if (txtNum) txtNum->SetText(": " + std::to_string(GameModule::ADS_REWARD_COIN));
 }
 
 void AddDiamondDialog::Update() {
-    if (!closed_ && !isCover_ && !videoRunning_ && Engine::Input::BackKeyReleased()) BtnCancel();
+    if (!closed_ && !isCover_ && !videoRunning_ && !rewarded_ && Engine::Input::BackKeyReleased())
+        BtnCancel();
 }
 
 void AddDiamondDialog::Close() {
@@ -198,12 +208,12 @@ void AddDiamondDialog::Close() {
 }
 
 void AddDiamondDialog::BtnCancel() {
-    if (closed_ || videoRunning_) return;
+    if (closed_ || videoRunning_ || rewarded_) return;
     Close();
 }
 
 void AddDiamondDialog::BtnOK() {
-    if (closed_ || videoRunning_) return;
+    if (closed_ || videoRunning_ || rewarded_) return;
     StatEvent::AdRewardAnyClick.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
     StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
     videoRunning_ = true;
@@ -222,8 +232,17 @@ void AddDiamondDialog::BtnOK() {
         StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
         if (CoinDiamond* bar = CoinDiamond::Ins())
             bar->GetCurrencyEff(Vec3::Zero(), GameClient::CurrencyType::Coin);
-        d->Close();
+        d->rewarded_ = true;
+        d->StartCoroutine(d->CloseAfterCoinsLand());
     });
+}
+
+Engine::Routine AddDiamondDialog::CloseAfterCoinsLand() {
+    co_await Engine::WaitUntil([] {
+        const CoinDiamond* bar = CoinDiamond::Ins();
+        return !bar || bar->Flying() == 0;
+    });
+    Close();
 }
 
 namespace {

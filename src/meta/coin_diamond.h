@@ -1,6 +1,8 @@
 #pragma once
 // The currency bar (the player's coins with a plus button that leads to more) and its fly
 // effect, and the dialog that trades a rewarded video for coins.
+#include <vector>
+
 #include "core/event_bus.h"
 #include "engine/math.h"
 #include "engine/object.h"
@@ -23,6 +25,8 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // Copies still in flight live on the tip layer: they go with the bar.
+    void OnDestroy() override;
     void Refresh();
     // Copies of the coin (or diamond) fly from `posSpawn` (world) to the bar's icon on the tip
     // layer; each is gone a second after it started. The flight runs on real time, so it also
@@ -38,6 +42,7 @@ private:
     Engine::Routine Fly(Engine::Ref<Engine::GameObject> coin, Engine::Vec3 target);
     bool listening_ = false;
     int flying_ = 0;
+    std::vector<Engine::Ref<Engine::GameObject>> copies_;
 };
 
 class AddDiamondDialog final : public CoreUI::UIBehaviour {
@@ -57,8 +62,12 @@ public:
 
 private:
     void Close();
+    // The reward's coins fly into this dialog's own bar: it closes once they have landed, so
+    // the player sees them arrive and no coin is left behind on the tip layer.
+    Engine::Routine CloseAfterCoinsLand();
     bool closed_ = false;
     bool videoRunning_ = false;
+    bool rewarded_ = false;
     bool isCover_ = false;
 };
 
