@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "engine/app.h"
 #include "engine/log.h"
 #include "engine/resources.h"
 
@@ -45,14 +46,14 @@ bool Texture::Load() {
 }
 
 bool Texture::Valid() {
-    return Load();
+    return texture_ || Load();
 }
 int Texture::width() {
-    Load();
+    if (!texture_) Load();
     return width_;
 }
 int Texture::height() {
-    Load();
+    if (!texture_) Load();
     return height_;
 }
 SDL_Surface* Texture::Surface() {
@@ -60,9 +61,30 @@ SDL_Surface* Texture::Surface() {
     return surface_;
 }
 
+namespace {
+// The frame being drawn, or -1 without an app.
+long CurrentFrame() {
+    App* app = App::TryIns();
+    return app ? app->clock().frameCount : -1;
+}
+}  // namespace
+
 SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
-    if (texture_ && owner_ == renderer) return texture_;
-    if (!Load() || !renderer) return nullptr;
+    if (texture_ && owner_ == renderer) {
+        // The pixels live on in the renderer. The CPU copy stays for the frame of the upload
+        // (a grey twin is made from it then), and goes once the texture is drawn again.
+        if (surface_ && uploadFrame_ >= 0 && uploadFrame_ != CurrentFrame()) {
+            SDL_FreeSurface(surface_);
+            surface_ = nullptr;
+            tried_ = file_.empty();  // a file can be read again if ever needed; made pixels not
+        }
+        return texture_;
+    }
+    if (!Load() || !renderer) {
+        if (!surface_ && tried_ && file_.empty() && texture_)
+            Log::Error("texture {}: its pixels were let go and cannot be uploaded again", name_);
+        return nullptr;
+    }
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTextureFromSurface(renderer, surface_);
     owner_ = renderer;
@@ -72,13 +94,14 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     }
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    uploadFrame_ = CurrentFrame();
     return texture_;
 }
 
 Texture& Texture::Grey() {
     if (grey_) return *grey_;
     SDL_Surface* copy = nullptr;
-    if (Load()) {
+    if (Surface()) {
         copy = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
         if (copy && SDL_LockSurface(copy) == 0) {
             for (int y = 0; y < copy->h; ++y) {

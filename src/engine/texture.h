@@ -34,7 +34,8 @@ public:
     SDL_Texture* Get(SDL_Renderer* renderer);
     // A desaturated twin (covered tiles), made once.
     Texture& Grey();
-    // The CPU pixels (loaded on demand); kept so that a lost renderer can re-upload.
+    // The CPU pixels (loaded on demand). Once uploaded they are let go (after the frame of the
+    // upload); a texture read from a file reads it again if they are asked for later.
     SDL_Surface* Surface();
 
 private:
@@ -46,6 +47,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
     bool tried_ = false;
+    long uploadFrame_ = -1;  // the frame of the upload; -1: not uploaded or no app
     int width_ = 0, height_ = 0;
     std::unique_ptr<Texture> grey_;
 };
