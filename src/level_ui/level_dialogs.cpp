@@ -188,6 +188,13 @@ void LevelDialog::WatchVideo(std::function<void()> watched) {
     });
 }
 
+void RunVideo(Engine::Component* owner, std::function<void(bool watched)> done) {
+    GameClient::AdsUtility::Ads_ShowVideoThen(
+        [self = Engine::Ref<Engine::Component>(owner), done = std::move(done)](bool ok) {
+            if (self && done) done(ok);
+        });
+}
+
 void TrySkinOffer::Pick() {
     GameModule* game = Game();
     Client* c = Client::Ins();
@@ -475,13 +482,11 @@ void GameWinDialog::DailyDraw() {
 // ---------------------------------------------------------------------------------
 
 void GamePauseDialog::Show() {
-    OpenOverlay(kPath);
+    CoreUI::Show(kKey);
 }
 
 void GamePauseDialog::OnUIShow(const CoreUI::UIShowArgs&) {
-    closed = false;
-    videoRunning = false;
-    PopIn();
+    ResetGuards();
     AudioManager* audio = AudioManager::Ins();
     const bool music = audio && audio->MusicPlayer && audio->MusicPlayer->Vol() > 0;
     const bool sound = audio && audio->SfxPlayer && audio->SfxPlayer->Vol() > 0;
@@ -491,7 +496,7 @@ void GamePauseDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     togOpenSound(sound);
     if (LevelText)
         LevelText->SetText(LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", CurrentLevel()));
-    offer.Pick();
+    Pick();
     if (GameBoard* board = GameBoard::Ins()) {
         board->isCanPause = false;
         board->isCover = true;
@@ -507,7 +512,6 @@ void GamePauseDialog::OnUIClose() {
 
 void GamePauseDialog::Update() {
     if (ColdTime) ColdTime->SetText(ColdTimeText());
-    if (BackKeyOnTop()) BtnContinue();
 }
 
 void GamePauseDialog::togOpenMusic(bool isOn) {
@@ -527,13 +531,13 @@ void GamePauseDialog::togOpenSound(bool isOn) {
 }
 
 void GamePauseDialog::BtnContinue() {
-    if (closed || videoRunning) return;
-    Close();
+    if (Busy()) return;
+    CloseOnce();
 }
 
 void GamePauseDialog::BtnRePlay() {
-    if (closed || videoRunning) return;
-    Close();
+    if (Busy()) return;
+    CloseOnce();
     if (CellAddDialog::IsWanted())
         CellAddDialog::Show(false, true);
     else if (LevelModule* lv = Level())
@@ -541,22 +545,22 @@ void GamePauseDialog::BtnRePlay() {
 }
 
 void GamePauseDialog::BtnToMainBoard() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     if (GameModule* g = Game()) g->IsGetCell = false;
     closed = true;
     GoHome(2);
 }
 
 void GamePauseDialog::BtnTrySkin() {
-    if (closed || videoRunning) return;
-    const int id = offer.trySkinRandomNum;
+    if (Busy()) return;
+    const int id = trySkinRandomNum;
     StatEvent::AdRewardAnyClick.Trigger("scenes", "TrySkin", "local", "GamePauseDialog");
     StatEvent::AdRewardTrySkinClick.Trigger("tryid", id, "local", "GamePauseDialog");
     WatchVideo([this, id] {
         StatEvent::AdRewardAnyFinish.Trigger("scenes", "TrySkin", "local", "GamePauseDialog");
         StatEvent::AdRewardTrySkinFinish.Trigger("tryid", id, "local", "GamePauseDialog");
         // Closed at once so nothing else can be pressed; the wallpaper follows a moment later.
-        Close();
+        CloseOnce();
         if (auto* u = GameClient::Utility::Ins())
             u->StartCoroutine([](int tryId) -> Engine::Routine {
                 co_await Engine::WaitForSecondsRealtime(0.1f);
@@ -569,7 +573,7 @@ void GamePauseDialog::BtnTrySkin() {
 }
 
 void GamePauseDialog::BtnADs() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     StatEvent::AdRewardGetCoinClick.Trigger("local", "GamePauseDialog");
     GameModule* game = Game();
     if (!game || !game->IsCanWatchVideo()) {
@@ -586,7 +590,7 @@ void GamePauseDialog::BtnADs() {
 }
 
 void GamePauseDialog::BtnRule() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     GuideDialog::Show(GuideType::FirstLevel, true);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/toggle.h"
 #include "meta/coin_diamond.h"
 #include "meta/item_data.h"
+#include "ui/screens.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
@@ -54,7 +55,53 @@ protected:
     bool videoRunning = false;
 };
 
-// The try offer of the pause and result dialogs: a random wallpaper not owned yet.
+// Runs a rewarded video; `done(watched)` is called only while `owner` still exists.
+void RunVideo(Engine::Component* owner, std::function<void(bool watched)> done);
+
+// A level dialog on the dialog base (backdrop, pop-in, back key, time and clock options), with
+// the guards the level dialogs share: it closes once, and while one of its videos runs nothing
+// else on it is pressed. The back key calls T::BackKey() when T has one, else closes.
+template <class T>
+class GuardedDialog : public CoreUI::Dialog<T> {
+public:
+    bool closed = false;
+    bool videoRunning = false;
+
+    bool OnBackKey() override {
+        if (Busy()) return true;
+        if constexpr (requires(T & t) { t.BackKey(); })
+            static_cast<T*>(this)->BackKey();
+        else
+            CloseOnce();
+        return true;
+    }
+
+protected:
+    [[nodiscard]] bool Busy() const { return closed || videoRunning; }
+    void ResetGuards() { closed = videoRunning = false; }
+    // Back(true) while this dialog is the top group, once.
+    void CloseOnce() {
+        if (closed) return;
+        closed = true;
+        CoreUI::Dialog<T>::Close();
+    }
+    // Shows a rewarded video; `watched` runs only for a video seen to the end while this dialog
+    // is still open. A second press while one runs does nothing.
+    void WatchVideo(std::function<void()> watched) {
+        if (Busy()) return;
+        videoRunning = true;
+        RunVideo(this, [self = Engine::Ref<T>(static_cast<T*>(this)),
+                        watched = std::move(watched)](bool ok) {
+            T* d = self.Get();
+            if (!d) return;
+            d->videoRunning = false;
+            if (ok && !d->closed && watched) watched();
+        });
+    }
+};
+
+// The try offer of the pause and result dialogs: a random wallpaper not owned yet. The dialogs
+// derive from it, so its fields bind to their file's nodes.
 struct TrySkinOffer {
     Engine::Ref<Engine::Image> trySkinIMG;
     GORef allWallpaperUnlock;
@@ -114,19 +161,22 @@ public:
     int shownStars = 0;
 };
 
-class GamePauseDialog final : public LevelDialog {
+class GamePauseDialog final : public GuardedDialog<GamePauseDialog>, public TrySkinOffer {
 public:
     static constexpr const char* kPath = "UI/Menu/GamePauseDialog";
+    static constexpr CoreUI::ScreenKey<> kKey{kPath};
+    GamePauseDialog() { dialog.holdsLevelClock = true; }
     static void Show();
+    static void Bind(CoreUI::Bindings<GamePauseDialog>& b);
 
     Engine::Ref<Engine::Toggle> togMusic, togSound;
     GORef goMusicOn, goMusicOff, goSoundOn, goSoundOff;
     Engine::Ref<Engine::Text> LevelText, ColdTime;
-    TrySkinOffer offer;
 
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
     void OnUIClose() override;
     void Update() override;
+    void BackKey() { BtnContinue(); }
 
     void BtnContinue();
     void BtnRePlay();

@@ -7,6 +7,7 @@
 #include "level_ui/level_dialogs.h"
 #include "ui/audio_manager.h"
 #include "ui/screen_registry.h"
+#include "ui/screens.h"
 #include "ui/ui_button_feedback.h"
 #include "ui/ui_kit.h"
 
@@ -70,6 +71,18 @@ Engine::Slider* Bar(GameObject* parent, const char* name, Vec2 pos, Vec2 size) {
     SpriteImage(fill, "Bar_Fill", Palette::Mint);
     slider->SetFillRect(frt);
     return slider;
+}
+
+constexpr const char* kOffers = "UI/Menu/LevelDialog_Offers";
+
+// The video offers of the pause and result dialogs (the file kOffers).
+template <class D>
+void BindOffers(CoreUI::Bindings<D>& b) {
+    b.Field("trySkinIMG", &TrySkinOffer::trySkinIMG, "TrySkinIMG")
+        .Field("allWallpaperUnlock", &TrySkinOffer::allWallpaperUnlock, "AllWallpaperUnlock")
+        .Field("btnTrySkin", &TrySkinOffer::btnTrySkin, "BtnTrySkin")
+        .Field("ColdTime", &D::ColdTime);
+    b.On("BtnTrySkin", &D::BtnTrySkin).On("BtnADs", &D::BtnADs);
 }
 
 GameObject* DialogRoot(GameObject& root) {
@@ -200,53 +213,6 @@ void BuildGameWinDialog(GameObject& root) {
     d->btnDailyDraw->SetActive(false);
 }
 
-// A switch with its on and off pictures.
-Engine::Toggle* Switch(GameObject* panel, const char* name, const char* key, Vec2 pos,
-                       const char* onIcon, const char* offIcon, GORef& on, GORef& off) {
-    GameObject* row = Node(panel, name, pos, {380, 130});
-    KeyLabel(row, "Label", key, kTextSize, Palette::Brown, {-70, 0}, {220, 80});
-    GameObject* knob = Node(row, "Toggle", {110, 0}, {130, 130});
-    Engine::Image* hit = SpriteImage(knob, "Btn_Round", Palette::White);
-    auto* tog = knob->AddComponent<Engine::Toggle>();
-    tog->SetTargetGraphic(hit);
-    knob->AddComponent<AutoAudioBtn>();
-    on = IconImage(knob, "On", onIcon, {0, 6}, {92, 92})->gameObject();
-    off = IconImage(knob, "Off", offIcon, {0, 6}, {92, 92})->gameObject();
-    return tog;
-}
-
-void BuildGamePauseDialog(GameObject& root) {
-    DialogRoot(root);
-    root.AddComponent<LevelClockHold>();
-    auto* d = root.AddComponent<GamePauseDialog>();
-    const Vec2 size{900, 1400};
-    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
-    d->content = panel;
-    KeyLabel(panel, "Title", "GamePauseDialog_Content_Title", kTitleSize, Palette::Brown, {0, 600},
-             {800, 110})
-        ->SetBold(true);
-    d->LevelText = Label(panel, "LevelText", "", 48, Palette::Brown, {-170, 505}, {400, 70});
-    Engine::Button* rule = Btn(panel, "BtnRule", ButtonStyle::Blue, nullptr, {-370, 600},
-                               {110, 110}, d, &GamePauseDialog::BtnRule);
-    IconImage(rule->gameObject(), "Icon", "Icon_Help", {0, 4}, {80, 80});
-    d->togMusic = Switch(panel, "Music", "Common_Music", {-210, 380}, "Icon_Music_On",
-                         "Icon_Music_Off", d->goMusicOn, d->goMusicOff);
-    d->togSound = Switch(panel, "Sound", "Common_Sound", {210, 380}, "Icon_Sound_On",
-                         "Icon_Sound_Off", d->goSoundOn, d->goSoundOff);
-    d->togMusic->onValueChanged().AddListener([d](bool on) { d->togOpenMusic(on); });
-    d->togSound->onValueChanged().AddListener([d](bool on) { d->togOpenSound(on); });
-
-    VideoOffers(panel, 60, d);
-    CoinDiamond::Build(panel, {230, 505});
-
-    Btn(panel, "BtnContinue", ButtonStyle::Green, "GamePauseDialog_Content_Continue", {0, -320},
-        {620, 150}, d, &GamePauseDialog::BtnContinue, 56);
-    Btn(panel, "BtnRePlay", ButtonStyle::Blue, "LevelDialog_Btn_Replay", {-165, -510}, {300, 130},
-        d, &GamePauseDialog::BtnRePlay);
-    Btn(panel, "BtnToMainBoard", ButtonStyle::Yellow, "LevelDialog_Btn_Home", {165, -510},
-        {300, 130}, d, &GamePauseDialog::BtnToMainBoard);
-}
-
 void BuildCellAddDialog(GameObject& root) {
     DialogRoot(root);
     auto* hold = root.AddComponent<LevelClockHold>();
@@ -323,14 +289,31 @@ void BuildItemTipDialog(GameObject& root) {
 
 }  // namespace
 
+void GamePauseDialog::Bind(CoreUI::Bindings<GamePauseDialog>& b) {
+    BindOffers(b);
+    b.Field("togMusic", &GamePauseDialog::togMusic).Field("togSound", &GamePauseDialog::togSound);
+    b.Field("goMusicOn", &GamePauseDialog::goMusicOn)
+        .Field("goMusicOff", &GamePauseDialog::goMusicOff)
+        .Field("goSoundOn", &GamePauseDialog::goSoundOn)
+        .Field("goSoundOff", &GamePauseDialog::goSoundOff);
+    b.Field("LevelText", &GamePauseDialog::LevelText);
+    b.On("togOpenMusic", &GamePauseDialog::togOpenMusic)
+        .On("togOpenSound", &GamePauseDialog::togOpenSound);
+    b.On("BtnContinue", &GamePauseDialog::BtnContinue)
+        .On("BtnRePlay", &GamePauseDialog::BtnRePlay)
+        .On("BtnToMainBoard", &GamePauseDialog::BtnToMainBoard)
+        .On("BtnRule", &GamePauseDialog::BtnRule);
+}
+
 void RegisterLevelDialogs() {
     using CoreUI::ScreenRegistry;
     ScreenRegistry::Register(GameFailedProDialog::kPath, BuildGameFailedProDialog);
     ScreenRegistry::Register(GameWinDialog::kPath, BuildGameWinDialog);
-    ScreenRegistry::Register(GamePauseDialog::kPath, BuildGamePauseDialog);
+    CoreUI::RegisterScreen<GamePauseDialog>(GamePauseDialog::kKey);
     ScreenRegistry::Register(CellAddDialog::kPath, BuildCellAddDialog);
     ScreenRegistry::Register(BuyPropDialog::kPath, BuildBuyPropDialog);
     ScreenRegistry::Register(ItemTipDialog::kPath, BuildItemTipDialog);
+    CoreUI::RegisterPartFile(kOffers);
     RegisterCurrencyDialogs();
     RegisterGuideDialog();
 }

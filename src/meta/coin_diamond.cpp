@@ -76,19 +76,14 @@ Engine::Image* Icon(GameObject* parent, const char* name, const char* sprite, Ve
 // ---- the bar ---------------------------------------------------------------------------------
 
 CoinDiamond* CoinDiamond::Build(GameObject* parent, Vec2 pos) {
-    GameObject* bar = Node(parent, "CoinDiamond", pos, {300, 96});
-    auto* bg = bar->AddComponent<Engine::Image>(Engine::RoundedPanelSprite(40));
-    bg->SetType(Engine::Image::Type::Sliced);
-    bg->SetColor(Palette::Yellow);
-    bg->SetRaycastTarget(false);
-    auto* cd = bar->AddComponent<CoinDiamond>();
-    cd->trsCoin = Icon(bar, "Coin", "Icon_Coin_1", {-110, 2}, {84, 84})->gameObject();
-    cd->txtCoin = Label(bar, "TxtCoin", "0", 44, Palette::Brown, {10, 0}, {150, 80});
-    cd->txtCoin->SetBold(true);
-    Engine::Button* plus =
-        MakeButton(bar, "BtnAddCoin", ButtonStyle::Green, "+", false, {118, 0}, {76, 76}, 56);
-    plus->onClick().AddListener([cd] { cd->BtnAddCoin(); });
+    CoinDiamond* cd = CoreUI::MakeFromFile<CoinDiamond>(kPath, parent);
+    Engine::RectTransform::Of(cd->gameObject())->SetAnchoredPosition(pos);
     return cd;
+}
+
+void CoinDiamond::Bind(CoreUI::Bindings<CoinDiamond>& b) {
+    b.Field("trsCoin", &CoinDiamond::trsCoin).Field("txtCoin", &CoinDiamond::txtCoin);
+    b.On("BtnAddCoin", &CoinDiamond::BtnAddCoin);
 }
 
 void CoinDiamond::OnEnable() {
@@ -277,6 +272,11 @@ void BuildAddDiamondDialog(GameObject& root) {
 }  // namespace
 
 void RegisterCurrencyDialogs() {
+    CoreUI::RegisterPartFile<CoinDiamond>(CoinDiamond::kPath);
+    CoreUI::ScreenFiles::RegisterComponent(
+        "CoinDiamond",
+        [](GameObject& node, const CorePlugin::Data::Json::JObjectPtr&, const CoreUI::ScreenTree&,
+           const std::string&) { CoreUI::MakeFromFile<CoinDiamond>(CoinDiamond::kPath, &node); });
     CoreUI::ScreenRegistry::Register(AddDiamondDialog::kPath, BuildAddDiamondDialog);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/singleton.h"
 #include "engine/text.h"
 #include "meta/item_data.h"
+#include "ui/screen_file.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
@@ -20,8 +21,11 @@ public:
     Engine::Ref<Engine::GameObject> trsCoin, trsDiamond;
     const char* goEff = "Effect/Eff_Coin";
 
-    // A bar under `parent` at `pos` (the dialogs that sell or give coins carry one).
+    static constexpr const char* kPath = "UI/Menu/CoinDiamond";
+    // A bar under `parent` at `pos` (the dialogs that sell or give coins carry one). Screen
+    // files place one with a node {"components": [{"type": "CoinDiamond"}]}.
     static CoinDiamond* Build(Engine::GameObject* parent, Engine::Vec2 pos);
+    static void Bind(CoreUI::Bindings<CoinDiamond>& b);
 
     void OnEnable() override;
     void OnDisable() override;
