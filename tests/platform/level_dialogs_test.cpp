@@ -349,6 +349,46 @@ TEST_F(DialogTest, PauseOnFocusLossHoldsTheClock) {
     EXPECT_TRUE(level->IsLevelStart);
 }
 
+TEST_F(DialogTest, ReplayShowsTheLevelStartCardFromLevelFour) {
+    struct Case {
+        int unlocked;
+        bool card;
+    };
+    for (const Case c : {Case{3, false}, Case{4, true}}) {
+        level->UnlockMaxLevel = c.unlocked;
+        OpenAndFlyIn(2);
+        Client::Ins()->Game->IsGetCell = false;
+        ASSERT_TRUE(Tap(FreeTiles().front()));
+        app.Advance(0.6f);
+        ASSERT_EQ(level->listStoreBlockData.size(), 1u);
+        Click(board->gameObject()->Find("trsTopUI/BtnPause"));
+        app.Advance(0.5f);
+        auto* pause = Open<UI::GamePauseDialog>();
+        ASSERT_NE(pause, nullptr);
+        Press(pause, "Content/BtnRePlay");
+        app.Advance(0.5f);
+        auto* card = Open<UI::CellAddDialog>();
+        EXPECT_EQ(card != nullptr, c.card) << c.unlocked;
+        if (card) {
+            EXPECT_TRUE(card->isRestart);
+            EXPECT_FALSE(level->IsLevelStart) << "the card holds the level clock";
+            Press(card, "Content/BtnPlay");
+            app.Advance(0.5f);
+            EXPECT_EQ(Open<UI::CellAddDialog>(), nullptr);
+            EXPECT_TRUE(Client::Ins()->Game->IsGetCell);
+            EXPECT_EQ(Client::Ins()->Game->FreeCellNums(), 5) << "the card does not use one up";
+        }
+        // Either way the attempt starts again: the board flies out and in with an empty store.
+        app.Advance(2.5f);
+        EXPECT_TRUE(level->IsLevelStart);
+        EXPECT_EQ(level->listStoreBlockData.size(), 0u) << c.unlocked;
+        EXPECT_TRUE(level->IsFreeContinue);
+        level->ResetLevel("MainBoard");
+        UI::ModMenu::Ins()->Back(true);
+        app.Step();
+    }
+}
+
 TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
     level->UnlockMaxLevel = 5;
     OpenAndFlyIn(5);
