@@ -346,13 +346,11 @@ void GameFailedProDialog::BtnClose() {
 
 void GameWinDialog::Show(bool win) {
     isWin = win;
-    OpenOverlay(kPath);
+    CoreUI::Show(kKey);
 }
 
 void GameWinDialog::OnUIShow(const CoreUI::UIShowArgs&) {
-    closed = false;
-    videoRunning = false;
-    PopIn();
+    ResetGuards();
     LevelModule* lv = Level();
     if (lv)
         StatEvent::LevelSuccess.Trigger("level", static_cast<int>(lv->CurrentLevel), "time",
@@ -360,7 +358,7 @@ void GameWinDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     GameModule* game = Game();
     if (GameBoard* board = GameBoard::Ins(); board && game)
         board->ChangeWallPaperInGame(game->CurrentPaperIndex, true);
-    offer.Pick();
+    Pick();
     if (txtLevel) txtLevel->SetText(LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", CurrentLevel()));
     if (goFailed) goFailed->SetActive(!isWin);
     if (goNextLevel) goNextLevel->SetActive(isWin);
@@ -404,14 +402,13 @@ Engine::Routine GameWinDialog::ShowStars() {
 
 void GameWinDialog::Update() {
     if (ColdTime) ColdTime->SetText(ColdTimeText());
-    if (BackKeyOnTop()) BtnToMainBoard();
 }
 
 void GameWinDialog::BtnNextLevel() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     LevelModule* lv = Level();
     GameModule* game = Game();
-    Close();
+    CloseOnce();
     if (!lv) return;
     if (game) game->IsGetCell = false;
     const int next = lv->NextLevelIndex();
@@ -427,21 +424,21 @@ void GameWinDialog::BtnNextLevel() {
 }
 
 void GameWinDialog::BtnRePlay() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     if (GameModule* g = Game()) g->IsGetCell = false;
-    Close();
+    CloseOnce();
     if (LevelModule* lv = Level()) lv->RePlayLevel();
 }
 
 void GameWinDialog::BtnToMainBoard() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     closed = true;
     GoHome(2);
 }
 
 void GameWinDialog::BtnTrySkin() {
-    if (closed || videoRunning) return;
-    const int id = offer.trySkinRandomNum;
+    if (Busy()) return;
+    const int id = trySkinRandomNum;
     StatEvent::AdRewardAnyClick.Trigger("scene", "TrySkin", "local", "GameWinDialog");
     StatEvent::AdRewardTrySkinClick.Trigger("tryid", id, "local", "GameWinDialog");
     WatchVideo([this, id] {
@@ -457,7 +454,7 @@ void GameWinDialog::BtnTrySkin() {
 }
 
 void GameWinDialog::BtnADs() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     GameModule* game = Game();
     if (!game || !game->IsCanWatchVideo()) {
         Tip("UI_MAINBOARD_BTNADDDIAMOND");
@@ -473,7 +470,7 @@ void GameWinDialog::BtnADs() {
 }
 
 void GameWinDialog::DailyDraw() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     if (CoreUI::ScreenRegistry::Has("UI/Menu/LuckyTurnDialog"))
         OpenOverlay("UI/Menu/LuckyTurnDialog");
 }

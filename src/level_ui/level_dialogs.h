@@ -136,19 +136,21 @@ private:
     bool listening_ = false;
 };
 
-class GameWinDialog final : public LevelDialog {
+class GameWinDialog final : public GuardedDialog<GameWinDialog>, public TrySkinOffer {
 public:
     static constexpr const char* kPath = "UI/Menu/GameWinDialog";
+    static constexpr CoreUI::ScreenKey<> kKey{kPath};
     static inline bool isWin = true;
     static void Show(bool win);
+    static void Bind(CoreUI::Bindings<GameWinDialog>& b);
 
     std::array<GORef, 3> goStars;
     Engine::Ref<Engine::Text> txtLevel, ColdTime;
     GORef goAllStars, goWin, goNextLevel, goFailed, btnDailyDraw;
-    TrySkinOffer offer;
 
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
     void Update() override;
+    void BackKey() { BtnToMainBoard(); }
 
     void BtnNextLevel();
     void BtnRePlay();

@@ -168,51 +168,6 @@ void BuildGameFailedProDialog(GameObject& root) {
              {800, 80});
 }
 
-void BuildGameWinDialog(GameObject& root) {
-    DialogRoot(root);
-    auto* d = root.AddComponent<GameWinDialog>();
-    const Vec2 size{900, 1400};
-    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
-    d->content = panel;
-    d->goWin = KeyLabel(panel, "Win", "GameWinDialog_Content_Win", kTitleSize, Palette::Mint,
-                        {0, 600}, {800, 110})
-                   ->gameObject();
-    d->goWin->GetComponent<Engine::Text>()->SetBold(true);
-    d->goFailed = KeyLabel(panel, "Failed", "GameWinDialog_Content_Failed", kTitleSize,
-                           Palette::Coral, {0, 600}, {800, 110})
-                      ->gameObject();
-    d->goFailed->GetComponent<Engine::Text>()->SetBold(true);
-    d->txtLevel = Label(panel, "TxtLevel", "", 52, Palette::Brown, {-170, 500}, {400, 80});
-
-    GameObject* stars = Node(panel, "AllStars", {0, 340}, {700, 220});
-    d->goAllStars = stars;
-    const Vec2 spots[3] = {{-210, -10}, {0, 30}, {210, -10}};
-    for (int i = 0; i < 3; ++i) {
-        const std::string slot = "Slot" + std::to_string(i + 1);
-        GameObject* s =
-            IconImage(stars, slot.c_str(), "Icon_Star_Dark", spots[i], {180, 180})->gameObject();
-        d->goStars[static_cast<size_t>(i)] =
-            IconImage(s, "Star", "Icon_Star_Light", {0, 0}, {180, 180})->gameObject();
-    }
-
-    VideoOffers(panel, 20, d);
-    CoinDiamond::Build(panel, {230, 500});
-
-    Engine::Button* next =
-        Btn(panel, "BtnNextLevel", ButtonStyle::Green, "GameWinDialog_Content_Next", {0, -320},
-            {620, 150}, d, &GameWinDialog::BtnNextLevel, 56);
-    d->goNextLevel = next->gameObject();
-    Btn(panel, "BtnRePlay", ButtonStyle::Blue, "LevelDialog_Btn_Replay", {-165, -510}, {300, 130},
-        d, &GameWinDialog::BtnRePlay);
-    Btn(panel, "BtnToMainBoard", ButtonStyle::Yellow, "LevelDialog_Btn_Home", {165, -510},
-        {300, 130}, d, &GameWinDialog::BtnToMainBoard);
-    d->btnDailyDraw = Btn(panel, "DailyDraw", ButtonStyle::Yellow, nullptr, {-370, 600}, {120, 120},
-                          d, &GameWinDialog::DailyDraw)
-                          ->gameObject();
-    IconImage(d->btnDailyDraw.Get(), "Icon", "Icon_Wheel", {0, 4}, {90, 90});
-    d->btnDailyDraw->SetActive(false);
-}
-
 void BuildCellAddDialog(GameObject& root) {
     DialogRoot(root);
     auto* hold = root.AddComponent<LevelClockHold>();
@@ -289,6 +244,21 @@ void BuildItemTipDialog(GameObject& root) {
 
 }  // namespace
 
+void GameWinDialog::Bind(CoreUI::Bindings<GameWinDialog>& b) {
+    BindOffers(b);
+    b.Field("goStars", &GameWinDialog::goStars)
+        .Field("goAllStars", &GameWinDialog::goAllStars, "AllStars");
+    b.Field("txtLevel", &GameWinDialog::txtLevel, "TxtLevel");
+    b.Field("goWin", &GameWinDialog::goWin, "Win")
+        .Field("goFailed", &GameWinDialog::goFailed, "Failed");
+    b.Field("goNextLevel", &GameWinDialog::goNextLevel, "BtnNextLevel")
+        .Field("btnDailyDraw", &GameWinDialog::btnDailyDraw, "DailyDraw");
+    b.On("BtnNextLevel", &GameWinDialog::BtnNextLevel)
+        .On("BtnRePlay", &GameWinDialog::BtnRePlay)
+        .On("BtnToMainBoard", &GameWinDialog::BtnToMainBoard)
+        .On("DailyDraw", &GameWinDialog::DailyDraw);
+}
+
 void GamePauseDialog::Bind(CoreUI::Bindings<GamePauseDialog>& b) {
     BindOffers(b);
     b.Field("togMusic", &GamePauseDialog::togMusic).Field("togSound", &GamePauseDialog::togSound);
@@ -308,7 +278,7 @@ void GamePauseDialog::Bind(CoreUI::Bindings<GamePauseDialog>& b) {
 void RegisterLevelDialogs() {
     using CoreUI::ScreenRegistry;
     ScreenRegistry::Register(GameFailedProDialog::kPath, BuildGameFailedProDialog);
-    ScreenRegistry::Register(GameWinDialog::kPath, BuildGameWinDialog);
+    CoreUI::RegisterScreen<GameWinDialog>(GameWinDialog::kKey);
     CoreUI::RegisterScreen<GamePauseDialog>(GamePauseDialog::kKey);
     ScreenRegistry::Register(CellAddDialog::kPath, BuildCellAddDialog);
     ScreenRegistry::Register(BuyPropDialog::kPath, BuildBuyPropDialog);

@@ -89,7 +89,9 @@ public:
         ASSERT_TRUE(Client::IsInited());
         level = Client::Ins()->Level;
         CorePlugin::Localization::Localization::Init(LanguageEnum::en);
+        // Both tables, as the game loads them: screen files refuse a text key they cannot find.
         LocalizedDict::Ins().Load("ScriptText");
+        LocalizedDict::Ins().Load("UIPrefabText");
         UI::RegisterLevelScreens();
         UI::CreateUiRoots(scene);
     }
