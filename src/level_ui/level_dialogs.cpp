@@ -219,13 +219,11 @@ void TrySkinOffer::Pick() {
 // ---- store-full dialog ----------------------------------------------------------------------
 
 void GameFailedProDialog::Show() {
-    OpenOverlay(kPath);
+    CoreUI::Show(kKey);
 }
 
 void GameFailedProDialog::OnUIShow(const CoreUI::UIShowArgs&) {
-    closed = false;
-    videoRunning = false;
-    PopIn();
+    ResetGuards();
     LevelModule* lv = Level();
     if (lv)
         StatEvent::LevelFailed.Trigger("level", static_cast<int>(lv->CurrentLevel), "time",
@@ -265,11 +263,9 @@ void GameFailedProDialog::RefreshCoins() {
     if (coinCount) coinCount->SetText(std::to_string(Coins()));
 }
 
-void GameFailedProDialog::Update() {
-    if (BackKeyOnTop()) {
-        closed = true;
-        GoHome(2);
-    }
+void GameFailedProDialog::BackKey() {
+    closed = true;
+    GoHome(2);
 }
 
 void GameFailedProDialog::Revoke() {
@@ -281,11 +277,11 @@ void GameFailedProDialog::Revoke() {
 void GameFailedProDialog::FreeContinue() {
     Revoke();
     if (LevelModule* lv = Level()) lv->IsFreeContinue = false;
-    Close();
+    CloseOnce();
 }
 
 void GameFailedProDialog::BtnExtra() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     LevelModule* lv = Level();
     if (lv && lv->IsFreeContinue) {
         FreeContinue();
@@ -299,13 +295,13 @@ void GameFailedProDialog::BtnExtra() {
         LevelModule* level = Level();
         if (level && level->isAllBlocksFlyEnd()) {
             Revoke();
-            Close();
+            CloseOnce();
         }
     });
 }
 
 void GameFailedProDialog::BtnExtraForCoin() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     LevelModule* lv = Level();
     if (lv && lv->IsFreeContinue) {
         FreeContinue();
@@ -323,13 +319,13 @@ void GameFailedProDialog::BtnExtraForCoin() {
     GameClient::PlayerModule* p = Player();
     if (!p || !p->UseCoin(price)) return;
     Revoke();
-    Close();
+    CloseOnce();
 }
 
 void GameFailedProDialog::BtnRePlay() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     if (GameModule* g = Game()) g->IsGetCell = false;
-    Close();
+    CloseOnce();
     if (CellAddDialog::IsWanted())
         CellAddDialog::Show(false, true);
     else if (LevelModule* lv = Level())
@@ -337,8 +333,8 @@ void GameFailedProDialog::BtnRePlay() {
 }
 
 void GameFailedProDialog::BtnClose() {
-    if (closed || videoRunning) return;
-    Close();
+    if (Busy()) return;
+    CloseOnce();
     GameWinDialog::Show(false);
 }
 

@@ -110,10 +110,13 @@ struct TrySkinOffer {
     void Pick();
 };
 
-class GameFailedProDialog final : public LevelDialog {
+class GameFailedProDialog final : public GuardedDialog<GameFailedProDialog> {
 public:
     static constexpr const char* kPath = "UI/Menu/GameFailedProDialog";
+    static constexpr CoreUI::ScreenKey<> kKey{kPath};
+    GameFailedProDialog() { dialog.stopsGameTime = true; }
     static void Show();
+    static void Bind(CoreUI::Bindings<GameFailedProDialog>& b);
 
     Engine::Ref<Engine::Text> txtProgress, txtProgressNum, costMoney, coinCount;
     Engine::Ref<Engine::Slider> sliProgress;
@@ -121,7 +124,8 @@ public:
 
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
     void OnUIClose() override;
-    void Update() override;
+    // The back key leaves the level for the home screen.
+    void BackKey();
 
     void BtnExtra();
     void BtnExtraForCoin();

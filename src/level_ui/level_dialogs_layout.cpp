@@ -56,23 +56,6 @@ GameObject* VideoMark(GameObject* button, float width) {
     return IconImage(button, "AdsIcon", "Icon_Video", {-width / 2 + 60, 4}, {76, 76})->gameObject();
 }
 
-// A progress bar: the fill stretches with the value.
-Engine::Slider* Bar(GameObject* parent, const char* name, Vec2 pos, Vec2 size) {
-    GameObject* bar = Node(parent, name, pos, size);
-    SpriteImage(bar, "Bar_Bg", Palette::CreamDark);
-    auto* slider = bar->AddComponent<Engine::Slider>();
-    slider->SetInteractable(false);
-    GameObject* fill = bar->AddChild("Fill");
-    Engine::RectTransform* frt = Engine::RectTransform::Of(fill);
-    frt->SetAnchors({0, 0}, {1, 1});
-    frt->SetPivot({0, 0.5f});
-    frt->SetSizeDelta({-12, -12});
-    frt->SetAnchoredPosition({6, 0});
-    SpriteImage(fill, "Bar_Fill", Palette::Mint);
-    slider->SetFillRect(frt);
-    return slider;
-}
-
 constexpr const char* kOffers = "UI/Menu/LevelDialog_Offers";
 
 // The video offers of the pause and result dialogs (the file kOffers).
@@ -112,60 +95,6 @@ void VideoOffers(GameObject* panel, float y, D* d) {
                                  {20, -140}, {300, 120}, d, &D::BtnADs, 40);
     VideoMark(ads->gameObject(), 300);
     d->ColdTime = Label(coins, "ColdTime", "", 36, Palette::Coral, {0, -225}, {300, 50});
-}
-
-void BuildGameFailedProDialog(GameObject& root) {
-    DialogRoot(root);
-    root.AddComponent<GameTimeStop>();
-    auto* d = root.AddComponent<GameFailedProDialog>();
-    const Vec2 size{900, 1060};
-    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
-    d->content = panel;
-    KeyLabel(panel, "Title", "GameFailedProDialog_Content_Title", kTitleSize, Palette::Brown,
-             {0, 420}, {800, 110})
-        ->SetBold(true);
-    GameObject* coinRow = Node(panel, "Coins", {0, 300}, {400, 80});
-    IconImage(coinRow, "Icon", "Icon_Coin_1", {-90, 0}, {72, 72});
-    d->coinCount = Label(coinRow, "CoinCount", "0", kTextSize, Palette::Brown, {40, 0}, {200, 70});
-    d->txtProgress = Label(panel, "TxtProgress", "", 40, Palette::Brown, {0, 190}, {700, 60});
-    d->sliProgress = Bar(panel, "SliProgress", {-60, 110}, {560, 52});
-    d->txtProgressNum =
-        Label(panel, "TxtProgressNum", "0%", kTextSize, Palette::Mint, {290, 110}, {140, 60});
-
-    // The continue for a video, or for free on the first store-full of an attempt.
-    Engine::Button* extra = Btn(panel, "ExtraOnlyBtn", ButtonStyle::Green, nullptr, {0, -70},
-                                {640, 150}, d, &GameFailedProDialog::BtnExtra);
-    d->extraOnlyBtn = extra->gameObject();
-    d->AdsIcon = VideoMark(extra->gameObject(), 640);
-    d->freeLabel = KeyLabel(extra->gameObject(), "FreeText", "GameFailedProDialog_Content_Free", 48,
-                            Palette::White, {0, 4}, {600, 120})
-                       ->gameObject();
-    d->videoLabel =
-        KeyLabel(extra->gameObject(), "VideoText", "GameFailedProDialog_Content_Continue", 48,
-                 Palette::White, {40, 4}, {480, 120})
-            ->gameObject();
-
-    // The continue for coins, when no video is ready.
-    Engine::Button* coin = Btn(panel, "ExtraBtnForCoin", ButtonStyle::Yellow, nullptr, {0, -70},
-                               {640, 150}, d, &GameFailedProDialog::BtnExtraForCoin);
-    d->extraBtnForCoin = coin->gameObject();
-    KeyLabel(coin->gameObject(), "Text", "GameFailedProDialog_Content_Continue", 48, Palette::Brown,
-             {-90, 4}, {360, 120})
-        ->SetBold(true);
-    IconImage(coin->gameObject(), "Coin", "Icon_Coin_1", {130, 4}, {70, 70});
-    d->costMoney =
-        Label(coin->gameObject(), "CostMoney", "100", 48, Palette::Brown, {230, 4}, {130, 100});
-    d->costMoney->SetBold(true);
-
-    d->extraandItem = Node(panel, "ExtraAndItem", {0, -70}, {640, 150});
-    d->extraandItem->SetActive(false);
-
-    Btn(panel, "BtnRePlay", ButtonStyle::Blue, "LevelDialog_Btn_Replay", {-165, -270}, {300, 130},
-        d, &GameFailedProDialog::BtnRePlay);
-    Btn(panel, "BtnGiveUp", ButtonStyle::Red, "GameFailedProDialog_Content_GiveUp", {165, -270},
-        {300, 130}, d, &GameFailedProDialog::BtnClose);
-    KeyLabel(panel, "Hint", "GameFailedProDialog_Content_Hint", 34, Palette::Brown, {0, -420},
-             {800, 80});
 }
 
 void BuildCellAddDialog(GameObject& root) {
@@ -244,6 +173,24 @@ void BuildItemTipDialog(GameObject& root) {
 
 }  // namespace
 
+void GameFailedProDialog::Bind(CoreUI::Bindings<GameFailedProDialog>& b) {
+    using D = GameFailedProDialog;
+    b.Field("txtProgress", &D::txtProgress, "TxtProgress")
+        .Field("txtProgressNum", &D::txtProgressNum, "TxtProgressNum")
+        .Field("sliProgress", &D::sliProgress, "SliProgress");
+    b.Field("costMoney", &D::costMoney, "CostMoney").Field("coinCount", &D::coinCount, "CoinCount");
+    b.Field("extraOnlyBtn", &D::extraOnlyBtn, "ExtraOnlyBtn")
+        .Field("extraBtnForCoin", &D::extraBtnForCoin, "ExtraBtnForCoin")
+        .Field("extraandItem", &D::extraandItem, "ExtraAndItem");
+    b.Field("AdsIcon", &D::AdsIcon)
+        .Field("freeLabel", &D::freeLabel, "FreeText")
+        .Field("videoLabel", &D::videoLabel, "VideoText");
+    b.On("BtnExtra", &D::BtnExtra)
+        .On("BtnExtraForCoin", &D::BtnExtraForCoin)
+        .On("BtnRePlay", &D::BtnRePlay)
+        .On("BtnClose", &D::BtnClose);
+}
+
 void GameWinDialog::Bind(CoreUI::Bindings<GameWinDialog>& b) {
     BindOffers(b);
     b.Field("goStars", &GameWinDialog::goStars)
@@ -277,7 +224,7 @@ void GamePauseDialog::Bind(CoreUI::Bindings<GamePauseDialog>& b) {
 
 void RegisterLevelDialogs() {
     using CoreUI::ScreenRegistry;
-    ScreenRegistry::Register(GameFailedProDialog::kPath, BuildGameFailedProDialog);
+    CoreUI::RegisterScreen<GameFailedProDialog>(GameFailedProDialog::kKey);
     CoreUI::RegisterScreen<GameWinDialog>(GameWinDialog::kKey);
     CoreUI::RegisterScreen<GamePauseDialog>(GamePauseDialog::kKey);
     ScreenRegistry::Register(CellAddDialog::kPath, BuildCellAddDialog);

@@ -17,6 +17,7 @@
 #include "services/stat_event.h"
 #include "ui/localized_dict.h"
 #include "ui/screen_registry.h"
+#include "ui/screens.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_mod.h"
@@ -168,13 +169,15 @@ Engine::Routine CoinDiamond::Fly(Engine::Ref<GameObject> coin, Vec3 e) {
 void GameTimeStop::OnEnable() {
     if (held_) return;
     held_ = true;
-    if (holders_++ == 0) Engine::Time::SetTimeScale(0);
+    ++holders_;
+    CoreUI::DialogHooks::Get().StopGameTime(true);  // one count with the dialog base's option
 }
 
 void GameTimeStop::OnDisable() {
     if (!held_) return;
     held_ = false;
-    if (--holders_ == 0) Engine::Time::SetTimeScale(1);
+    --holders_;
+    CoreUI::DialogHooks::Get().StopGameTime(false);
 }
 
 // ---- video for coins ---------------------------------------------------------------------------
