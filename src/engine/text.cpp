@@ -145,27 +145,42 @@ int Text::lineCount() {
     return static_cast<int>(layout_->lines.size());
 }
 
+namespace {
+
+// Glyphs are drawn at the size they take on the screen (never scaled up afterwards, which
+// would blur them); quarter steps keep a window being resized from re-rendering every frame.
+float TextScale(const Renderer& renderer) {
+    return std::clamp(std::round(renderer.Scale() * 4) / 4, 0.25f, 4.f);
+}
+
+}  // namespace
+
 void Text::RenderTexture(Renderer& renderer) {
     Fonts& fonts = renderer.fonts();
     const TextLayout& L = *layout_;
-    pad_ = float(outlineWidth_ + 2 +
-                 int(std::ceil(std::max(std::abs(shadowOffset_.x), std::abs(shadowOffset_.y)))));
-    int w = int(std::ceil(L.width + 2 * pad_)), h = int(std::ceil(L.height + 2 * pad_));
+    const float k = TextScale(renderer);
+    auto px = [k](float v) { return int(std::lround(v * k)); };
+    const int outline = outlineWidth_ > 0 ? std::max(1, px(float(outlineWidth_))) : 0;
+    const Vec2 shadowOffset{shadowOffset_.x * k, shadowOffset_.y * k};
+    pad_ = float(outline + 2 +
+                 int(std::ceil(std::max(std::abs(shadowOffset.x), std::abs(shadowOffset.y)))));
+    int w = int(std::ceil(L.width * k + 2 * pad_)), h = int(std::ceil(L.height * k + 2 * pad_));
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32,
                                                           SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
     SDL_FillRect(surface, nullptr, 0);
     baked_ = color();
+    bakedScale_ = k;
     Color base{baked_.r, baked_.g, baked_.b, 1};
     int pad = int(pad_);
     auto eachRun = [&](auto&& fn) {
         for (const TextLine& line : L.lines)
             for (const TextRun& run : line.runs) {
-                FontKey key{run.size, run.bold, run.emoji, script_, 0};
-                int ascent = run.emoji ? 0 : fonts.Ascent(run.size, run.bold);
-                int x = pad + int(std::lround(line.x + run.x));
-                int y = pad + int(std::lround(line.y + line.ascent)) - ascent;
-                fn(run, key, x, y, int(std::lround(line.y + line.ascent)) + pad);
+                FontKey key{std::max(1, px(float(run.size))), run.bold, run.emoji, script_, 0};
+                int ascent = run.emoji ? 0 : fonts.Ascent(key.size, run.bold);
+                int x = pad + px(line.x + run.x);
+                int y = pad + px(line.y + line.ascent) - ascent;
+                fn(run, key, x, y, px(line.y + line.ascent) + pad);
             }
     };
     auto place = [&](const TextRun& run, SDL_Surface* s, int y, int baseline) {
@@ -173,22 +188,23 @@ void Text::RenderTexture(Renderer& renderer) {
         if (run.emoji && s) y = baseline - int(s->h * 0.86f);
         return y;
     };
-    bool shadow = shadowOffset_.x != 0 || shadowOffset_.y != 0;
+    bool shadow = shadowOffset.x != 0 || shadowOffset.y != 0;
     if (shadow) {
         eachRun([&](const TextRun& run, const FontKey& key, int x, int y, int baseline) {
             SDL_Surface* s = fonts.RenderRun(key, run.text);
             y = place(run, s, y, baseline);
             Color c = shadowColor_;
             if (run.emoji) c = {0, 0, 0, 0};  // emoji keep their own look
-            if (c.a > 0) Blit(s, surface, x + int(shadowOffset_.x), y - int(shadowOffset_.y), c);
+            if (c.a > 0)
+                Blit(s, surface, x + int(std::lround(shadowOffset.x)),
+                     y - int(std::lround(shadowOffset.y)), c);
         });
     }
-    if (outlineWidth_ > 0) {
+    if (outline > 0) {
         eachRun([&](const TextRun& run, FontKey key, int x, int y, int) {
             if (run.emoji) return;
-            key.outline = outlineWidth_;
-            Blit(fonts.RenderRun(key, run.text), surface, x - outlineWidth_, y - outlineWidth_,
-                 outlineColor_);
+            key.outline = outline;
+            Blit(fonts.RenderRun(key, run.text), surface, x - outline, y - outline, outlineColor_);
         });
     }
     eachRun([&](const TextRun& run, const FontKey& key, int x, int y, int baseline) {
@@ -207,11 +223,14 @@ void Text::Draw(DrawContext& ctx) {
     EnsureLayout();
     if (layout_->lines.empty() || layout_->width <= 0) return;
     Color c = color();
-    if (!texture_ || c.r != baked_.r || c.g != baked_.g || c.b != baked_.b)
+    if (!texture_ || c.r != baked_.r || c.g != baked_.g || c.b != baked_.b ||
+        bakedScale_ != TextScale(ctx.renderer))
         RenderTexture(ctx.renderer);
     if (!texture_) return;
     Rect r = rectTransform()->rect();
-    float tw = float(texture_->width()), th = float(texture_->height());
+    // The texture's pixels in reference pixels; the renderer puts them on whole output pixels.
+    const float k = bakedScale_;
+    float tw = float(texture_->width()) / k, th = float(texture_->height()) / k;
     float x, top;
     switch (AlignColumn(alignment_)) {
         case 0:
@@ -235,8 +254,7 @@ void Text::Draw(DrawContext& ctx) {
             top = r.y + layout_->height;
             break;
     }
-    // Whole reference pixels keep the glyphs sharp.
-    Rect quad{std::round(x - pad_), std::round(top + pad_) - th, tw, th};
+    Rect quad{x - pad_ / k, top + pad_ / k - th, tw, th};
     Color tint = this->tint();
     Color draw{tint.r, tint.g, tint.b, c.a * tint.a * ctx.alpha};
     ctx.renderer.AddQuad(*texture_, gameObject()->LocalToWorld(), quad, {0, 0, 1, 1}, draw);

@@ -89,8 +89,9 @@ private:
     float laidWidth_ = -1;  // wrap width the layout was made for
     std::unique_ptr<TextLayout> layout_;
     std::unique_ptr<Texture> texture_;
-    Color baked_{};  // the colour baked into texture_ (its alpha is applied when drawing)
-    float pad_ = 0;  // texture margin around the laid-out text
+    Color baked_{};         // the colour baked into texture_ (its alpha is applied when drawing)
+    float pad_ = 0;         // texture margin around the laid-out text, in texture pixels
+    float bakedScale_ = 1;  // texture pixels per reference pixel: the window's pixel scale
     int renderCount_ = 0;
 };
 

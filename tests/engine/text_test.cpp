@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/fonts.h"
@@ -129,3 +130,39 @@ TEST_F(TextLayoutTest, TraditionalScriptUsesItsOwnFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Partly covered pixels of a white word drawn in a window of `width` x `height` at `size`
+// reference pixels: the soft rim round its glyphs.
+int SoftPixels(int width, int height, int size) {
+    UiTest::World w(width, height);
+    if (!w.renderer->fonts().valid()) return -1;
+    GameObject* label = UiTest::Box(w.Canvas("C"), "Word", {0, 0}, {800, 300}, false);
+    label->AddComponent<Text>("Hilly", size)->SetColor(Color::White());
+    w.renderer->DrawFrame();
+    Vec2 tl = w.renderer->ReferenceToOutput(UiTest::At(-400, 150));
+    Vec2 br = w.renderer->ReferenceToOutput(UiTest::At(400, -150));
+    SDL_Rect r{int(tl.x), int(tl.y), int(br.x - tl.x), int(br.y - tl.y)};
+    std::vector<Uint32> px(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+    SDL_RenderReadPixels(w.renderer->sdl(), &r, SDL_PIXELFORMAT_ARGB8888, px.data(), r.w * 4);
+    int soft = 0;
+    for (Uint32 p : px) {
+        int g = int((p >> 8) & 0xFF);
+        soft += g > 25 && g < 230;
+    }
+    return soft;
+}
+
+}  // namespace
+
+// Drawn at twice the scale, a word at half the size is the same picture as the word at full size
+// (its glyphs are drawn for the window's pixels); stretched from reference size, its soft rim
+// would double.
+TEST(TextScale, GlyphsAreDrawnAtTheWindowsPixelSize) {
+    int reference = SoftPixels(1080, 1920, 80), doubled = SoftPixels(2160, 3840, 40);
+    if (reference < 0) GTEST_SKIP() << "Noto Sans CJK is not installed";
+    EXPECT_GT(reference, 50);
+    EXPECT_LT(doubled, reference * 1.25)
+        << "soft pixels at 2x: " << doubled << ", at 1x: " << reference;
+}
