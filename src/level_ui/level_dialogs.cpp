@@ -99,7 +99,7 @@ void GiveVideoCoins() {
         LocalizedUtil::T("GAMECLIENT_GAMEMODULE_ADDCOIN", GameModule::ADS_REWARD_COIN));
     // The coins fly to the bar of the dialog that gave them.
     if (CoinDiamond* bar = CoinDiamond::Ins())
-        bar->GetCurrencyEff(Engine::Vec3::Zero(), GameClient::CurrencyType::Coin);
+        bar->GetCurrencyEff(CoinDiamond::ScreenCentre(), GameClient::CurrencyType::Coin);
 }
 
 std::string ColdTimeText() {

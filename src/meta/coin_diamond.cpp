@@ -1,5 +1,7 @@
 #include "meta/coin_diamond.h"
 
+#include "engine/renderer.h"
+
 #include "core/client.h"
 #include "core/client_config.h"
 #include "engine/image.h"
@@ -120,7 +122,17 @@ void CoinDiamond::BtnAddCoin() {
     const bool iap = c && c->Config && c->Config->SupportIAP;
     const char* path = iap ? "UI/Menu/ShopDialog" : AddDiamondDialog::kPath;
     ModMenu* menu = ModMenu::Ins();
-    if (menu && CoreUI::ScreenRegistry::Has(path)) menu->Overlay({"UI/Menu/AlphaBlock", path});
+    if (!menu || !CoreUI::ScreenRegistry::Has(path)) return;
+    // The bar of the dialog it would open (the video-for-coins dialog carries one) opens
+    // nothing: a second copy would stack on the first.
+    if (CoreUI::UIGroup* top = menu->TopGroup())
+        for (const auto& item : top->items)
+            if (item->Resource && item->Resource->path == path) return;
+    menu->Overlay({"UI/Menu/AlphaBlock", path});
+}
+
+Vec3 CoinDiamond::ScreenCentre() {
+    return {Engine::Renderer::kReferenceWidth / 2, Engine::Renderer::kReferenceHeight / 2, 0};
 }
 
 void CoinDiamond::GetCurrencyEff(Vec3 posSpawn, GameClient::CurrencyType type) {
@@ -229,7 +241,7 @@ void AddDiamondDialog::BtnOK() {
         StatEvent::AdRewardAnyFinish.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
         StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
         if (CoinDiamond* bar = CoinDiamond::Ins())
-            bar->GetCurrencyEff(Vec3::Zero(), GameClient::CurrencyType::Coin);
+            bar->GetCurrencyEff(CoinDiamond::ScreenCentre(), GameClient::CurrencyType::Coin);
         d->rewarded_ = true;
         d->StartCoroutine(d->CloseAfterCoinsLand());
     });

@@ -36,6 +36,8 @@ public:
     // layer; each is gone a second after it started. The flight runs on real time, so it also
     // moves under a dialog that stopped game time.
     void GetCurrencyEff(Engine::Vec3 posSpawn, GameClient::CurrencyType type);
+    // Where rewards with no place of their own start their flight (world units).
+    [[nodiscard]] static Engine::Vec3 ScreenCentre();
     void BtnAddCoin();
     void BtnAddDiamond() { BtnAddCoin(); }
     // Copies in flight (for the screen's own checks).

@@ -37,6 +37,7 @@
 #include "engine/time.h"
 #include "engine/wall_clock.h"
 #include "services/native_module.h"
+#include "ui/localized_dict.h"
 #include "ui/ui_kit.h"
 
 extern char** environ;
@@ -617,7 +618,8 @@ constexpr int kSlotOrder = 30000;
 constexpr int kModalOrder = 32000;
 
 std::string CountdownText(float remaining) {
-    return fmt::format("Reward in {} s", static_cast<int>(std::ceil(std::max(0.0f, remaining))));
+    return LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_VIDEO_COUNTDOWN",
+                            static_cast<int>(std::ceil(std::max(0.0f, remaining))));
 }
 
 }  // namespace
@@ -627,15 +629,17 @@ void VideoAdOverlay::BuildView() {
     // The dim backdrop takes every pointer, so the game below cannot be played meanwhile.
     Kit::FlatImage(Kit::Fill(go, "Backdrop"), Engine::Color::Hex(0x101018, 0.92f));
     Engine::GameObject* card = Kit::Panel(go, "Advert", {0, 80}, {860, 900});
-    Kit::Label(card, "Title", "Advert", 96, Kit::Palette::Brown, {0, 250}, {760, 140});
-    Kit::Label(card, "Note", "A placeholder for a rewarded video", 40, Kit::Palette::Brown,
-               {0, 100}, {760, 120});
+    Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_VIDEO_TITLE"), 96,
+               Kit::Palette::Brown, {0, 250}, {760, 140});
+    Kit::Label(card, "Note", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_VIDEO_NOTE"), 40,
+               Kit::Palette::Brown, {0, 100}, {760, 120});
     Engine::Text* countdown = Kit::Label(card, "Countdown", CountdownText(remaining), 56,
                                          Kit::Palette::Mint, {0, -60}, {760, 100});
     label_ = countdown->gameObject();
     // In the card's corner, as adverts have it: not where the button that started the video
     // was, so a double tap on that button does not close the video at once.
-    Engine::Button* close = Kit::MakeButton(card, "Close", Kit::ButtonStyle::Red, "Close", false,
+    Engine::Button* close = Kit::MakeButton(card, "Close", Kit::ButtonStyle::Red,
+                                            LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_CLOSE"), false,
                                             {250, 370}, {300, 110}, 40);
     close->onClick().AddListener([this] { Close(); });
 }
@@ -644,15 +648,20 @@ void ReviewOverlay::BuildView() {
     Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
     Kit::FlatImage(Kit::Fill(go, "Backdrop"), Kit::Palette::Dim);
     Engine::GameObject* card = Kit::Panel(go, "Card", {0, 0}, {820, 620});
-    Kit::Label(card, "Title", "Enjoying the game?", 60, Kit::Palette::Brown, {0, 190}, {760, 100});
+    Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_REVIEW_TITLE"), 60,
+               Kit::Palette::Brown, {0, 190}, {760, 100});
     Kit::Label(card, "Stars", "\u2605\u2605\u2605\u2605\u2605", 80, Kit::Palette::Yellow, {0, 60},
                {760, 110});
-    Kit::Label(card, "Note", "A rating in the store helps a lot.", 40, Kit::Palette::Brown,
-               {0, -50}, {760, 70});
-    Kit::MakeButton(card, "Rate", Kit::ButtonStyle::Green, "Rate", false, {-180, -190}, {320, 130})
+    Kit::Label(card, "Note", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_REVIEW_NOTE"), 40,
+               Kit::Palette::Brown, {0, -50}, {760, 70});
+    Kit::MakeButton(card, "Rate", Kit::ButtonStyle::Green,
+                    LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_REVIEW_RATE"), false, {-180, -190},
+                    {320, 130})
         ->onClick()
         .AddListener([this] { Rate(); });
-    Kit::MakeButton(card, "Later", Kit::ButtonStyle::Grey, "Later", false, {180, -190}, {320, 130})
+    Kit::MakeButton(card, "Later", Kit::ButtonStyle::Grey,
+                    LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_REVIEW_LATER"), false, {180, -190},
+                    {320, 130})
         ->onClick()
         .AddListener([this] { Later(); });
 }
@@ -661,16 +670,20 @@ void StoreOverlay::BuildView() {
     Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
     Kit::FlatImage(Kit::Fill(go, "Backdrop"), Kit::Palette::Dim);
     Engine::GameObject* card = Kit::Panel(go, "Store", {0, 0}, {860, 760});
-    Kit::Label(card, "Title", "Test store", 64, Kit::Palette::Brown, {0, 260}, {760, 100});
+    Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_TITLE"), 64,
+               Kit::Palette::Brown, {0, 260}, {760, 100});
     std::string name = order ? order["name"]->OptString(order["id"]->OptString("Product")) : "";
     Kit::Label(card, "Product", name, 52, Kit::Palette::Brown, {0, 120}, {760, 100});
     double price = order ? order["usPrice"]->OptDouble(0) : 0;
     Kit::Label(card, "Price", fmt::format("${}", price), 52, Kit::Palette::Mint, {0, 10},
                {760, 90});
-    Kit::MakeButton(card, "Buy", Kit::ButtonStyle::Green, "Buy", false, {-190, -220}, {330, 130})
+    Kit::MakeButton(card, "Buy", Kit::ButtonStyle::Green,
+                    LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_BUY"), false, {-190, -220},
+                    {330, 130})
         ->onClick()
         .AddListener([this] { Buy(); });
-    Kit::MakeButton(card, "Cancel", Kit::ButtonStyle::Grey, "Cancel", false, {190, -220},
+    Kit::MakeButton(card, "Cancel", Kit::ButtonStyle::Grey,
+                    LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_CANCEL"), false, {190, -220},
                     {330, 130})
         ->onClick()
         .AddListener([this] { Cancel(); });

@@ -421,6 +421,19 @@ TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
     EXPECT_EQ(board->txtRevokeNum->text(), "3");
 }
 
+TEST_F(DialogTest, TheCoinDialogsOwnPlusOpensNoSecondCopy) {
+    OpenAndFlyIn(2);
+    UI::AddDiamondDialog::Show();
+    app.Advance(0.5f);
+    auto* bar = UI::CoinDiamond::Ins();
+    ASSERT_NE(bar, nullptr);
+    Press(bar, "BtnAddCoin");
+    app.Advance(0.5f);
+    std::vector<UI::AddDiamondDialog*> open;
+    UI::ModMenu::Ins()->gameObject()->GetComponentsInChildren(open);
+    EXPECT_EQ(open.size(), 1u);
+}
+
 TEST_F(DialogTest, VideoForCoinsGivesOnceAndFliesCoinsToTheBar) {
     OpenAndFlyIn(2);
     SetCoins(10);
