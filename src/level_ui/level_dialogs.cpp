@@ -673,13 +673,11 @@ void CellAddDialog::OnCloseClick() {
 // ----------------------------------------------------------------------------------
 
 void BuyPropDialog::Show(ItemType type) {
-    OpenOverlay(kPath, CoreUI::ShowArgs(type));
+    CoreUI::Show(kKey, type);
 }
 
 void BuyPropDialog::OnUIShowArgs(ItemType t) {
-    closed_ = false;
-    videoRunning_ = false;
-    if (content) CoreUI::UI_DialogAnimation_1(content.Get());
+    ResetGuards();
     if (!listening_) {
         GameModule::EventOnRefreshCoinDiamond.Register(
             GameClient::Listener::Of(this, &BuyPropDialog::EvtCoins));
@@ -700,10 +698,6 @@ void BuyPropDialog::OnUIClose() {
     }
 }
 
-void BuyPropDialog::Update() {
-    if (!closed_ && !isCover_ && !videoRunning_ && Engine::Input::BackKeyReleased()) BtnCancel();
-}
-
 void BuyPropDialog::RefreshInfo() {
     cost = num * GameModule::PROP_COST;
     if (txtNum) txtNum->SetText(std::to_string(num));
@@ -719,19 +713,19 @@ void BuyPropDialog::RefreshInfo() {
 }
 
 void BuyPropDialog::BtnAdd() {
-    if (closed_) return;
+    if (closed) return;
     ++num;
     RefreshInfo();
 }
 
 void BuyPropDialog::BtnMinus() {
-    if (closed_ || num <= 1) return;
+    if (closed || num <= 1) return;
     --num;
     RefreshInfo();
 }
 
 void BuyPropDialog::BtnOk() {
-    if (closed_ || videoRunning_) return;
+    if (Busy()) return;
     RefreshInfo();
     if (Coins() < cost) {
         Tip("UI_COIN_NOT_ENOUGH");
@@ -741,39 +735,27 @@ void BuyPropDialog::BtnOk() {
     if (!p || !p->BuyProp(type, num, true)) return;
     BuyEvent(type).Trigger("level", CurrentLevel());
     Tip("UI_BUYPROPDIALOG_BTNOK");
-    Close();
+    CloseOnce();
 }
 
 void BuyPropDialog::BtnCancel() {
-    if (closed_ || videoRunning_) return;
-    Close();
-}
-
-void BuyPropDialog::Close() {
-    if (closed_) return;
-    closed_ = true;
-    if (ModMenu* menu = ModMenu::Ins()) menu->Back(true);
+    if (Busy()) return;
+    CloseOnce();
 }
 
 void BuyPropDialog::ADs() {
-    if (closed_ || videoRunning_) return;
+    if (Busy()) return;
     const PropSale* sale = FindPropSale(type);
     const std::string name = sale ? sale->videoName : "";
     StatEvent::AdRewardAnyClick.Trigger("scene", "GetPron", "local", "BuyPronDialog");
     StatEvent::AdRewardGetRuneClick.Trigger("Runename", name);
-    videoRunning_ = true;
-    Engine::Ref<BuyPropDialog> self(this);
     const ItemType t = type;
-    GameClient::AdsUtility::Ads_ShowVideoThen([self, t, name](bool watched) {
-        BuyPropDialog* d = self.Get();
-        if (!d) return;
-        d->videoRunning_ = false;
-        if (!watched || d->closed_) return;
+    WatchVideo([this, t, name] {
         if (GameClient::PlayerModule* p = Player()) p->BuyProp(t, 1, false);
         StatEvent::AdRewardAnyFinish.Trigger("scene", "GetPron", "local", "BuyPronDialog");
         StatEvent::AdRewardGetRuneFinish.Trigger("Runename", name);
         Tip("UI_GET_ITEM_SUCCESS");
-        d->Close();
+        CloseOnce();
     });
 }
 

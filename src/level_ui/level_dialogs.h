@@ -217,26 +217,28 @@ private:
     void StartAttempt();
 };
 
-class BuyPropDialog final : public CoreUI::SingleUiBehaviour<BuyPropDialog> {
+class BuyPropDialog final : public GuardedDialog<BuyPropDialog> {
 public:
     static constexpr const char* kPath = "UI/Menu/BuyPropDialog";
-    BuyPropDialog() { BindShowArgs(&BuyPropDialog::OnUIShowArgs); }
+    static constexpr CoreUI::ScreenKey<GameClient::ItemType> kKey{kPath};
+    BuyPropDialog() {
+        dialog.stopsGameTime = true;
+        BindShowArgs(&BuyPropDialog::OnUIShowArgs);
+    }
     static void Show(GameClient::ItemType type);
+    static void Bind(CoreUI::Bindings<BuyPropDialog>& b);
 
     GameClient::ItemType type = GameClient::ItemType::PropRevoke;
     int num = 1;
     int cost = 0;
-    GORef content;
     Engine::Ref<Engine::Text> txtName, txtNum, txtCost;
     Engine::Ref<Engine::Image> imgProp;
     Engine::Ref<Engine::Button> btnOK, btnAds;
 
     void OnUIShowArgs(GameClient::ItemType t);
     void OnUIClose() override;
-    void OnUIPause(bool) override { isCover_ = true; }
-    void OnUIResume(bool) override { isCover_ = false; }
-    void Update() override;
     void RefreshInfo();
+    void BackKey() { BtnCancel(); }
 
     void BtnAdd();
     void BtnMinus();
@@ -246,11 +248,7 @@ public:
 
 private:
     void EvtCoins(const GameClient::ClientEvent&, const GameClient::EventArgs&) { RefreshInfo(); }
-    void Close();
     bool listening_ = false;
-    bool closed_ = false;
-    bool videoRunning_ = false;
-    bool isCover_ = false;
 };
 
 class ItemTipDialog final : public LevelDialog {

@@ -117,40 +117,6 @@ void BuildCellAddDialog(GameObject& root) {
     d->btnClose = CloseBtn(panel, size, d, &CellAddDialog::OnCloseClick)->gameObject();
 }
 
-void BuildBuyPropDialog(GameObject& root) {
-    DialogRoot(root);
-    root.AddComponent<GameTimeStop>();
-    auto* d = root.AddComponent<BuyPropDialog>();
-    const Vec2 size{860, 980};
-    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
-    d->content = panel;
-    d->txtName = Label(panel, "TxtName", "", kTitleSize, Palette::Brown, {0, 380}, {700, 110});
-    d->txtName->SetBold(true);
-    d->imgProp = IconImage(panel, "ImgProp", "Icon_BtnAdorn11", {0, 190}, {110, 110});
-    Btn(panel, "BtnMinus", ButtonStyle::Blue, nullptr, {-220, -10}, {130, 130}, d,
-        &BuyPropDialog::BtnMinus);
-    Label(panel->Find("BtnMinus"), "Sign", "-", 72, Palette::White, {0, 6}, {100, 100})
-        ->SetBold(true);
-    d->txtNum = Label(panel, "TxtNum", "1", 64, Palette::Brown, {0, -10}, {200, 100});
-    d->txtNum->SetBold(true);
-    Btn(panel, "BtnAdd", ButtonStyle::Blue, nullptr, {220, -10}, {130, 130}, d,
-        &BuyPropDialog::BtnAdd);
-    Label(panel->Find("BtnAdd"), "Sign", "+", 72, Palette::White, {0, 6}, {100, 100})
-        ->SetBold(true);
-    GameObject* costRow = Node(panel, "Cost", {0, -150}, {500, 80});
-    IconImage(costRow, "Coin", "Icon_Coin_1", {-150, 0}, {72, 72});
-    d->txtCost = Label(costRow, "TxtCost", "", kTextSize, Palette::Brown, {50, 0}, {340, 70});
-    d->btnOK = Btn(panel, "BtnOK", ButtonStyle::Green, "BuyPropDialog_Content_Buy", {-170, -320},
-                   {300, 140}, d, &BuyPropDialog::BtnOk);
-    d->btnAds = Btn(panel, "BtnAds", ButtonStyle::Yellow, nullptr, {170, -320}, {300, 140}, d,
-                    &BuyPropDialog::ADs);
-    VideoMark(d->btnAds->gameObject(), 300);
-    KeyLabel(d->btnAds->gameObject(), "Text", "BuyPropDialog_Content_Free", 44, Palette::Brown,
-             {40, 4}, {200, 110})
-        ->SetBold(true);
-    CloseBtn(panel, size, d, &BuyPropDialog::BtnCancel);
-}
-
 void BuildItemTipDialog(GameObject& root) {
     DialogRoot(root);
     auto* d = root.AddComponent<ItemTipDialog>();
@@ -172,6 +138,20 @@ void BuildItemTipDialog(GameObject& root) {
 }
 
 }  // namespace
+
+void BuyPropDialog::Bind(CoreUI::Bindings<BuyPropDialog>& b) {
+    using D = BuyPropDialog;
+    b.Field("txtName", &D::txtName, "TxtName")
+        .Field("txtNum", &D::txtNum, "TxtNum")
+        .Field("txtCost", &D::txtCost, "TxtCost")
+        .Field("imgProp", &D::imgProp, "ImgProp");
+    b.Field("btnOK", &D::btnOK, "BtnOK").Field("btnAds", &D::btnAds, "BtnAds");
+    b.On("BtnAdd", &D::BtnAdd)
+        .On("BtnMinus", &D::BtnMinus)
+        .On("BtnOk", &D::BtnOk)
+        .On("BtnCancel", &D::BtnCancel)
+        .On("ADs", &D::ADs);
+}
 
 void GameFailedProDialog::Bind(CoreUI::Bindings<GameFailedProDialog>& b) {
     using D = GameFailedProDialog;
@@ -228,7 +208,7 @@ void RegisterLevelDialogs() {
     CoreUI::RegisterScreen<GameWinDialog>(GameWinDialog::kKey);
     CoreUI::RegisterScreen<GamePauseDialog>(GamePauseDialog::kKey);
     ScreenRegistry::Register(CellAddDialog::kPath, BuildCellAddDialog);
-    ScreenRegistry::Register(BuyPropDialog::kPath, BuildBuyPropDialog);
+    CoreUI::RegisterScreen<BuyPropDialog>(BuyPropDialog::kKey, {GameClient::ItemType::PropMagic});
     ScreenRegistry::Register(ItemTipDialog::kPath, BuildItemTipDialog);
     CoreUI::RegisterPartFile(kOffers);
     RegisterCurrencyDialogs();
