@@ -760,13 +760,11 @@ void BuyPropDialog::ADs() {
 }
 
 void ItemTipDialog::Show(int type) {
-    OpenOverlay(kPath, CoreUI::ShowArgs(type));
+    CoreUI::Show(kKey, type);
 }
 
 void ItemTipDialog::OnUIShowArgs(int t) {
-    closed = false;
-    videoRunning = false;
-    PopIn();
+    ResetGuards();
     type = static_cast<ItemType>(t);
     const PropSale* sale = FindPropSale(type);
     if (sale)
@@ -775,12 +773,8 @@ void ItemTipDialog::OnUIShowArgs(int t) {
         Engine::Log::Error("传入错误参数");
 }
 
-void ItemTipDialog::Update() {
-    if (BackKeyOnTop()) OnExitBtnClick();
-}
-
 void ItemTipDialog::ADs() {
-    if (closed || videoRunning) return;
+    if (Busy()) return;
     const PropSale* sale = FindPropSale(type);
     const std::string name = sale ? sale->videoName : "";
     StatEvent::AdRewardAnyClick.Trigger("scene", "GetPron", "local", "BuyPronDialog");
@@ -792,13 +786,13 @@ void ItemTipDialog::ADs() {
         StatEvent::AdRewardAnyFinish.Trigger("scene", "GetPron", "local", "BuyPronDialog");
         StatEvent::AdRewardGetRuneFinish.Trigger("Runename", name);
         Tip("UI_GET_ITEM_SUCCESS");
-        Close();
+        CloseOnce();
     });
 }
 
 void ItemTipDialog::OnExitBtnClick() {
-    if (closed || videoRunning) return;
-    Close();
+    if (Busy()) return;
+    CloseOnce();
 }
 
 // ---- where an attempt goes

@@ -251,18 +251,20 @@ private:
     bool listening_ = false;
 };
 
-class ItemTipDialog final : public LevelDialog {
+class ItemTipDialog final : public GuardedDialog<ItemTipDialog> {
 public:
     static constexpr const char* kPath = "UI/Menu/ItemTipDialog";
+    static constexpr CoreUI::ScreenKey<int> kKey{kPath};
     ItemTipDialog() { BindShowArgs(&ItemTipDialog::OnUIShowArgs); }
     static void Show(int type);
+    static void Bind(CoreUI::Bindings<ItemTipDialog>& b);
 
     GameClient::ItemType type = GameClient::ItemType::PropRevoke;
     Engine::Ref<Engine::Text> txtname;
     Engine::Ref<Engine::Image> imgProp;
 
     void OnUIShowArgs(int t);
-    void Update() override;
+    void BackKey() { OnExitBtnClick(); }
     void ADs();
     void OnExitBtnClick();
 };

@@ -117,27 +117,13 @@ void BuildCellAddDialog(GameObject& root) {
     d->btnClose = CloseBtn(panel, size, d, &CellAddDialog::OnCloseClick)->gameObject();
 }
 
-void BuildItemTipDialog(GameObject& root) {
-    DialogRoot(root);
-    auto* d = root.AddComponent<ItemTipDialog>();
-    const Vec2 size{820, 860};
-    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
-    d->content = panel;
-    KeyLabel(panel, "Title", "ItemTipDialog_Content_Title", kTitleSize, Palette::Brown, {0, 320},
-             {700, 110})
-        ->SetBold(true);
-    d->imgProp = IconImage(panel, "ImgProp", "Icon_BtnAdorn11", {0, 130}, {110, 110});
-    d->txtname = Label(panel, "TxtName", "", 52, Palette::Brown, {0, -40}, {600, 80});
-    Engine::Button* ads = Btn(panel, "BtnAds", ButtonStyle::Green, nullptr, {0, -220}, {520, 150},
-                              d, &ItemTipDialog::ADs);
-    VideoMark(ads->gameObject(), 520);
-    KeyLabel(ads->gameObject(), "Text", "ItemTipDialog_Content_Get", 48, Palette::White, {40, 4},
-             {400, 120})
-        ->SetBold(true);
-    CloseBtn(panel, size, d, &ItemTipDialog::OnExitBtnClick);
-}
-
 }  // namespace
+
+void ItemTipDialog::Bind(CoreUI::Bindings<ItemTipDialog>& b) {
+    b.Field("txtname", &ItemTipDialog::txtname, "TxtName")
+        .Field("imgProp", &ItemTipDialog::imgProp, "ImgProp");
+    b.On("ADs", &ItemTipDialog::ADs).On("OnExitBtnClick", &ItemTipDialog::OnExitBtnClick);
+}
 
 void BuyPropDialog::Bind(CoreUI::Bindings<BuyPropDialog>& b) {
     using D = BuyPropDialog;
@@ -209,7 +195,7 @@ void RegisterLevelDialogs() {
     CoreUI::RegisterScreen<GamePauseDialog>(GamePauseDialog::kKey);
     ScreenRegistry::Register(CellAddDialog::kPath, BuildCellAddDialog);
     CoreUI::RegisterScreen<BuyPropDialog>(BuyPropDialog::kKey, {GameClient::ItemType::PropMagic});
-    ScreenRegistry::Register(ItemTipDialog::kPath, BuildItemTipDialog);
+    CoreUI::RegisterScreen<ItemTipDialog>(ItemTipDialog::kKey, {3});
     CoreUI::RegisterPartFile(kOffers);
     RegisterCurrencyDialogs();
     RegisterGuideDialog();
