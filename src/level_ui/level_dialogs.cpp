@@ -162,32 +162,6 @@ void LevelClockHold::OnDisable() {
 
 // ---- shared dialog parts ---------------------------------------------------------------------
 
-void LevelDialog::PopIn() {
-    if (content) CoreUI::UI_DialogAnimation_1(content.Get());
-}
-
-void LevelDialog::Close() {
-    if (closed) return;
-    closed = true;
-    if (ModMenu* menu = ModMenu::Ins()) menu->Back(true);
-}
-
-bool LevelDialog::BackKeyOnTop() const {
-    return !closed && !isCover && !videoRunning && Engine::Input::BackKeyReleased();
-}
-
-void LevelDialog::WatchVideo(std::function<void()> watched) {
-    if (videoRunning || closed) return;
-    videoRunning = true;
-    Engine::Ref<LevelDialog> self(this);
-    GameClient::AdsUtility::Ads_ShowVideoThen([self, watched = std::move(watched)](bool ok) {
-        LevelDialog* d = self.Get();
-        if (!d) return;
-        d->videoRunning = false;
-        if (ok && !d->closed && watched) watched();
-    });
-}
-
 void RunVideo(Engine::Component* owner, std::function<void(bool watched)> done) {
     GameClient::AdsUtility::Ads_ShowVideoThen(
         [self = Engine::Ref<Engine::Component>(owner), done = std::move(done)](bool ok) {
@@ -597,17 +571,16 @@ bool CellAddDialog::IsWanted() {
 }
 
 void CellAddDialog::Show(bool isShow, bool isReStart) {
-    OpenOverlay(kPath, CoreUI::ShowArgs(isShow, isReStart));
+    CoreUI::Show(kKey, isShow, isReStart);
 }
 
 void CellAddDialog::OnUIShowArgs(bool show, bool reStart) {
-    closed = false;
+    ResetGuards();
     isShow = show;
     isRestart = reStart;
     time = 0.5f;
     if (title)
         title->SetText(LocalizedUtil::T("UI_CELLADDDIALOG_CONTENT_BG_TITLE", CurrentLevel()));
-    PopIn();
     if (btnPlay) btnPlay->SetLocalScale({1, 1, 1});
 }
 
@@ -620,11 +593,16 @@ void CellAddDialog::Update() {
             time = 0;
         }
     }
-    if (BackKeyOnTop()) {
-        closed = true;
-        if (LevelModule* lv = Level()) lv->ResetLevel("MainBoard");
-        GoHome(GameBoard::Ins() ? 2 : 1);
-    }
+}
+
+void CellAddDialog::OnUIClose() {
+    if (LevelModule* lv = Level()) lv->IsLevelStart = true;
+}
+
+void CellAddDialog::BackKey() {
+    closed = true;
+    if (LevelModule* lv = Level()) lv->ResetLevel("MainBoard");
+    GoHome(GameBoard::Ins() ? 2 : 1);
 }
 
 void CellAddDialog::StartAttempt() {
@@ -640,7 +618,7 @@ void CellAddDialog::StartAttempt() {
 
 void CellAddDialog::OnPlayClick() {
     if (closed) return;
-    Close();
+    CloseOnce();
     GameModule* game = Game();
     const bool cell = game && game->FreeCellNums() > 0;
     if (isRestart) {
@@ -665,7 +643,7 @@ void CellAddDialog::OnPlayClick() {
 void CellAddDialog::OnCloseClick() {
     if (closed) return;
     if (GameModule* g = Game()) g->IsGetCell = false;
-    Close();
+    CloseOnce();
     StartAttempt();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs of the level loop: the store-full and result dialogs, pause, the level-start card
 // and the prop purchase dialogs. Each is an overlay over the board with the dimming backdrop;
-// its layout is built in level_dialogs_layout.cpp.
+// its layout is its screen file "UI/Menu/<Dialog>.json", bound in level_dialogs_layout.cpp.
 #include <array>
 #include <string>
 
@@ -31,28 +31,6 @@ public:
 private:
     bool held_ = false;
     bool prior_ = false;
-};
-
-// Shared parts of the level dialogs: the pop-in, closing, the top-of-stack check for the back
-// key and a guard so a video button is not pressed twice while its video runs.
-class LevelDialog : public CoreUI::UIBehaviour {
-public:
-    GORef content;
-    void OnUIPause(bool) override { isCover = true; }
-    void OnUIResume(bool) override { isCover = false; }
-
-protected:
-    void PopIn();
-    // Back(true) on the root stack, once.
-    void Close();
-    // The back key released while this dialog is on top.
-    [[nodiscard]] bool BackKeyOnTop() const;
-    // Shows a rewarded video; `watched` runs only for a video seen to the end while this dialog
-    // still exists. A second press while one runs does nothing.
-    void WatchVideo(std::function<void()> watched);
-    bool isCover = false;
-    bool closed = false;
-    bool videoRunning = false;
 };
 
 // Runs a rewarded video; `done(watched)` is called only while `owner` still exists.
@@ -194,11 +172,16 @@ public:
     void togOpenSound(bool isOn);
 };
 
-class CellAddDialog final : public LevelDialog {
+class CellAddDialog final : public GuardedDialog<CellAddDialog> {
 public:
     static constexpr const char* kPath = "UI/Menu/CellAddDialog";
-    CellAddDialog() { BindShowArgs(&CellAddDialog::OnUIShowArgs); }
+    static constexpr CoreUI::ScreenKey<bool, bool> kKey{kPath};
+    CellAddDialog() {
+        dialog.holdsLevelClock = true;
+        BindShowArgs(&CellAddDialog::OnUIShowArgs);
+    }
     static void Show(bool isShow, bool isReStart);
+    static void Bind(CoreUI::Bindings<CellAddDialog>& b);
     // Whether the card stands before the next attempt (daily free cells left, level 4 reached).
     [[nodiscard]] static bool IsWanted();
 
@@ -210,6 +193,10 @@ public:
 
     void OnUIShowArgs(bool show, bool reStart);
     void Update() override;
+    // The card stands before an attempt: once it goes, the level clock runs.
+    void OnUIClose() override;
+    // The back key leaves the level for the home screen.
+    void BackKey();
     void OnPlayClick();
     void OnCloseClick();
 
