@@ -5,7 +5,6 @@
 #include "core/client.h"
 #include "core/client_config.h"
 #include "engine/image.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/rect_transform.h"
@@ -21,7 +20,6 @@
 #include "ui/screen_registry.h"
 #include "ui/screens.h"
 #include "ui/ui_helpers.h"
-#include "ui/ui_kit.h"
 #include "ui/ui_mod.h"
 
 namespace UI {
@@ -32,7 +30,6 @@ using Engine::Vec3;
 using GameClient::Client;
 using GameClient::GameModule;
 using GameClient::StatEvent;
-using namespace CoreUI::Kit;
 
 namespace {
 
@@ -64,14 +61,6 @@ float Curve3(float t, float t1, float t2, float v0, float v1, float v2) {
     if (t >= t2) return v2;
     if (t < t1) return hermite(t / t1, v0, 0, v1, m1, t1);
     return hermite((t - t1) / (t2 - t1), v1, m1, v2, 0, t2 - t1);
-}
-
-Engine::Image* Icon(GameObject* parent, const char* name, const char* sprite, Vec2 pos, Vec2 size) {
-    GameObject* go = Node(parent, name, pos, size);
-    auto* img = go->AddComponent<Engine::Image>(Engine::LoadSprite("UI/Atlas/Icon", sprite));
-    img->SetRaycastTarget(false);
-    if (!img->sprite()) img->SetColor(Palette::Yellow);
-    return img;
 }
 
 }  // namespace
@@ -176,54 +165,42 @@ Engine::Routine CoinDiamond::Fly(Engine::Ref<GameObject> coin, Vec3 e) {
     --flying_;
 }
 
-// ---- time stop -------------------------------------------------------------------------------
-
-void GameTimeStop::OnEnable() {
-    if (held_) return;
-    held_ = true;
-    ++holders_;
-    CoreUI::DialogHooks::Get().StopGameTime(true);  // one count with the dialog base's option
-}
-
-void GameTimeStop::OnDisable() {
-    if (!held_) return;
-    held_ = false;
-    --holders_;
-    CoreUI::DialogHooks::Get().StopGameTime(false);
-}
-
 // ---- video for coins ---------------------------------------------------------------------------
 
 void AddDiamondDialog::Show() {
-    if (ModMenu* menu = ModMenu::Ins()) menu->Overlay({"UI/Menu/AlphaBlock", kPath});
+    CoreUI::Show(kKey);
+}
+
+void AddDiamondDialog::Bind(CoreUI::Bindings<AddDiamondDialog>& b) {
+    b.Field("txtNum", &AddDiamondDialog::txtNum, "TxtNum");
+    b.On("BtnOK", &AddDiamondDialog::BtnOK).On("BtnCancel", &AddDiamondDialog::BtnCancel);
 }
 
 void AddDiamondDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     closed_ = false;
     videoRunning_ = false;
     rewarded_ = false;
-    if (content) CoreUI::UI_DialogAnimation_1(content.Get());
     if (txtNum) txtNum->SetText(": " + std::to_string(GameModule::ADS_REWARD_COIN));
 }
 
-void AddDiamondDialog::Update() {
-    if (!closed_ && !isCover_ && !videoRunning_ && !rewarded_ && Engine::Input::BackKeyReleased())
-        BtnCancel();
+bool AddDiamondDialog::OnBackKey() {
+    BtnCancel();
+    return true;
 }
 
-void AddDiamondDialog::Close() {
+void AddDiamondDialog::CloseOnce() {
     if (closed_) return;
     closed_ = true;
-    if (ModMenu* menu = ModMenu::Ins()) menu->Back(true);
-}
-
-void AddDiamondDialog::BtnCancel() {
-    if (closed_ || videoRunning_ || rewarded_) return;
     Close();
 }
 
+void AddDiamondDialog::BtnCancel() {
+    if (Busy()) return;
+    CloseOnce();
+}
+
 void AddDiamondDialog::BtnOK() {
-    if (closed_ || videoRunning_ || rewarded_) return;
+    if (Busy()) return;
     StatEvent::AdRewardAnyClick.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
     StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
     videoRunning_ = true;
@@ -252,39 +229,8 @@ Engine::Routine AddDiamondDialog::CloseAfterCoinsLand() {
         const CoinDiamond* bar = CoinDiamond::Ins();
         return !bar || bar->Flying() == 0;
     });
-    Close();
+    CloseOnce();
 }
-
-namespace {
-
-void BuildAddDiamondDialog(GameObject& root) {
-    Engine::RectTransform::Of(&root)->Stretch();
-    root.AddComponent<GameTimeStop>();
-    auto* d = root.AddComponent<AddDiamondDialog>();
-    const Vec2 size{820, 860};
-    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
-    d->content = panel;
-    KeyLabel(panel, "Title", "AddDiamondDialog_Content_Title", 72, Palette::Brown, {0, 320},
-             {700, 110})
-        ->SetBold(true);
-    CoinDiamond::Build(panel, {0, 190});
-    Icon(panel, "Coins", "Icon_Coin_5", {-60, 20}, {200, 200});
-    d->txtNum = Label(panel, "TxtNum", "", 60, Palette::Brown, {120, 20}, {220, 90});
-    d->txtNum->SetBold(true);
-    Engine::Button* ok =
-        MakeButton(panel, "BtnOK", ButtonStyle::Green, "", false, {0, -180}, {520, 150});
-    ok->onClick().AddListener([d] { d->BtnOK(); });
-    Icon(ok->gameObject(), "AdsIcon", "Icon_Video", {-200, 4}, {76, 76});
-    KeyLabel(ok->gameObject(), "Text", "AddDiamondDialog_Content_Watch", 46, Palette::White,
-             {40, 4}, {400, 120})
-        ->SetBold(true);
-    Engine::Button* cancel = MakeButton(panel, "BtnCancel", ButtonStyle::Red, "", false,
-                                        {size.x / 2 - 50, size.y / 2 - 50}, {110, 110});
-    cancel->onClick().AddListener([d] { d->BtnCancel(); });
-    Icon(cancel->gameObject(), "Icon", "Icon_Close", {0, 4}, {70, 70});
-}
-
-}  // namespace
 
 void RegisterCurrencyDialogs() {
     CoreUI::RegisterPartFile<CoinDiamond>(CoinDiamond::kPath);
@@ -292,7 +238,7 @@ void RegisterCurrencyDialogs() {
         "CoinDiamond",
         [](GameObject& node, const CorePlugin::Data::Json::JObjectPtr&, const CoreUI::ScreenTree&,
            const std::string&) { CoreUI::MakeFromFile<CoinDiamond>(CoinDiamond::kPath, &node); });
-    CoreUI::ScreenRegistry::Register(AddDiamondDialog::kPath, BuildAddDiamondDialog);
+    CoreUI::RegisterScreen<AddDiamondDialog>(AddDiamondDialog::kKey);
 }
 
 }  // namespace UI

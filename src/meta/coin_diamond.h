@@ -11,6 +11,7 @@
 #include "engine/text.h"
 #include "meta/item_data.h"
 #include "ui/screen_file.h"
+#include "ui/screens.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
@@ -51,43 +52,30 @@ private:
     std::vector<Engine::Ref<Engine::GameObject>> copies_;
 };
 
-class AddDiamondDialog final : public CoreUI::UIBehaviour {
+class AddDiamondDialog final : public CoreUI::Dialog<AddDiamondDialog> {
 public:
     static constexpr const char* kPath = "UI/Menu/AddDiamondDialog";
+    static constexpr CoreUI::ScreenKey<> kKey{kPath};
+    AddDiamondDialog() { dialog.stopsGameTime = true; }
     static void Show();
+    static void Bind(CoreUI::Bindings<AddDiamondDialog>& b);
 
-    Engine::Ref<Engine::GameObject> content;
     Engine::Ref<Engine::Text> txtNum;
 
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
-    void OnUIPause(bool) override { isCover_ = true; }
-    void OnUIResume(bool) override { isCover_ = false; }
-    void Update() override;
+    bool OnBackKey() override;
     void BtnOK();
     void BtnCancel();
 
 private:
-    void Close();
+    void CloseOnce();
     // The reward's coins fly into this dialog's own bar: it closes once they have landed, so
     // the player sees them arrive and no coin is left behind on the tip layer.
     Engine::Routine CloseAfterCoinsLand();
+    [[nodiscard]] bool Busy() const { return closed_ || videoRunning_ || rewarded_; }
     bool closed_ = false;
     bool videoRunning_ = false;
     bool rewarded_ = false;
-    bool isCover_ = false;
-};
-
-// Stops game time (time scale 0) while active; nested holders keep it stopped until the last
-// one goes.
-class GameTimeStop final : public Engine::Component {
-public:
-    void OnEnable() override;
-    void OnDisable() override;
-    [[nodiscard]] static int Holders() { return holders_; }
-
-private:
-    bool held_ = false;
-    static inline int holders_ = 0;
 };
 
 // Registers the currency dialogs.
