@@ -295,15 +295,13 @@ Engine::Routine Guide::Guide_Shuffling() {
 // -------------------------------------------------------------------------------------
 
 void GuideDialog::Show(GuideType type, bool isManual) {
-    if (ModMenu* menu = ModMenu::Ins())
-        menu->Overlay({"UI/Menu/AlphaBlock", kPath}, CoreUI::ShowArgs(type, isManual));
+    CoreUI::Show(kKey, type, isManual);
 }
 
 void GuideDialog::OnUIShowArgs(GuideType type, bool isManual) {
     closed_ = false;
     IsManual = isManual;
     index = 0;
-    if (content) CoreUI::UI_DialogAnimation_1(content.Get());
     if (goCloseMask) goCloseMask->SetActive(!isManual);
     if (goNextMask) goNextMask->SetActive(isManual);
     ShowGuide(type);
@@ -338,17 +336,13 @@ void GuideDialog::BtnNext() {
 void GuideDialog::BtnClose() {
     if (closed_) return;
     closed_ = true;
-    if (ModMenu* menu = ModMenu::Ins()) menu->Back(true);
+    Close();
 }
 
 void GuideDialog::OnUIClose() {
     for (auto& g : Guides)
         if (g) g->Stop();
     if (GameBoard* board = GameBoard::Ins()) board->seq.Restart();
-}
-
-void GuideDialog::Update() {
-    if (!closed_ && Engine::Input::BackKeyReleased()) BtnClose();
 }
 
 // ---- layout
@@ -397,113 +391,60 @@ void MakeFloor(GameObject* floor, std::vector<Engine::Ref<GuideItem>>& out, int 
         }
 }
 
-GameObject* PropButton(GameObject* parent, const char* name, const char* icon, Vec2 pos,
-                       Engine::Ref<Engine::Text>& counter) {
-    GameObject* b = Node(parent, name, pos, {120, 120});
-    SpriteImage(b, "Btn_Round", Palette::White)->SetRaycastTarget(false);
-    auto* img = Node(b, "Icon", {0, 6}, {84, 84})
-                    ->AddComponent<Engine::Image>(Engine::LoadSprite("UI/Atlas/Icon", icon));
-    img->SetRaycastTarget(false);
-    GameObject* badge = Node(b, "Badge", {46, 46}, {60, 60});
-    SpriteImage(badge, "Badge", Palette::Coral)->SetRaycastTarget(false);
-    counter = Label(badge, "Num", "10", 32, Palette::White, {0, 2}, {60, 60});
-    return b;
+}  // namespace
+
+void Guide::Bind(CoreUI::Bindings<Guide>& b) {
+    b.Field("trsBoard", &Guide::trsBoard)
+        .Field("trsStoreParent", &Guide::trsStoreParent, "Store")
+        .Field("trsStore", &Guide::trsStore);
+    b.Field("trs_Prop_Revoke", &Guide::trs_Prop_Revoke, "Revoke")
+        .Field("trs_Prop_Magic", &Guide::trs_Prop_Magic, "Magic")
+        .Field("trs_Prop_Shuffling", &Guide::trs_Prop_Shuffling, "Shuffling");
+    b.Field("txt_Prop_Revoke", &Guide::txt_Prop_Revoke)
+        .Field("txt_Prop_Magic", &Guide::txt_Prop_Magic)
+        .Field("txt_Prop_Shuffling", &Guide::txt_Prop_Shuffling);
 }
 
-// A transparent full-screen control.
-GameObject* TapLayer(GameObject& root, const char* name, std::function<void()> fn) {
-    GameObject* go = Fill(&root, name);
-    auto* img = FlatImage(go, Engine::Color::Hex(0x000000, 0.01f));
-    auto* b = go->AddComponent<Engine::Button>();
-    b->SetTargetGraphic(img);
-    b->onClick().AddListener(std::move(fn));
-    return go;
+void GuideDialog::Bind(CoreUI::Bindings<GuideDialog>& b) {
+    b.Field("txtDes", &GuideDialog::txtDes, "TxtDes").Field("goDes", &GuideDialog::goDes_, "Des");
+    b.Field("goCloseMask", &GuideDialog::goCloseMask, "CloseMask")
+        .Field("goNextMask", &GuideDialog::goNextMask, "NextMask");
+    b.Field("goMask", &GuideDialog::goMask_, "Mask")
+        .Field("goClose", &GuideDialog::goClose_, "BtnClose");
+    b.Field("Guides", &GuideDialog::guideSlots_);
+    b.On("BtnClose", &GuideDialog::BtnClose).On("BtnNext", &GuideDialog::BtnNext);
+    b.Then([](GuideDialog* d) { d->MakeGuides(); });
 }
 
-void BuildGuideDialog(GameObject& root) {
-    Engine::RectTransform::Of(&root)->Stretch();
-    root.AddComponent<LevelClockHold>();
-    auto* d = root.AddComponent<GuideDialog>();
-    const Vec2 size{900, 1080};
-    GameObject* panel = Panel(&root, "Content", {0, 0}, size);
-    d->content = panel;
-    GameObject* des = Node(panel, "Des", {0, 435}, {820, 160});
-    d->txtDes = Label(des, "TxtDes", "", 46, Palette::Brown, {0, 0}, {800, 160});
-
-    // Auto mode: a tap anywhere closes once the demonstration has shown itself; manual mode:
-    // a tap anywhere goes on to the next guide.
-    d->goCloseMask = TapLayer(root, "CloseMask", [d] { d->BtnClose(); });
-    d->goNextMask = TapLayer(root, "NextMask", [d] { d->BtnNext(); });
-    KeyLabel(d->goNextMask.Get(), "Hint", "GuideDialog_TapNext", 40, Palette::White, {0, -760},
-             {800, 70});
-    KeyLabel(d->goCloseMask.Get(), "Hint", "GuideDialog_TapClose", 40, Palette::White, {0, -760},
-             {800, 70});
-    Engine::Button* close = MakeButton(&root, "BtnClose", ButtonStyle::Red, "", false,
-                                       {size.x / 2 - 50, size.y / 2 - 50}, {110, 110});
-    close->onClick().AddListener([d] { d->BtnClose(); });
-    auto* x = Node(close->gameObject(), "Icon", {0, 4}, {70, 70})
-                  ->AddComponent<Engine::Image>(Engine::LoadSprite("UI/Atlas/Icon", "Icon_Close"));
-    x->SetRaycastTarget(false);
-    // Until a demonstration reaches its first part nothing can be tapped.
-    GameObject* mask = Fill(&root, "Mask");
-    FlatImage(mask, Engine::Color::Hex(0x000000, 0.01f));
-
-    for (int t = 0; t < 4; ++t) {
-        const std::string name = "Guide_" + std::to_string(t + 1);
-        GameObject* gobj = Node(panel, name, {0, -50}, {kWindow, 840});
-        auto* g = gobj->AddComponent<Guide>();
-        d->Guides[static_cast<size_t>(t)] = g;
-        g->goMask = mask;
-        g->goClose = close->gameObject();
-        g->goDes = des;
-        GameObject* window = Node(gobj, "Board", {0, 200}, {kWindow, 440});
-        SpriteImage(window, "Panel", Palette::CreamDark)->SetRaycastTarget(false);
-        window->AddComponent<Engine::RectMask>();
+void GuideDialog::MakeGuides() {
+    for (size_t t = 0; t < Guides.size(); ++t) {
+        Guide* g = CoreUI::MakeFromFile<Guide>(Guide::kPath, guideSlots_[t].Get());
+        g->gameObject()->SetName("Guide_" + std::to_string(t + 1));
+        Guides[t] = g;
+        g->goMask = goMask_;
+        g->goClose = goClose_;
+        g->goDes = goDes_;
+        // The shuffle's demonstration moves whole floors: it has four.
         const bool shuffle = t == 3;
         const int floors = shuffle ? 4 : 2;
         for (int f = 0; f < floors; ++f) {
             GameObject* floor =
-                Node(window, "Floor_" + std::to_string(f + 1), {0, 0}, {kWindow, 440});
+                Node(g->trsBoard.Get(), "Floor_" + std::to_string(f + 1), {0, 0}, {kWindow, 440});
             const bool upper = f % 2 == 1;
             MakeFloor(floor, g->FloorBlocks[static_cast<size_t>(f)], upper ? 6 : 7, upper ? 3 : 4,
                       upper, f >= 2 ? 5 : 0);
             if (shuffle) g->Floors.emplace_back(floor);
         }
-        GameObject* tray = Node(gobj, "Store", {0, -110}, {kWindow + 20, 120});
-        SpriteImage(tray, "Tray_Bg")->SetRaycastTarget(false);
-        g->trsStoreParent = tray;
-        for (int k = 0; k < 7; ++k) {
-            GameObject* slot = Node(tray, "Slot" + std::to_string(k), {-3 * kCell + k * kCell, 0},
-                                    {kCell - 4, kCell - 4});
-            SpriteImage(slot, "Tray_Cell")->SetRaycastTarget(false);
-            g->trsStore.emplace_back(slot);
-        }
-        g->trs_Prop_Revoke =
-            PropButton(gobj, "Revoke", "Icon_BtnAdorn11", {-200, -290}, g->txt_Prop_Revoke);
-        g->trs_Prop_Magic =
-            PropButton(gobj, "Magic", "Icon_BtnAdorn13", {0, -290}, g->txt_Prop_Magic);
-        g->trs_Prop_Shuffling =
-            PropButton(gobj, "Shuffling", "Icon_BtnAdorn5", {200, -290}, g->txt_Prop_Shuffling);
+        // The items remember where they stand, to come back there after each round.
+        for (auto& floor : g->FloorBlocks)
+            for (auto& item : floor)
+                if (item) item->Record();
     }
 }
 
-// Items record where they stand once the builder's layout is final.
-class GuideRecorder final : public Engine::Component {
-public:
-    void Awake() override {
-        std::vector<GuideItem*> items;
-        gameObject()->GetComponentsInChildren(items, true);
-        for (GuideItem* it : items) it->Record();
-    }
-};
-
-}  // namespace
-
 void RegisterGuideDialog() {
-    CoreUI::ScreenRegistry::Register(GuideDialog::kPath, [](GameObject& root) {
-        BuildGuideDialog(root);
-        root.AddComponent<GuideRecorder>();
-    });
+    CoreUI::RegisterPartFile<Guide>(Guide::kPath);
+    CoreUI::RegisterScreen<GuideDialog>(GuideDialog::kKey, {GuideType::FirstLevel, true});
 }
 
 }  // namespace UI

@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/text.h"
+#include "ui/screens.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
@@ -34,6 +35,10 @@ public:
 
 class Guide final : public Engine::Component {
 public:
+    static constexpr const char* kPath = "UI/Menu/GuideDialog_Guide";
+    static void Bind(CoreUI::Bindings<Guide>& b);
+    // The mock board's window: its floors of sample tiles are laid out in code.
+    Engine::Ref<Engine::GameObject> trsBoard;
     std::array<std::vector<Engine::Ref<GuideItem>>, 4> FloorBlocks;  // mock floors 1 … 4
     Engine::Ref<Engine::GameObject> trsStoreParent;
     std::vector<Engine::Ref<Engine::GameObject>> trsStore;
@@ -61,14 +66,18 @@ private:
     Engine::RoutineHandle running_;
 };
 
-class GuideDialog final : public CoreUI::SingleUiBehaviour<GuideDialog> {
+class GuideDialog final : public CoreUI::Dialog<GuideDialog> {
 public:
     static constexpr const char* kPath = "UI/Menu/GuideDialog";
-    GuideDialog() { BindShowArgs(&GuideDialog::OnUIShowArgs); }
+    static constexpr CoreUI::ScreenKey<GuideType, bool> kKey{kPath};
+    GuideDialog() {
+        dialog.holdsLevelClock = true;
+        BindShowArgs(&GuideDialog::OnUIShowArgs);
+    }
     static void Show(GuideType type, bool isManual);
+    static void Bind(CoreUI::Bindings<GuideDialog>& b);
 
     std::array<Engine::Ref<Guide>, 4> Guides;
-    Engine::Ref<Engine::GameObject> content;
     Engine::Ref<Engine::Text> txtDes;
     Engine::Ref<Engine::GameObject> goCloseMask, goNextMask;
     bool IsManual = false;
@@ -77,12 +86,19 @@ public:
 
     void OnUIShowArgs(GuideType type, bool isManual);
     void OnUIClose() override;
-    void Update() override;
+    bool OnBackKey() override {
+        BtnClose();
+        return true;
+    }
     void BtnNext();
     void BtnClose();
 
 private:
     void ShowGuide(GuideType type);
+    // Makes the four demonstrations in their places and lays out their mock boards.
+    void MakeGuides();
+    std::array<Engine::Ref<Engine::GameObject>, 4> guideSlots_;
+    Engine::Ref<Engine::GameObject> goMask_, goClose_, goDes_;
     bool closed_ = false;
 };
 

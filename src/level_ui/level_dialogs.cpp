@@ -143,23 +143,6 @@ const PropSale* FindPropSale(ItemType type) {
     return nullptr;
 }
 
-// ---- holders ---------------------------------------------------------------------------------
-
-void LevelClockHold::OnEnable() {
-    if (held_) return;
-    LevelModule* lv = Level();
-    if (!lv) return;
-    held_ = true;
-    prior_ = lv->IsLevelStart;
-    lv->IsLevelStart = false;
-}
-
-void LevelClockHold::OnDisable() {
-    if (!held_) return;
-    held_ = false;
-    if (LevelModule* lv = Level()) lv->IsLevelStart = startOnClose || prior_;
-}
-
 // ---- shared dialog parts ---------------------------------------------------------------------
 
 void RunVideo(Engine::Component* owner, std::function<void(bool watched)> done) {

@@ -20,19 +20,6 @@ namespace UI {
 
 using GORef = Engine::Ref<Engine::GameObject>;
 
-// Holds the level clock (IsLevelStart false) while active. On leaving it puts back what it
-// found, or starts the clock when `startOnClose` (the level-start card stands before an attempt).
-class LevelClockHold final : public Engine::Component {
-public:
-    bool startOnClose = false;
-    void OnEnable() override;
-    void OnDisable() override;
-
-private:
-    bool held_ = false;
-    bool prior_ = false;
-};
-
 // Runs a rewarded video; `done(watched)` is called only while `owner` still exists.
 void RunVideo(Engine::Component* owner, std::function<void(bool watched)> done);
 
