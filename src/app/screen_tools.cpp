@@ -42,7 +42,8 @@ std::function<void()> OverBoard(std::function<void()> open) {
     };
 }
 
-// Screens built in code, for the contact sheet.
+// The level dialogs on the contact sheet stand over a dealt board (their catalogue entries from
+// RegisterScreen are replaced by these); the waiting dialog and the language board as they open.
 void CatalogueCodeScreens() {
     using CoreUI::CatalogueOpen;
     using CoreUI::ShowMode;

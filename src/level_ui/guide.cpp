@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/client.h"
-#include "engine/input.h"
 #include "engine/rect_mask.h"
 #include "engine/rect_transform.h"
 #include "engine/sprite.h"

@@ -8,7 +8,6 @@
 #include "core/client.h"
 #include "core/client_config.h"
 #include "core/timers.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/routine.h"

@@ -349,6 +349,45 @@ TEST_F(DialogTest, PauseOnFocusLossHoldsTheClock) {
     EXPECT_TRUE(level->IsLevelStart);
 }
 
+// The back key reaches the top dialog only; game time stays stopped until the last dialog that
+// stops it has gone, and the guide gives the level clock back as it found it.
+TEST_F(DialogTest, BackKeyClosesTheTopDialogOnly) {
+    OpenAndFlyIn(5);
+    app.Advance(0.5f);
+    struct Case {
+        const char* name;
+        std::function<void()> under, over;
+        std::function<bool()> underOpen, overOpen;
+        float scaleUnder;  // game time while only the lower dialog is open
+    };
+    const Case cases[] = {
+        {"coins over purchase", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); },
+         [] { UI::AddDiamondDialog::Show(); }, [] { return UI::BuyPropDialog::Ins() != nullptr; },
+         [] { return UI::AddDiamondDialog::Ins() != nullptr; }, 0.0f},
+        {"guide over free prop", [] { UI::ItemTipDialog::Show(3); },
+         [] { UI::GuideDialog::Show(UI::GuideType::Magic, true); },
+         [] { return UI::ItemTipDialog::Ins() != nullptr; },
+         [] { return UI::GuideDialog::Ins() != nullptr; }, 1.0f},
+    };
+    for (const Case& c : cases) {
+        c.under();
+        app.Advance(0.5f);
+        c.over();
+        app.Advance(0.5f);
+        ASSERT_TRUE(c.underOpen() && c.overOpen()) << c.name;
+        Engine::Input::InjectBackKey();
+        app.Step(2);
+        EXPECT_FALSE(c.overOpen()) << c.name;
+        EXPECT_TRUE(c.underOpen()) << c.name << ": the key closed what lay below";
+        EXPECT_EQ(Engine::Time::timeScale(), c.scaleUnder) << c.name;
+        Engine::Input::InjectBackKey();
+        app.Step(2);
+        EXPECT_FALSE(c.underOpen()) << c.name;
+        EXPECT_EQ(Engine::Time::timeScale(), 1.0f) << c.name;
+        EXPECT_TRUE(level->IsLevelStart) << c.name;
+    }
+}
+
 TEST_F(DialogTest, ReplayShowsTheLevelStartCardFromLevelFour) {
     struct Case {
         int unlocked;
