@@ -67,12 +67,6 @@ float Curve3(float t, float t1, float t2, float v0, float v1, float v2) {
 
 // ---- the bar ---------------------------------------------------------------------------------
 
-CoinDiamond* CoinDiamond::Build(GameObject* parent, Vec2 pos) {
-    CoinDiamond* cd = CoreUI::MakeFromFile<CoinDiamond>(kPath, parent);
-    Engine::RectTransform::Of(cd->gameObject())->SetAnchoredPosition(pos);
-    return cd;
-}
-
 void CoinDiamond::Bind(CoreUI::Bindings<CoinDiamond>& b) {
     b.Field("trsCoin", &CoinDiamond::trsCoin).Field("txtCoin", &CoinDiamond::txtCoin);
     b.On("BtnAddCoin", &CoinDiamond::BtnAddCoin);

@@ -23,9 +23,8 @@ public:
     const char* goEff = "Effect/Eff_Coin";
 
     static constexpr const char* kPath = "UI/Menu/CoinDiamond";
-    // A bar under `parent` at `pos` (the dialogs that sell or give coins carry one). Screen
-    // files place one with a node {"components": [{"type": "CoinDiamond"}]}.
-    static CoinDiamond* Build(Engine::GameObject* parent, Engine::Vec2 pos);
+    // The dialogs that sell or give coins carry one: a node of their file names the component,
+    // {"name": "Currency", "pos": [x, y], "components": [{"type": "CoinDiamond"}]}.
     static void Bind(CoreUI::Bindings<CoinDiamond>& b);
 
     void OnEnable() override;
