@@ -6,6 +6,7 @@
 
 #include "core/client.h"
 #include "core/delegate.h"
+#include "engine/button.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/rect_transform.h"
@@ -24,6 +25,7 @@
 #include "services/ads_module.h"
 #include "services/stat_event.h"
 #include "ui/localized_dict.h"
+#include "ui/screen_registry.h"
 #include "ui/screens.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
@@ -199,6 +201,11 @@ void GameBoard::OnApplicationPause(bool paused) {
 void GameBoard::OnUIShow(const CoreUI::UIShowArgs&) {
     isCanPause = true;
     GameClient::AdsUtility::Ads_HideBanner();
+    // The piggy bank's own dialog is still to come: until it is there the pill only shows the
+    // bank, it does not look or act like a button that does nothing.
+    if (Engine::GameObject* bank = gameObject()->Find("trsTopUI/Bank"))
+        if (auto* button = bank->GetComponent<Engine::Button>())
+            button->SetInteractable(CoreUI::ScreenRegistry::Has(kPiggyBankDialog.path));
 }
 
 void GameBoard::OnUIPause(bool cover) {

@@ -269,6 +269,8 @@ void GameFailedProDialog::BtnExtraForCoin() {
         Tip("UI_COIN_NOT_ENOUGH");
         const char* shop =
             config && config->SupportIAP ? "UI/Menu/ShopDialog" : "UI/Menu/AddDiamondDialog";
+        // The shop is still to come: until then the coins come from the video dialog.
+        if (!CoreUI::ScreenRegistry::Has(shop)) shop = "UI/Menu/AddDiamondDialog";
         if (CoreUI::ScreenRegistry::Has(shop)) OpenOverlay(shop);
         return;
     }

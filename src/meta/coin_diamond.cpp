@@ -104,6 +104,8 @@ void CoinDiamond::BtnAddCoin() {
     Client* c = Client::Ins();
     const bool iap = c && c->Config && c->Config->SupportIAP;
     const char* path = iap ? "UI/Menu/ShopDialog" : AddDiamondDialog::kPath;
+    // The shop is still to come: until then the coins come from the video dialog.
+    if (!CoreUI::ScreenRegistry::Has(path)) path = AddDiamondDialog::kPath;
     ModMenu* menu = ModMenu::Ins();
     if (!menu || !CoreUI::ScreenRegistry::Has(path)) return;
     // The bar of the dialog it would open (the video-for-coins dialog carries one) opens

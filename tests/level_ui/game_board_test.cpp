@@ -1,4 +1,7 @@
 #include "board_fixture.h"
+#include "engine/button.h"
+#include "level_ui/dialog_keys.h"
+#include "ui/screen_registry.h"
 #include "ui/ui_helpers.h"
 
 namespace BoardTest {
@@ -31,6 +34,16 @@ TEST_F(BoardScreenTest, PropLabelsMarkOnlyTheUnlockLevelInfinite) {
         EXPECT_EQ(board->txtMagicNum->text(), Expected(Amount(ItemType::PropMagic)));
         EXPECT_EQ(board->txtShufflingNum->text(), Expected(Amount(ItemType::PropShuffling)));
     }
+}
+
+TEST_F(BoardScreenTest, ThePiggyBankPillIsNoButtonUntilItsDialogExists) {
+    OpenAndFlyIn(2);
+    Engine::GameObject* bank = board->gameObject()->Find("trsTopUI/Bank");
+    ASSERT_NE(bank, nullptr);
+    auto* button = bank->GetComponent<Engine::Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->interactable(), CoreUI::ScreenRegistry::Has(UI::kPiggyBankDialog.path));
+    EXPECT_FALSE(button->interactable()) << "the piggy bank's dialog is not built yet";
 }
 
 TEST_F(BoardScreenTest, RevokeReturnsTheTileToWhereItStoodOnTheBoard) {
