@@ -35,10 +35,19 @@ if ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/s
     "${sudo_cmd[@]}" apt-get update -q
 fi
 
+tarball_of() { ls ./"$1"_*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | grep -v -- '-ft2' | head -n 1 || true; }
+updated=0
 for p in "${missing[@]}"; do
     # Only the upstream tarball is used; a missing Debian patch archive is not fatal.
     apt-get source --download-only -q "$p" || true
-    tarball=$(ls ./"${p}"_*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | grep -v -- '-ft2' | head -n 1 || true)
+    tarball=$(tarball_of "$p")
+    if [ -z "$tarball" ] && [ "$updated" = 0 ]; then
+        # The source lists may never have been read on this machine.
+        "${sudo_cmd[@]}" apt-get update -q
+        updated=1
+        apt-get source --download-only -q "$p" || true
+        tarball=$(tarball_of "$p")
+    fi
     if [ -z "$tarball" ]; then
         echo "web sources: could not download the source of $p" >&2
         exit 1
