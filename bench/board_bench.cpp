@@ -239,6 +239,12 @@ void BareReplay(SDL_Renderer* sdl, const std::vector<Engine::Renderer::BareCopy>
             SDL_RenderSetClipRect(sdl, &dst);
             continue;
         }
+        if (c.fill) {
+            SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl, c.rgba[0], c.rgba[1], c.rgba[2], 255);
+            SDL_RenderFillRect(sdl, &dst);
+            continue;
+        }
         SDL_Rect src{c.src[0], c.src[1], c.src[2], c.src[3]};
         SDL_SetTextureColorMod(c.texture, c.rgba[0], c.rgba[1], c.rgba[2]);
         SDL_SetTextureAlphaMod(c.texture, c.rgba[3]);

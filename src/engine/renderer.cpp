@@ -181,6 +181,13 @@ bool Renderer::Frame::operator==(const Frame& o) const {
 
 // True when `next` differs from `shown` only by a few rectangles that moved or grew by a pixel
 // or two (a bar that shrinks with a clock), not by a whole list that scrolls.
+namespace {
+// Copies and fills: commands that paint their destination rectangle.
+bool IsRect(const auto& c) {
+    return c.kind == 0 || c.kind == 3;
+}
+}  // namespace
+
 bool Renderer::Creeps(const Frame& next, const Frame& shown) {
     if (next.commands.size() != shown.commands.size() ||
         std::memcmp(next.header, shown.header, sizeof next.header) != 0 ||
@@ -192,7 +199,7 @@ bool Renderer::Creeps(const Frame& next, const Frame& shown) {
     for (size_t i = 0; i < next.commands.size(); ++i) {
         const Command &a = next.commands[i], &b = shown.commands[i];
         if (std::memcmp(&a, &b, sizeof a) == 0) continue;
-        if (a.kind != 0 || b.kind != 0 || a.texture != b.texture || a.color != b.color ||
+        if (a.kind != b.kind || !IsRect(a) || a.texture != b.texture || a.color != b.color ||
             ++moved > kMaxCreeping)
             return false;
         // Within two output pixels, and a filled bar's source within as many texels.
@@ -323,7 +330,8 @@ bool Renderer::Damage(const Frame& next, const Frame& shown, SDL_Rect& out) cons
     for (size_t i = 0; i < next.commands.size(); ++i) {
         const Command &a = next.commands[i], &b = shown.commands[i];
         if (std::memcmp(&a, &b, sizeof a) == 0) continue;
-        if (a.kind != 0 || b.kind != 0) return false;  // clips or triangles moved: all of it
+        // Clips or triangles moved: all of it.
+        if (!IsRect(a) || !IsRect(b)) return false;
         for (const Command* c : {&a, &b})
             add(float(c->dst[0]), float(c->dst[1]), float(c->dst[0] + c->dst[2]),
                 float(c->dst[1] + c->dst[3]));
@@ -346,7 +354,31 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
     drawCalls_ = 0;
     if (!sdl_) return;
     int rgb = frame.header[6];
-    SDL_SetRenderDrawColor(sdl_, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb), 255);
+    Uint32 clear = 0xFF000000u | Uint32(rgb);
+    // A plain background that covers all there is to paint is the clear colour itself: the
+    // pixels are painted once, not cleared and then filled again.
+    size_t background = SIZE_MAX;
+    {
+        int w = frame.header[0], h = frame.header[1];
+        SDL_Rect area = damage ? *damage : SDL_Rect{0, 0, w, h}, clip{0, 0, w, h}, cut{};
+        size_t i = 0;
+        for (; i < frame.commands.size() && frame.commands[i].kind == 2; ++i) {
+            const Command& c = frame.commands[i];
+            clip = {c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+        }
+        if (i < frame.commands.size() && frame.commands[i].kind == 3) {
+            const Command& c = frame.commands[i];
+            SDL_Rect fill{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+            auto covers = [&](const SDL_Rect& r) {
+                return SDL_IntersectRect(&r, &area, &cut) && SDL_RectEquals(&cut, &area);
+            };
+            if (covers(fill) && covers(clip)) {
+                clear = c.color >> 8 | 0xFF000000u;
+                background = i;
+            }
+        }
+    }
+    SDL_SetRenderDrawColor(sdl_, Uint8(clear >> 16), Uint8(clear >> 8), Uint8(clear), 255);
     SDL_RenderSetClipRect(sdl_, damage);
     if (damage) {
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -359,6 +391,7 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
     for (size_t i = 0; i < frame.commands.size(); ++i) {
         const Command& cmd = frame.commands[i];
         SDL_Texture* tex = frame.textures[i];
+        if (i == background) continue;
         if (cmd.kind == 2) {
             SDL_Rect r{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
             SDL_Rect cut{};
@@ -368,7 +401,13 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
         }
         Uint8 r = Uint8(cmd.color >> 24), g = Uint8(cmd.color >> 16), b = Uint8(cmd.color >> 8),
               a = Uint8(cmd.color);
-        if (cmd.kind == 0) {
+        if (cmd.kind == 3) {
+            SDL_Rect dst{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
+            if (damage && !SDL_HasIntersection(&dst, damage)) continue;
+            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl_, r, g, b, a);
+            SDL_RenderFillRect(sdl_, &dst);
+        } else if (cmd.kind == 0) {
             SDL_Rect src{cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]};
             SDL_Rect dst{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
             if (damage && !SDL_HasIntersection(&dst, damage)) continue;
@@ -403,6 +442,7 @@ std::vector<Renderer::BareCopy> Renderer::LastFrameCopies() const {
         BareCopy b;
         b.texture = f.textures[i];
         b.clip = c.kind == 2;
+        b.fill = c.kind == 3;
         std::memcpy(b.src, c.src, sizeof b.src);
         std::memcpy(b.dst, c.dst, sizeof b.dst);
         for (int k = 0; k < 4; ++k) b.rgba[k] = static_cast<unsigned char>(c.color >> (24 - 8 * k));
@@ -481,6 +521,11 @@ void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect
         cmd.dst[2] = int(std::lround(br.x)) - cmd.dst[0];
         cmd.dst[3] = int(std::lround(br.y)) - cmd.dst[1];
         if (cmd.src[2] <= 0 || cmd.src[3] <= 0 || cmd.dst[2] <= 0 || cmd.dst[3] <= 0) return;
+        if (&texture == white_.get() && a == 255) {
+            // An opaque flat colour (the plain background): a fill, no texture to sample.
+            cmd.kind = 3;
+            std::fill(std::begin(cmd.src), std::end(cmd.src), 0);
+        }
         f.commands.push_back(cmd);
         f.textures.push_back(tex);
         return;

@@ -131,12 +131,14 @@ public:
     // covers the drawing itself.
     void Finish();
     // The plain SDL calls of the last presented frame, for a benchmark that replays them
-    // without the engine: copies (clip: the clip rectangle changes to dst instead).
+    // without the engine: copies (clip: the clip rectangle changes to dst instead; fill: dst
+    // is filled with the opaque colour).
     struct BareCopy {
         SDL_Texture* texture = nullptr;
         int src[4], dst[4];
         unsigned char rgba[4];
         bool clip = false;
+        bool fill = false;
     };
     [[nodiscard]] std::vector<BareCopy> LastFrameCopies() const;
 
@@ -168,7 +170,7 @@ private:
     struct Command {
         uint64_t texture = 0;  // Texture::serial(); 0 for a clip change
         uint32_t color = 0;    // r, g, b, a bytes
-        int kind = 0;          // 0: copy src -> dst, 1: triangles, 2: clip to dst
+        int kind = 0;  // 0: copy src -> dst, 1: triangles, 2: clip to dst, 3: opaque fill of dst
         int src[4] = {0, 0, 0, 0};
         int dst[4] = {0, 0, 0, 0};
         int firstIndex = 0, indexCount = 0, pad = 0, pad2 = 0;

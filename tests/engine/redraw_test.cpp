@@ -119,10 +119,22 @@ TEST_F(RedrawTest, APartialRepaintLooksLikeAWholeOne) {
         std::function<void()> change;
     };
     std::vector<Case> cases = {
-        {"box moved", [&] { RectTransform::Of(box)->SetAnchoredPosition({40, 20}); }},
-        {"box recoloured", [&] { box->GetComponent<Image>()->SetColor({0, 1, 0, 0.5f}); }},
-        {"clipped box moved", [&] { RectTransform::Of(inside)->SetAnchoredPosition({60, 30}); }},
-        {"turned further", [&] { turned->SetLocalEulerAngles({0, 0, 50}); }},
+        {"box moved",
+         [&] {
+             RectTransform::Of(box)->SetAnchoredPosition({40, 20});
+         }},
+        {"box recoloured",
+         [&] {
+             box->GetComponent<Image>()->SetColor({0, 1, 0, 0.5f});
+         }},
+        {"clipped box moved",
+         [&] {
+             RectTransform::Of(inside)->SetAnchoredPosition({60, 30});
+         }},
+        {"turned further",
+         [&] {
+             turned->SetLocalEulerAngles({0, 0, 50});
+         }},
         {"hidden", [&] { box->SetActive(false); }},
     };
     for (const Case& c : cases) {
@@ -175,4 +187,66 @@ TEST(RedrawPacing, RestingFramesKeepGameTimeAndTimersExact) {
     EXPECT_LE(renderer->framesPresented(), 33);
 }
 
+}  // namespace
+
+namespace {
+// The plain background (an opaque flat image over the whole game area) becomes the clear
+// colour: the game area shows it, letterbox bars stay black, and a partial repaint over it
+// matches a whole one.
+TEST(PlainBackground, FillsTheGameAreaAndSurvivesPartialRepaints) {
+    struct Case {
+        int w, h;
+    };
+    for (Case c : {Case{540, 960}, Case{900, 900}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        UiTest::World w{c.w, c.h};
+        GameObject* canvas = w.Canvas("Canvas");
+        Box(canvas, "Background", {0, 0}, {1080, 1920})
+            ->GetComponent<Image>()
+            ->SetColor(Color::Hex(0xBFE8D2));
+        GameObject* box = Box(canvas, "Box", {0, 0}, {200, 200});
+        box->GetComponent<Image>()->SetColor({1, 0, 0, 1});
+        GameObject* glass = Box(canvas, "Glass", {0, 400}, {200, 200});
+        glass->GetComponent<Image>()->SetColor({0, 0, 0, 0.5f});
+        auto pixels = [&] {
+            Vec2 out = w.renderer->OutputSize();
+            std::vector<Uint32> px(size_t(out.x * out.y));
+            SDL_RenderReadPixels(w.renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                                 int(out.x) * 4);
+            return px;
+        };
+        auto at = [&](const std::vector<Uint32>& px, Vec2 ref) {
+            Vec2 p = w.renderer->ReferenceToOutput(ref);
+            return px[size_t(int(p.y) * c.w + int(p.x))] & 0xFFFFFFu;
+        };
+        w.app.Step();
+        std::vector<Uint32> shown = pixels();
+        EXPECT_EQ(at(shown, {100, 100}), 0xBFE8D2u);
+        EXPECT_EQ(at(shown, {540, 960}), 0xFF0000u);
+        // Half black over the background, blended as before.
+        Uint32 dim = at(shown, {540, 1360});
+        for (int k : {0, 8, 16})
+            EXPECT_NEAR(int(dim >> k & 0xFF), int(0xBFE8D2u >> k & 0xFF) / 2, 1) << k;
+        Rect v = w.renderer->Viewport();
+        if (v.x >= 1) {
+            EXPECT_EQ(shown[size_t(c.h / 2 * c.w)] & 0xFFFFFFu, 0u) << "left bar";
+            EXPECT_EQ(shown[size_t(c.h / 2 * c.w + c.w - 1)] & 0xFFFFFFu, 0u) << "right bar";
+        }
+        for (auto change : std::vector<std::function<void()>>{
+                 [&] {
+                     RectTransform::Of(box)->SetAnchoredPosition({60, 30});
+                 },
+                 [&] {
+                     RectTransform::Of(glass)->SetAnchoredPosition({-60, 420});
+                 },
+                 [&] { box->SetActive(false); }}) {
+            w.app.Step();
+            change();
+            w.app.Step();
+            shown = pixels();
+            w.renderer->DrawFrame();
+            EXPECT_TRUE(shown == pixels());
+        }
+    }
+}
 }  // namespace
