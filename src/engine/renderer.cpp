@@ -408,12 +408,38 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
             SDL_SetRenderDrawColor(sdl_, r, g, b, a);
             SDL_RenderFillRect(sdl_, &dst);
         } else if (cmd.kind == 0) {
-            SDL_Rect src{cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]};
-            SDL_Rect dst{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
-            if (damage && !SDL_HasIntersection(&dst, damage)) continue;
-            SDL_SetTextureColorMod(tex, r, g, b);
-            SDL_SetTextureAlphaMod(tex, a);
-            SDL_RenderCopy(sdl_, tex, &src, &dst);
+            // Consecutive copies from one texture go as one call.
+            int tw = 1, th = 1;
+            SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+            batchVertices_.clear();
+            batchIndices_.clear();
+            size_t j = i;
+            for (; j < frame.commands.size() && frame.commands[j].kind == 0 &&
+                   frame.textures[j] == tex;
+                 ++j) {
+                const Command& c = frame.commands[j];
+                SDL_Rect dst{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+                if (damage && !SDL_HasIntersection(&dst, damage)) continue;
+                SDL_Color col{Uint8(c.color >> 24), Uint8(c.color >> 16), Uint8(c.color >> 8),
+                              Uint8(c.color)};
+                float x0 = float(c.dst[0]), y0 = float(c.dst[1]);
+                float x1 = float(c.dst[0] + c.dst[2]), y1 = float(c.dst[1] + c.dst[3]);
+                float u0 = float(c.src[0]) / float(tw), v0 = float(c.src[1]) / float(th);
+                float u1 = float(c.src[0] + c.src[2]) / float(tw);
+                float v1 = float(c.src[1] + c.src[3]) / float(th);
+                int base = int(batchVertices_.size());
+                batchVertices_.push_back({{x0, y0}, col, {u0, v0}});
+                batchVertices_.push_back({{x1, y0}, col, {u1, v0}});
+                batchVertices_.push_back({{x1, y1}, col, {u1, v1}});
+                batchVertices_.push_back({{x0, y1}, col, {u0, v1}});
+                for (int k : {0, 1, 2, 0, 2, 3}) batchIndices_.push_back(base + k);
+            }
+            i = j - 1;
+            if (batchVertices_.empty()) continue;
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            SDL_RenderGeometry(sdl_, tex, batchVertices_.data(), int(batchVertices_.size()),
+                               batchIndices_.data(), int(batchIndices_.size()));
         } else {
             SDL_SetTextureColorMod(tex, 255, 255, 255);
             SDL_SetTextureAlphaMod(tex, 255);

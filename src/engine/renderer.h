@@ -27,6 +27,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Vertex;
 
 namespace Engine {
 
@@ -197,6 +198,8 @@ private:
     // when the renderer has no render targets.
     bool EnsureScreen(bool& fresh);
     SDL_Texture* screen_ = nullptr;
+    std::vector<SDL_Vertex> batchVertices_;  // reused by Replay
+    std::vector<int> batchIndices_;
     void AddClipCommand(int x, int y, int w, int h);
 
     Frame frames_[2];
