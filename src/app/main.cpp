@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +98,8 @@ int RunGame(Engine::App& app, const App::Options& opt) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int RunMain(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> args(argv + 1, argv + argc);
     App::ParseResult parsed = App::ParseOptions(args);
@@ -135,6 +138,14 @@ int main(int argc, char** argv) {
         if (lock == Lock::Unavailable) std::fprintf(stderr, "tiletrio: %s\n", why.c_str());
     }
 #endif
+    // Without its screens and pictures the game can show nothing (damaged data tables are
+    // handled further on: the game then plays without saving).
+    if (std::error_code ec;
+        !std::filesystem::is_directory(Engine::Paths::AssetsDir() + "/UI", ec)) {
+        std::fprintf(stderr, "tiletrio: the game's assets are not in %s (give --assets DIR)\n",
+                     Engine::Paths::AssetsDir().c_str());
+        return 2;
+    }
     Engine::Log::OpenFile(Engine::Paths::DataDir());
 
     Engine::AppOptions appOptions;
@@ -166,6 +177,11 @@ int main(int argc, char** argv) {
     nativeOptions.serviceUrl = opt.service;
     auto native = std::make_unique<Platform::DesktopNative>(nativeOptions);
     GameClient::NativeModule::Install(native.get());
+    // However the run ends (an exception included), the host lets the native side go before
+    // it is freed.
+    struct NativeRelease {
+        ~NativeRelease() { GameClient::NativeModule::Install(nullptr); }
+    } nativeRelease;
 
     int code = 0;
     if (!opt.checkScreens.empty()) {
@@ -194,4 +210,18 @@ int main(int argc, char** argv) {
     GameClient::NativeModule::Install(nullptr);
     Engine::Log::CloseFile();
     return code;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A fault nothing below could handle (damaged assets, say) ends the run with its reason
+    // instead of an abort.
+    try {
+        return RunMain(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tiletrio: stopped: %s\n", e.what());
+        Engine::Log::Error("Stopped: {}", e.what());
+        Engine::Log::CloseFile();
+        return 1;
+    }
 }
