@@ -214,6 +214,11 @@ int RunMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+    // The page's frame loop leaves main by unwinding past it while RunMain's objects live on in
+    // its stack frame: no handler here may catch that and give the frame back.
+    return RunMain(argc, argv);
+#else
     // A fault nothing below could handle (damaged assets, say) ends the run with its reason
     // instead of an abort.
     try {
@@ -224,4 +229,5 @@ int main(int argc, char** argv) {
         Engine::Log::CloseFile();
         return 1;
     }
+#endif
 }
