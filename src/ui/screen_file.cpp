@@ -794,7 +794,10 @@ bool SpriteExists(std::string_view sprite) {
         auto text = Engine::Resources::LoadText("UI/Atlas/" + atlas);
         auto doc = JObject::OptParse(text ? *text : std::string());
         auto& names = sys.atlases[atlas];
-        for (const auto& [k, v] : *(*doc)["Sprites"]->OptObject()) names.insert(k);
+        // Held here: for a missing atlas the accessor hands out a fresh empty object that the
+        // loop would otherwise outlive.
+        const auto sprites = (*doc)["Sprites"]->OptObject();
+        for (const auto& [k, v] : *sprites) names.insert(k);
     }
     auto it = sys.atlases.find(atlas);
     return it != sys.atlases.end() && it->second.count(std::string(name));
