@@ -49,7 +49,7 @@ std::pair<int, int> CentringOffset(const std::vector<const BlockData*>& lowest) 
 
 namespace {
 
-// The stack as designed: positions in the floor containers and the centring move.
+// The stack as the level draws it: positions in the floor containers and the centring move.
 StackPlacement Designed(const LevelData& level, const BoardFrame& frame) {
     StackPlacement p;
     const FloorData* lowest = nullptr;

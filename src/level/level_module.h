@@ -114,8 +114,8 @@ public:
         }
     }
     [[nodiscard]] bool IsHaveBlock(int g, int x, int y) const;
-    // The same question answered by walking the floor's list, as the rule is written; the
-    // occupancy grid must always agree with it.
+    // The same question answered by walking the floor's list of tiles; the occupancy grid
+    // must always agree with it.
     [[nodiscard]] bool IsHaveBlockByList(int g, int x, int y) const;
     void FrameUpdate();
     void FrameUpdate(float deltaTime);

@@ -189,7 +189,7 @@ void BlockItem::RevokeToBoard() {
 void BlockItem::OnDestroy() {
     if (GameBoard* board = GameBoard::Ins()) {
         Erase(board->listStoreBlocks, this);
-        // Not in the rules, but a destroyed view must never stay listed.
+        // A destroyed view must never stay listed on the board either.
         Erase(board->listBlocks, this);
     }
     if (LevelModule* level = Level()) level->Flow().Gone(*this);

@@ -1,4 +1,4 @@
-// The cover test: the rule's own examples, and the occupancy grid against the literal rule.
+// The cover test: hand-drawn examples, and the occupancy grid against a walk of the floor lists.
 #include <gtest/gtest.h>
 
 #include "engine/random.h"
@@ -46,7 +46,7 @@ TEST_F(LevelCover, RuleExamples) {
     }
 }
 
-// The rule as written, asking the floor lists.
+// The slow answer: walk the floor lists.
 bool CoveredByList(const LevelModule& m, int f, int x, int y) {
     for (int k = 0;; ++k) {
         const int fk = f - 2 * k, xk = x - k, yk = y - k, g = fk - 1;
