@@ -125,4 +125,17 @@ const char* EaseName(Ease ease) {
     return i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
 }
 
+float Curve3(float t, float t1, float t2, float v0, float v1, float v2) {
+    const float m1 = (v2 - v0) / t2;  // the middle key's smooth slope
+    auto hermite = [](float u, float p0, float m0, float p1, float mEnd, float dt) {
+        const float u2 = u * u, u3 = u2 * u;
+        return (2 * u3 - 3 * u2 + 1) * p0 + (u3 - 2 * u2 + u) * dt * m0 + (-2 * u3 + 3 * u2) * p1 +
+               (u3 - u2) * dt * mEnd;
+    };
+    if (t <= 0) return v0;
+    if (t >= t2) return v2;
+    if (t < t1) return hermite(t / t1, v0, 0, v1, m1, t1);
+    return hermite((t - t1) / (t2 - t1), v1, m1, v2, 0, t2 - t1);
+}
+
 }  // namespace Engine

@@ -44,4 +44,9 @@ constexpr Ease kDefaultEase = Ease::OutQuad;
 [[nodiscard]] float Evaluate(Ease ease, float t);
 [[nodiscard]] const char* EaseName(Ease ease);
 
+// A smooth curve through three keys (0, v0), (t1, v1), (t2, v2): flat at both ends, the middle
+// key passed with the slope of the line from first to last. Outside [0, t2] it holds the end
+// values. The coin flights follow one per axis.
+[[nodiscard]] float Curve3(float t, float t1, float t2, float v0, float v1, float v2);
+
 }  // namespace Engine

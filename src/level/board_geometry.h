@@ -68,9 +68,9 @@ struct StackPlacement {
 };
 
 // Places every tile of `level` (its floors' positions; the kinds do not matter). A stack that fits
-// the area is placed as the level draws it: each floor half a cell right of and below the one under it, the
-// whole stack moved by the centring offset of its lowest floor. A stack that would leave the area
-// is scaled down about the area's centre until it fits.
+// the area is placed as the level draws it: each floor half a cell right of and below the one under
+// it, the whole stack moved by the centring offset of its lowest floor. A stack that would leave
+// the area is scaled down about the area's centre until it fits.
 [[nodiscard]] StackPlacement PlaceStack(const LevelData& level, const BoardFrame& frame);
 
 struct Overhang {
@@ -80,7 +80,8 @@ struct Overhang {
     [[nodiscard]] std::string Describe(int levelNo) const;
 };
 
-// Every tile of `level` whose rectangle, placed as the level draws it (no shrinking), leaves the area.
+// Every tile of `level` whose rectangle, placed as the level draws it (no shrinking), leaves the
+// area.
 [[nodiscard]] std::vector<Overhang> FindOverhangs(const LevelData& level, const BoardFrame& frame);
 
 }  // namespace GameClient

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/client.h"
+#include "engine/ease.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -73,20 +74,6 @@ GameObject* MakeEffect(GameObject* parent, const Engine::SpritePtr& sprite, cons
     auto* img = go->AddComponent<Engine::Image>(sprite);
     img->SetRaycastTarget(false);
     return go;
-}
-
-// Cubic Hermite through three keys with flat ends and a smooth middle tangent.
-float Curve3(float t, float t1, float t2, float v0, float v1, float v2) {
-    const float m1 = (v2 - v0) / t2;  // the middle key's smooth slope
-    auto hermite = [](float u, float p0, float m0, float p1, float mEnd, float dt) {
-        const float u2 = u * u, u3 = u2 * u;
-        return (2 * u3 - 3 * u2 + 1) * p0 + (u3 - 2 * u2 + u) * dt * m0 + (-2 * u3 + 3 * u2) * p1 +
-               (u3 - u2) * dt * mEnd;
-    };
-    if (t <= 0) return v0;
-    if (t >= t2) return v2;
-    if (t < t1) return hermite(t / t1, v0, 0, v1, m1, t1);
-    return hermite((t - t1) / (t2 - t1), v1, m1, v2, 0, t2 - t1);
 }
 
 }  // namespace
@@ -265,8 +252,8 @@ Engine::Routine GameBoard::CoinFlight(Engine::Ref<GameObject> coin, Vec3 target)
     do {
         d = (Engine::Time::time() - t0) / kSpeed;
         if (!coin) co_return;
-        coin->SetPosition({Curve3(d, 0.2f, 0.4f, s.x, s.x + u, e.x),
-                           Curve3(d, 0.2f, 0.4f, s.y, s.y + v, e.y), 0});
+        coin->SetPosition({Engine::Curve3(d, 0.2f, 0.4f, s.x, s.x + u, e.x),
+                           Engine::Curve3(d, 0.2f, 0.4f, s.y, s.y + v, e.y), 0});
         if (d >= 0.4f) break;
         co_await Engine::WaitForFixedUpdate();
     } while (d < 0.4f);

@@ -113,6 +113,25 @@ TEST(Ease, EveryCurveStartsAtZeroAndEndsAtOne) {
     }
 }
 
+TEST(Ease, ThreeKeyCurvePassesItsKeysAndRestsAtTheEnds) {
+    // Keys at 0, 0.2 and 0.4 as the coin flights use them.
+    EXPECT_FLOAT_EQ(Curve3(0.0f, 0.2f, 0.4f, 10, 40, 100), 10);
+    EXPECT_FLOAT_EQ(Curve3(0.2f, 0.2f, 0.4f, 10, 40, 100), 40);
+    EXPECT_FLOAT_EQ(Curve3(0.4f, 0.2f, 0.4f, 10, 40, 100), 100);
+    EXPECT_FLOAT_EQ(Curve3(-1.0f, 0.2f, 0.4f, 10, 40, 100), 10);
+    EXPECT_FLOAT_EQ(Curve3(2.0f, 0.2f, 0.4f, 10, 40, 100), 100);
+    // Flat at both ends, and no jump in slope at the middle key.
+    const float h = 1e-3f;
+    EXPECT_NEAR(Curve3(h, 0.2f, 0.4f, 10, 40, 100) - 10, 0, 0.01f);
+    EXPECT_NEAR(100 - Curve3(0.4f - h, 0.2f, 0.4f, 10, 40, 100), 0, 0.01f);
+    const float before =
+        (Curve3(0.2f, 0.2f, 0.4f, 10, 40, 100) - Curve3(0.2f - h, 0.2f, 0.4f, 10, 40, 100)) / h;
+    const float after =
+        (Curve3(0.2f + h, 0.2f, 0.4f, 10, 40, 100) - Curve3(0.2f, 0.2f, 0.4f, 10, 40, 100)) / h;
+    EXPECT_NEAR(before, after, 5.0f);  // finite differences of a curving line
+    EXPECT_NEAR(before, (100 - 10) / 0.4f, 5.0f);
+}
+
 TEST_F(TweenTest, MoveFollowsItsEaseAtKnownTimes) {
     struct Case {
         Ease ease;
