@@ -87,13 +87,8 @@ void CheckDes(std::string_view key, std::string_view iv) {
     if (!DesCipher()) throw CodecError("DES-CBC is unavailable (OpenSSL legacy provider)");
 }
 
-}  // namespace
-
-std::string Codec::Md5Hex(std::string_view data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr) != 1)
-        throw CodecError("MD5 unavailable");
+// A digest as lower-case hex.
+std::string LowerHex(const unsigned char* digest, unsigned int size) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(size * 2);
@@ -104,20 +99,23 @@ std::string Codec::Md5Hex(std::string_view data) {
     return out;
 }
 
+}  // namespace
+
+std::string Codec::Md5Hex(std::string_view data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr) != 1)
+        throw CodecError("MD5 unavailable");
+    return LowerHex(digest, size);
+}
+
 std::string Codec::HmacSha256Hex(std::string_view key, std::string_view data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
               reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &size))
         throw CodecError("HMAC-SHA-256 unavailable");
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
+    return LowerHex(digest, size);
 }
 
 std::string Codec::AesCbcEncryptZeroPad(std::string_view plain, std::string_view key,
