@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "core/client.h"
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/random.h"
 #include "engine/renderer.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
@@ -117,10 +119,11 @@ std::string FileName(const std::string& path) {
     return out.empty() ? "screen" : out;
 }
 
-// Thumbnails of the language's shots side by side, 4 to a row, a third of their size.
-bool WriteSheet(const std::vector<std::string>& shots, const std::string& out) {
-    if (shots.empty()) return false;
-    const int w = 360, h = 640, gap = 16, cols = std::min<int>(4, int(shots.size()));
+// Thumbnails of the language's shots side by side, 4 to a row, 360 px wide in the shots' shape.
+bool WriteSheet(const std::vector<std::string>& shots, const std::string& out, Engine::Vec2 shape) {
+    if (shots.empty() || !(shape.x > 0) || !(shape.y > 0)) return false;
+    const int w = 360, h = int(std::lround(360 * shape.y / shape.x)), gap = 16,
+              cols = std::min<int>(4, int(shots.size()));
     const int rows = (int(shots.size()) + cols - 1) / cols;
     SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(
         0, cols * (w + gap) + gap, rows * (h + gap) + gap, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -159,6 +162,8 @@ int WriteContactSheet(const std::string& dir) {
         for (auto& e : entries) {
             CloseAll();
             app.Step();
+            // The same deal and offers on every run, so two sheets can be compared pixel by pixel.
+            Engine::Random::Seed(20261224);
             try {
                 e.openSample();
             } catch (const std::exception& ex) {
@@ -175,7 +180,7 @@ int WriteContactSheet(const std::string& dir) {
         }
         CloseAll();
         std::string sheet = (fs::path(dir) / (name + ".png")).string();
-        if (!WriteSheet(shots, sheet)) ++failures;
+        if (!WriteSheet(shots, sheet, renderer->OutputSize())) ++failures;
         Engine::Log::Info("[ContactSheet] {}: {} screens, {}", name, shots.size(), sheet);
     }
     return failures ? 1 : 0;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/renderer.h"
+
 namespace Engine {
 
 RectTransform* RectTransform::Of(GameObject* object) {
@@ -55,7 +57,23 @@ Rect RectTransform::ParentRect() const {
     GameObject* parent = gameObject() ? gameObject()->Parent() : nullptr;
     if (parent)
         if (auto* prt = parent->GetComponent<RectTransform>()) return prt->rect();
-    return {0, 0, 1080, 1920};
+    Vec2 frame = Renderer::LayoutFrame();
+    return {0, 0, frame.x, frame.y};
+}
+
+void RectTransform::KeepAnchored(const std::vector<GameObject*>& roots,
+                                 const std::function<void()>& change) {
+    // Parents come before their children, so each restore sees its parent's final rect.
+    std::vector<std::pair<RectTransform*, Vec2>> saved;
+    auto collect = [&](auto& rec, GameObject* o) -> void {
+        if (auto* rt = o->GetComponent<RectTransform>())
+            saved.emplace_back(rt, rt->anchoredPosition());
+        for (auto& child : o->Children()) rec(rec, child.get());
+    };
+    for (GameObject* root : roots)
+        if (root) collect(collect, root);
+    change();
+    for (auto& [rt, anchored] : saved) rt->SetAnchoredPosition(anchored);
 }
 
 Vec2 RectTransform::size() const {

@@ -6,8 +6,11 @@
 // pivot's offset from that anchor point, and the size is the anchored span plus sizeDelta.
 // When a rect changes (size, anchors, pivot), the RectTransforms below keep their anchored
 // positions: their localPositions are moved to follow, as a layout pass would.
-// An object whose parent has no RectTransform lays out against the reference screen
-// (0, 0, 1080, 1920).
+// An object whose parent has no RectTransform lays out against the layout frame (0, 0, w, h):
+// the 1080 x 1920 reference stretched to the screen's shape (see renderer.h).
+#include <functional>
+#include <vector>
+
 #include "engine/math.h"
 #include "engine/object.h"
 
@@ -46,6 +49,10 @@ public:
     void Stretch();
     // The parent's rectangle in the parent's space.
     [[nodiscard]] Rect ParentRect() const;
+    // Runs `change` (which resizes what the roots lay out against) and puts every
+    // RectTransform at and below `roots` back at its anchored position, as a layout pass would.
+    static void KeepAnchored(const std::vector<GameObject*>& roots,
+                             const std::function<void()>& change);
 
     // --- world (reference pixels) --------------------------------------------------------
     // Corners lower-left, lower-right, upper-right, upper-left.

@@ -13,6 +13,8 @@
 #include "engine/graphic.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/rect_transform.h"
+#include "engine/scene.h"
 #include "engine/shapes.h"
 
 namespace Engine {
@@ -55,8 +57,9 @@ Renderer::Renderer(RendererOptions options)
     fonts_ = std::make_unique<Fonts>();
     shapes_ = std::make_unique<Shapes>();
     drawList_ = std::make_unique<DrawList>();
-    UpdateViewport();
+    // Set first, so objects made before the window lay out again when its frame differs.
     g_renderer = this;
+    UpdateViewport();
     // The window needs its events polled; the input system does that.
     if (app && !app->GetSystem<Input>()) app->AddSystem<Input>();
 }
@@ -140,20 +143,56 @@ Vec2 Renderer::OutputSize() const {
     return {float(w), float(h)};
 }
 
+Vec2 Renderer::LayoutFrame() {
+    if (g_renderer) return g_renderer->frame_;
+    return {kReferenceWidth, kReferenceHeight};
+}
+
+Vec2 Renderer::FrameFor(Vec2 out, Vec2 tallest, Vec2 widest) {
+    Vec2 frame{kReferenceWidth, kReferenceHeight};
+    if (!(out.x > 0) || !(out.y > 0)) return frame;
+    const float r = out.y / out.x, reference = kReferenceHeight / kReferenceWidth;
+    // Shapes that do not reach past the reference leave that direction fixed.
+    const float tall = tallest.x > 0 ? std::max(tallest.y / tallest.x, reference) : reference;
+    const float wide = widest.x > 0 ? std::min(widest.y / widest.x, reference) : reference;
+    if (r > reference)
+        frame.y = kReferenceWidth * std::min(r, tall);
+    else if (r < reference)
+        frame.x = kReferenceHeight / std::max(r, wide);
+    return frame;
+}
+
+void Renderer::SetFrameLimits(Vec2 tallest, Vec2 widest) {
+    if (tallest == options_.tallest && widest == options_.widest) return;
+    options_.tallest = tallest;
+    options_.widest = widest;
+    UpdateViewport();
+}
+
 void Renderer::UpdateViewport() {
     Vec2 out = OutputSize();
     if (out.x <= 0 || out.y <= 0) out = {kReferenceWidth, kReferenceHeight};
-    scale_ = std::min(out.x / kReferenceWidth, out.y / kReferenceHeight);
-    float w = kReferenceWidth * scale_, h = kReferenceHeight * scale_;
+    Vec2 frame = FrameFor(out, options_.tallest, options_.widest);
+    if (frame != frame_) {
+        std::vector<GameObject*> roots;
+        if (App* app = App::TryIns(); app && g_renderer == this)
+            for (Scene* scene : app->Scenes().Loaded())
+                for (const auto& root : scene->Roots()) roots.push_back(root.get());
+        RectTransform::KeepAnchored(roots, [&] { frame_ = frame; });
+        Log::Info("renderer: layout frame {:.0f} x {:.0f} for {:.0f} x {:.0f} pixels", frame.x,
+                  frame.y, out.x, out.y);
+    }
+    scale_ = std::min(out.x / frame_.x, out.y / frame_.y);
+    float w = frame_.x * scale_, h = frame_.y * scale_;
     viewport_ = {std::floor((out.x - w) / 2), std::floor((out.y - h) / 2), w, h};
 }
 
 Vec2 Renderer::OutputToReference(Vec2 p) const {
-    return {(p.x - viewport_.x) / scale_, kReferenceHeight - (p.y - viewport_.y) / scale_};
+    return {(p.x - viewport_.x) / scale_, frame_.y - (p.y - viewport_.y) / scale_};
 }
 
 Vec2 Renderer::ReferenceToOutput(Vec2 r) const {
-    return {viewport_.x + r.x * scale_, viewport_.y + (kReferenceHeight - r.y) * scale_};
+    return {viewport_.x + r.x * scale_, viewport_.y + (frame_.y - r.y) * scale_};
 }
 
 void Renderer::ToggleFullscreen() {

@@ -2,7 +2,10 @@
 // The window (or an off-screen surface) and everything drawn into it.
 //
 // The game is laid out on a portrait reference frame of 1080 x 1920 pixels (y up, origin at
-// the lower left) that is scaled uniformly into the window and letterboxed with black bars.
+// the lower left). The frame takes the screen's shape: on a taller screen it grows in height
+// (the width stays 1080), on a wider one in width (the height stays 1920), up to the tallest
+// and widest shapes the layout allows; beyond them it is letterboxed with the clear colour.
+// The frame is scaled uniformly into the window.
 // Window mode: a resizable high-DPI window (F11 toggles fullscreen), the accelerated renderer
 // on a machine with a graphics device, SDL's software renderer into the window's framebuffer
 // otherwise (SDL_RENDER_DRIVER still picks one by name). Headless mode: the same drawing code
@@ -42,6 +45,10 @@ struct RendererOptions {
     bool software = false;  // force the software renderer in window mode
     bool vsync = true;      // window mode: present in step with the display
     Color clearColor = Color::Black();
+    // How far the layout frame may stretch, as width x height shapes: the tallest and the
+    // widest screen it fills (the 9:16 reference in between always fits).
+    Vec2 tallest{1125, 2436};
+    Vec2 widest{3, 4};
     // Nothing is shown (the window stays hidden) until ShowFrames(): the first frame the
     // player sees is the first screen, not the start-up's blank ones.
     bool holdFrames = false;
@@ -78,11 +85,21 @@ public:
     [[nodiscard]] Vec2 ScreenSize() const { return {viewport_.width, viewport_.height}; }
     // Output pixels per reference pixel.
     [[nodiscard]] float Scale() const { return scale_; }
+    // The layout frame in reference pixels: 1080 x 1920 stretched to the screen's shape.
+    [[nodiscard]] Vec2 FrameSize() const { return frame_; }
+    // The running renderer's layout frame, or the 1080 x 1920 reference without one: what the
+    // root objects of every scene lay out against.
+    [[nodiscard]] static Vec2 LayoutFrame();
+    // The frame a screen of this many pixels gets, between the tallest and widest shapes.
+    [[nodiscard]] static Vec2 FrameFor(Vec2 output, Vec2 tallest, Vec2 widest);
+    // Changes how far the frame may stretch (the screen fit's shapes); applied at once.
+    void SetFrameLimits(Vec2 tallest, Vec2 widest);
     // The safe area in screen pixels (x, y from the lower left); the whole screen on desktop.
     [[nodiscard]] Rect SafeArea() const { return {0, 0, viewport_.width, viewport_.height}; }
     [[nodiscard]] Vec2 OutputToReference(Vec2 pixel) const;
     [[nodiscard]] Vec2 ReferenceToOutput(Vec2 ref) const;
-    // Recomputes the viewport after a resize (also done every frame).
+    // Recomputes the viewport after a resize (also done every frame). When the frame changes,
+    // the roots of the loaded scenes are laid out again, keeping every anchored position.
     void UpdateViewport();
     void ToggleFullscreen();
 
@@ -155,6 +172,7 @@ private:
     SDL_Surface* target_ = nullptr;
     Rect viewport_{};
     float scale_ = 1;
+    Vec2 frame_{kReferenceWidth, kReferenceHeight};
     TextureCache textures_;
     SpriteCache sprites_;
     std::unique_ptr<Fonts> fonts_;

@@ -27,8 +27,13 @@ using GameClient::LevelModule;
 
 namespace {
 
-constexpr float W = Engine::Renderer::kReferenceWidth;
-constexpr float H = Engine::Renderer::kReferenceHeight;
+// Off-screen distances: twice the layout frame, whatever the screen's shape.
+float W() {
+    return 2 * Engine::Renderer::LayoutFrame().x;
+}
+float H() {
+    return 2 * Engine::Renderer::LayoutFrame().y;
+}
 
 LevelModule* Level() {
     Client* c = Client::Ins();
@@ -38,13 +43,13 @@ LevelModule* Level() {
 Vec3 FloorOffset(size_t i) {
     switch (i % 4) {
         case 0:
-            return {0, 2 * H, 0};
+            return {0, H(), 0};
         case 1:
-            return {2 * W, 0, 0};
+            return {W(), 0, 0};
         case 2:
-            return {0, -2 * H, 0};
+            return {0, -H(), 0};
         default:
-            return {-2 * W, 0, 0};
+            return {-W(), 0, 0};
     }
 }
 
@@ -89,8 +94,8 @@ void GameBoard::FlyShowBlocks(int floor, bool flag) {
 
 Engine::Routine GameBoard::FloorFly_In(bool isShowGuide) {
     for (size_t i = 0; i < trsFloor.size(); ++i) trsFloor[i]->SetLocalPosition(FloorOffset(i));
-    trsTopUI->SetLocalPosition({0, 2 * H, 0});
-    trsBottomUI->SetLocalPosition({0, -2 * H, 0});
+    trsTopUI->SetLocalPosition({0, H(), 0});
+    trsBottomUI->SetLocalPosition({0, -H(), 0});
     Engine::DOLocalMove(trsTopUI.Get(), Vec3::Zero(), 0.3f);
     Engine::DOLocalMove(trsBottomUI.Get(), Vec3::Zero(), 0.3f);
     goBlockParent->SetActive(true);
@@ -127,8 +132,8 @@ Engine::Routine GameBoard::FloorFly_Out(FlyType type) {
         PlaySfx(&AudioManager::Block_Fly);
         co_await Engine::WaitForSeconds(0.15f);
     }
-    Engine::DOLocalMove(trsTopUI.Get(), Vec3(0, 2 * H, 0), 0.15f);
-    Engine::DOLocalMove(trsBottomUI.Get(), Vec3(0, -2 * H, 0), 0.15f);
+    Engine::DOLocalMove(trsTopUI.Get(), Vec3(0, H(), 0), 0.15f);
+    Engine::DOLocalMove(trsBottomUI.Get(), Vec3(0, -H(), 0), 0.15f);
     co_await Engine::WaitForSeconds(0.15f);
     if (type == FlyType::Shuffling) {
         if (LevelModule* lv = Level()) lv->Prop_Shuffling();

@@ -104,7 +104,8 @@ void CoinDiamond::BtnAddCoin() {
 }
 
 Vec3 CoinDiamond::ScreenCentre() {
-    return {Engine::Renderer::kReferenceWidth / 2, Engine::Renderer::kReferenceHeight / 2, 0};
+    Vec2 frame = Engine::Renderer::LayoutFrame();
+    return {frame.x / 2, frame.y / 2, 0};
 }
 
 void CoinDiamond::GetCurrencyEff(Vec3 posSpawn, GameClient::CurrencyType type) {

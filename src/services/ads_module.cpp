@@ -54,8 +54,8 @@ void AdsModule::ShowVideo(const std::string& placement, NativeHandler start, Nat
 std::string AdsModule::GetCornerInfo(const Engine::RectTransform* rect) {
     Engine::Vec2 corners[4];
     rect->WorldCorners(corners);  // lower-left, lower-right, upper-right, upper-left
-    const float w = Engine::Renderer::kReferenceWidth;
-    const float h = Engine::Renderer::kReferenceHeight;
+    const Engine::Vec2 frame = Engine::Renderer::LayoutFrame();
+    const float w = frame.x, h = frame.y;
     float x1 = corners[3].x / w, y1 = corners[3].y / h;
     float x3 = corners[1].x / w, y3 = corners[1].y / h;
     // Written the same way whatever the player's language: the native side parses it.

@@ -58,6 +58,9 @@ void ScreenFit::Update() {
 }
 
 void ScreenFit::Resize() {
+    // The renderer stretches the layout frame as far as these shapes and letterboxes beyond.
+    if (auto* renderer = Engine::Renderer::Ins(); renderer && !(screenOverride.x > 0))
+        renderer->SetFrameLimits(Tall, Wide);
     Engine::Vec2 screen = ScreenSize();
     lastSize = screen;
     Engine::Log::Info("ScreenFit: {} x {}", screen.x, screen.y);

@@ -140,7 +140,7 @@ void CommonTip::ShowText(const std::string& value) {
 
 Engine::Sequence UI_DialogAnimation_1(Engine::GameObject* content, std::function<void()> action) {
     // The screen's height in pixels, and never less than the layout's: above the screen either way.
-    float height = Engine::Renderer::kReferenceHeight;
+    float height = Engine::Renderer::LayoutFrame().y;
     if (auto* r = Engine::Renderer::Ins()) height = std::max(height, r->ScreenSize().y);
     content->SetLocalPosition({0, height, 0});
     auto seq = Engine::DOTween::Sequence()

@@ -201,9 +201,9 @@ TEST(PlainBackground, FillsTheGameAreaAndSurvivesPartialRepaints) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         UiTest::World w{c.w, c.h};
         GameObject* canvas = w.Canvas("Canvas");
-        Box(canvas, "Background", {0, 0}, {1080, 1920})
-            ->GetComponent<Image>()
-            ->SetColor(Color::Hex(0xBFE8D2));
+        GameObject* background = Box(canvas, "Background", {0, 0}, {1080, 1920});
+        RectTransform::Of(background)->Stretch();  // the whole frame, whatever its shape
+        background->GetComponent<Image>()->SetColor(Color::Hex(0xBFE8D2));
         GameObject* box = Box(canvas, "Box", {0, 0}, {200, 200});
         box->GetComponent<Image>()->SetColor({1, 0, 0, 1});
         GameObject* glass = Box(canvas, "Glass", {0, 400}, {200, 200});
@@ -222,9 +222,10 @@ TEST(PlainBackground, FillsTheGameAreaAndSurvivesPartialRepaints) {
         w.app.Step();
         std::vector<Uint32> shown = pixels();
         EXPECT_EQ(at(shown, {100, 100}), 0xBFE8D2u);
-        EXPECT_EQ(at(shown, {540, 960}), 0xFF0000u);
+        const Vec2 mid = w.renderer->FrameSize() * 0.5f;
+        EXPECT_EQ(at(shown, mid), 0xFF0000u);
         // Half black over the background, blended as before.
-        Uint32 dim = at(shown, {540, 1360});
+        Uint32 dim = at(shown, mid + Vec2{0, 400});
         for (int k : {0, 8, 16})
             EXPECT_NEAR(int(dim >> k & 0xFF), int(0xBFE8D2u >> k & 0xFF) / 2, 1) << k;
         Rect v = w.renderer->Viewport();

@@ -200,21 +200,69 @@ TEST_F(RendererTest, RoundedPanelsAreSmoothAndSliced) {
     EXPECT_EQ(RoundedPanelSprite(40).get(), RoundedPanelSprite(40).get());  // made once
 }
 
-TEST_F(RendererTest, LetterboxMapsPointsBothWays) {
+// The layout frame takes the screen's shape between the tallest (1125 x 2436) and widest (3 x 4)
+// shapes and is letterboxed beyond them; points map both ways and the frame's top is the top
+// row of the game area.
+TEST_F(RendererTest, TheFrameTakesTheScreensShapeWithinItsLimits) {
+    w.reset();
+    struct Case {
+        int w, h;
+        Vec2 frame;
+        bool bars;  // letterboxed
+    } cases[] = {
+        {540, 960, {1080, 1920}, false},                  // the reference shape
+        {390, 844, {1080, 1080 * 844.f / 390}, false},    // a tall phone fills its screen
+        {300, 1000, {1080, 1080 * 2436.f / 1125}, true},  // taller than the tallest shape
+        {900, 1400, {1920 * 900.f / 1400, 1920}, false},  // between 9:16 and 3:4
+        {1000, 1000, {1440, 1920}, true},                 // wider than 3:4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        App app;
+        auto* r =
+            app.AddSystem<Renderer>(RendererOptions{.width = c.w, .height = c.h, .headless = 1});
+        EXPECT_NEAR(r->FrameSize().x, c.frame.x, 0.01f);
+        EXPECT_NEAR(r->FrameSize().y, c.frame.y, 0.01f);
+        EXPECT_EQ(Renderer::LayoutFrame(), r->FrameSize());
+        Rect v = r->Viewport();
+        EXPECT_NEAR(v.width / v.height, c.frame.x / c.frame.y, 0.001f);
+        EXPECT_EQ(v.x >= 1 || v.y >= 1, c.bars);
+        for (Vec2 p : {Vec2{0, 0}, c.frame, Vec2{540, 300}}) {
+            Vec2 back = r->OutputToReference(r->ReferenceToOutput(p));
+            EXPECT_NEAR(back.x, p.x, 0.01f);
+            EXPECT_NEAR(back.y, p.y, 0.01f);
+        }
+        EXPECT_NEAR(r->ReferenceToOutput({0, r->FrameSize().y}).y, v.y, 0.01f);  // y up
+    }
+}
+
+// Objects made before the frame changes keep their anchors: what is pinned to the top stays at
+// the top, what is centred stays in the middle.
+TEST_F(RendererTest, AFrameChangeLaysTheScreensOutAgain) {
     w.reset();
     App app;
-    auto* r =
-        app.AddSystem<Renderer>(RendererOptions{.width = 1000, .height = 1000, .headless = 1});
-    EXPECT_FLOAT_EQ(r->Scale(), 1000.f / 1920);
-    EXPECT_FLOAT_EQ(r->ScreenSize().y, 1000);
-    Rect v = r->Viewport();
-    EXPECT_NEAR(v.x, (1000 - 1080 * r->Scale()) / 2, 1);
-    for (Vec2 p : {Vec2{0, 0}, Vec2{1080, 1920}, Vec2{540, 300}}) {
-        Vec2 back = r->OutputToReference(r->ReferenceToOutput(p));
-        EXPECT_NEAR(back.x, p.x, 0.01f);
-        EXPECT_NEAR(back.y, p.y, 0.01f);
-    }
-    EXPECT_EQ(r->ReferenceToOutput({0, 1920}).y, v.y);  // y up: the top of the game is the top row
+    GameObject* root = app.Scenes().Active().CreateObject("Root");
+    RectTransform::Of(root)->Stretch();
+    root->AddComponent<Canvas>();
+    GameObject* top = root->AddChild("Top");
+    auto* topRect = RectTransform::Of(top);
+    topRect->SetAnchors({0.5f, 1}, {0.5f, 1});
+    topRect->SetAnchoredPosition({0, -100});
+    GameObject* middle = root->AddChild("Middle");
+    RectTransform::Of(middle)->SetAnchoredPosition({0, 50});
+
+    auto* r = app.AddSystem<Renderer>(RendererOptions{.width = 390, .height = 844, .headless = 1});
+    const Vec2 frame = r->FrameSize();
+    ASSERT_GT(frame.y, 2000);
+    EXPECT_NEAR(top->position().y, frame.y - 100, 0.01f);
+    EXPECT_NEAR(middle->position().y, frame.y / 2 + 50, 0.01f);
+    EXPECT_NEAR(RectTransform::Of(root)->WorldRect().height, frame.y, 0.01f);
+
+    // Back to the reference shape through the limits: the same anchors, the old places.
+    r->SetFrameLimits({1080, 1920}, {1080, 1920});
+    EXPECT_EQ(r->FrameSize(), Vec2(1080, 1920));
+    EXPECT_NEAR(top->position().y, 1820, 0.01f);
+    EXPECT_NEAR(middle->position().y, 1010, 0.01f);
 }
 
 TEST_F(RendererTest, ScreenshotWritesAPng) {
