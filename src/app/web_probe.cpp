@@ -60,8 +60,9 @@ EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_tiles() {
     return g_reply.c_str();
 }
 
-// {"level": N, "unlocked": M, "top": "UI/Menu/..."}: the level on the board, the highest level
-// unlocked and the screen on top of the stack (a dialog over the board, say).
+// {"level": N, "unlocked": M, "top": "UI/Menu/...", "canvas": [W, H], "game": [X, Y, W, H]}: the
+// level on the board, the highest level unlocked, the screen on top of the stack (a dialog over
+// the board, say), the canvas's pixels and the part of them the game draws on.
 EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_progress() {
     auto* host = GameClient::Client::Ins();
     int level = 0, unlocked = 0;
@@ -73,7 +74,16 @@ EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_progress() {
     if (auto* menu = UI::ModMenu::Ins())
         if (CoreUI::UIGroup* group = menu->TopGroup(); group && !group->items.empty())
             if (const CoreUI::ScreenResource* res = group->items.back()->Resource) top = res->path;
-    g_reply = fmt::format("{{\"level\":{},\"unlocked\":{},\"top\":\"{}\"}}", level, unlocked, top);
+    Engine::Vec2 canvas;
+    Engine::Rect game{};
+    if (auto* renderer = Engine::App::Ins().GetSystem<Engine::Renderer>()) {
+        canvas = renderer->OutputSize();
+        game = renderer->Viewport();
+    }
+    g_reply = fmt::format(
+        "{{\"level\":{},\"unlocked\":{},\"top\":\"{}\",\"canvas\":[{:.0f},{:.0f}],"
+        "\"game\":[{:.0f},{:.0f},{:.0f},{:.0f}]}}",
+        level, unlocked, top, canvas.x, canvas.y, game.x, game.y, game.width, game.height);
     return g_reply.c_str();
 }
 }

@@ -132,6 +132,10 @@ try {
   await page.screenshot({ path: join(out, 'first_screen.png') });
   const opening = await probe(page, 'tiletrio_probe_progress');
   check(opening.top === 'UI/Menu/GuideDialog', `the first visit of level 1 shows how to play (${opening.top})`);
+  // A tall phone is filled: the game draws on the whole canvas, no bars above or below.
+  const [cw, ch] = opening.canvas, [gx, gy, gw, gh] = opening.game;
+  check(cw > 0 && gx <= 1 && gy <= 1 && gw >= cw - 1 && gh >= ch - 1,
+        `the game fills the phone's screen (canvas ${cw} x ${ch}, game ${gw} x ${gh} at ${gx}, ${gy})`);
 
   const before = await probe(page, 'tiletrio_probe_progress');
   check(before.level === 1 && before.unlocked === 1, `a new player starts on level 1 (${JSON.stringify(before)})`);
