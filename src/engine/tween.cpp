@@ -279,7 +279,7 @@ void TweenManager::RewindSequence(TweenCore& c) {
         if (slot == kNone) continue;
         TweenCore& child = *slots_[slot];
         if (child.started && child.time != 0) {
-            Render(child, 0);
+            RenderAt(child, 0);
             if (!Alive(c, generation)) return;
         }
     }
@@ -300,7 +300,7 @@ void TweenManager::RenderSequence(TweenCore& c, int loop, double pos, bool /*don
         bool reached = p + kEps >= item.at;
         if (!child.started && !reached) return true;
         if (child.started && child.time == ct) return true;
-        Render(child, ct);
+        RenderAt(child, ct);
         return Alive(c, generation);
     };
     if (forward) {
@@ -326,7 +326,7 @@ void TweenManager::RenderSequence(TweenCore& c, int loop, double pos, bool /*don
     }
 }
 
-void TweenManager::Render(TweenCore& c, double time) {
+void TweenManager::RenderAt(TweenCore& c, double time) {
     uint32_t generation = c.generation;
     bool seq = c.kind == CoreKind::Sequence;
     c.time = time;
@@ -425,7 +425,7 @@ void TweenManager::AfterRender(TweenCore& c, uint32_t generation) {
 void TweenManager::Complete(TweenCore& c) {
     if (c.loops < 0 || c.parent != kNone) return;
     uint32_t generation = c.generation;
-    Render(c, c.delay + c.duration * std::max(1, c.loops));
+    RenderAt(c, c.delay + c.duration * std::max(1, c.loops));
     AfterRender(c, generation);
 }
 
@@ -480,7 +480,7 @@ void TweenManager::Update() {
             continue;
         }
         uint32_t generation = c.generation;
-        Render(c, c.time + (c.realTime ? realDt : dt));
+        RenderAt(c, c.time + (c.realTime ? realDt : dt));
         AfterRender(c, generation);
     }
     --updating_;
@@ -589,7 +589,7 @@ void TweenHandle::Restart(bool includeDelay) {
     if (!c) return;
     TweenManager& m = *manager_.Get();
     uint32_t generation = c->generation;
-    m.Render(*c, includeDelay ? 0.0 : c->delay);
+    m.RenderAt(*c, includeDelay ? 0.0 : c->delay);
     if (!m.Alive(*c, generation)) return;
     c->completeFired = false;
     c->playing = true;
@@ -601,7 +601,7 @@ void TweenHandle::Rewind() {
     if (!c) return;
     TweenManager& m = *manager_.Get();
     uint32_t generation = c->generation;
-    if (c->started) m.Render(*c, 0);
+    if (c->started) m.RenderAt(*c, 0);
     if (!m.Alive(*c, generation)) return;
     c->completeFired = false;
     c->playing = false;
@@ -620,7 +620,7 @@ void TweenHandle::Goto(float seconds, bool andPlay) {
     if (!c) return;
     TweenManager& m = *manager_.Get();
     uint32_t generation = c->generation;
-    m.Render(*c, c->delay + std::max(0.f, seconds));
+    m.RenderAt(*c, c->delay + std::max(0.f, seconds));
     if (!m.Alive(*c, generation)) return;
     c->playing = andPlay;
     m.AfterRender(*c, generation);

@@ -342,7 +342,7 @@ private:
     TweenCore* At(uint32_t slot) const { return slots_[slot].get(); }
 
     // The engine of it all: renders a tween at `time` seconds of its own clock (delay included).
-    void Render(TweenCore& c, double time);
+    void RenderAt(TweenCore& c, double time);
     void RenderTweener(TweenCore& c, int loop, double pos, bool done);
     void RenderSequence(TweenCore& c, int loop, double pos, bool done);
     void Startup(TweenCore& c);
