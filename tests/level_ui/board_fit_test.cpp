@@ -6,6 +6,7 @@
 
 #include "board_fixture.h"
 #include "engine/rect_transform.h"
+#include "engine/renderer.h"
 #include "level/board_geometry.h"
 
 namespace BoardTest {
@@ -93,6 +94,63 @@ TEST_F(BoardFitTest, EveryShippedLevelLiesInsideTheBoardArea) {
     }
     EXPECT_EQ(CountLog("does not fit"), 0);
 }
+
+// On a tall phone and on a wide window the frame changes shape: the top bar keeps to the top
+// edge, the tray and the props to the bottom one, the board stays in the middle, and the deepest
+// and widest levels still lie clear of all of them.
+struct Shape {
+    int width, height;
+};
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.width << " x " << s.height;
+}
+class BoardShapeTest : public BoardFixture, public ::testing::WithParamInterface<Shape> {
+    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
+        Engine::RendererOptions o = BoardFixture::RenderOptions();
+        o.width = GetParam().width;
+        o.height = GetParam().height;
+        return o;
+    }
+};
+
+TEST_P(BoardShapeTest, TheBarsKeepToTheEdgesAndTheDeepestLevelsFit) {
+    const Engine::Vec2 frame = Engine::Renderer::LayoutFrame();
+    ASSERT_NE(frame, Engine::Vec2(1080, 1920)) << "the shape should change the frame";
+    for (int lv : {81, 188, 200}) {
+        SCOPED_TRACE("level " + std::to_string(lv));
+        if (lv == 81) {
+            OpenAndFlyIn(lv);
+        } else {
+            level->ResetLevel("NextLevel");
+            board->ResetData();
+            ASSERT_TRUE(level->InitLevel(lv));
+            board->InitData();
+            FlyIn();
+        }
+        const Obstacles o = Read(board);
+        EXPECT_NEAR(o.screen.width, frame.x, 0.01f);
+        EXPECT_NEAR(o.screen.height, frame.y, 0.01f);
+        // The same margins as on the 1080 x 1920 frame: 38 px above the card, 272 below the tray.
+        EXPECT_NEAR(o.screen.y + o.screen.height - (o.topCard.y + o.topCard.height), 38, 0.01f);
+        EXPECT_NEAR(o.tray.y - o.screen.y, 272, 0.01f);
+        EXPECT_NEAR(board->goBlockParent->Parent()->position().y, frame.y / 2 + 120, 0.01f);
+        for (const Rect& b : o.buttons) EXPECT_GE(b.y, o.screen.y) << "a button left the screen";
+        int bad = 0;
+        for (BlockItem* tile : board->listBlocks) {
+            const std::string why = Misplaced(WorldRect(tile->trsImg.Get()), o);
+            if (!why.empty() && ++bad <= 3) ADD_FAILURE() << "tile" << why;
+        }
+        EXPECT_EQ(bad, 0);
+    }
+    // The parked gift stays past the right edge until it drifts in.
+    EXPECT_GE(WorldRect(board->gift.Get()).x, WorldRect(board->gameObject()).x + frame.x - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BoardShapeTest,
+                         ::testing::Values(Shape{195, 422}, Shape{300, 300}), [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 TEST_F(BoardFitTest, TheLevelToolsBoardFrameIsTheScreensLayout) {
     // The level tool checks against the reference frame; the board screen comes from its file.
