@@ -23,6 +23,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "engine/random.h"
 #include "engine/renderer.h"
 #include "engine/time.h"
 #include "engine/tween.h"
@@ -111,6 +112,7 @@ int RunMain(int argc, char** argv) {
     const App::Options& opt = parsed.options;
 
     Engine::Log::SetLevel(opt.logLevel);
+    if (opt.seed >= 0) Engine::Random::Seed(uint64_t(opt.seed));
 #ifdef __EMSCRIPTEN__
     // The page's package holds the assets; the save folder is kept in the browser's storage
     // (mounted and read back by the page before main runs).

@@ -63,6 +63,8 @@ const std::vector<OptionSpec>& Table() {
          }},
         {"--frames", "N", "frames to run from the first screen to the screenshot (default 120)",
          [](Options& o, const std::string& v) { return ParseInt(v, 1, 1000000, o.frames); }},
+        {"--seed", "N", "deal the same tiles every run (developer aid: comparable screenshots)",
+         [](Options& o, const std::string& v) { return ParseInt(v, 0, 2147483647, o.seed); }},
         {"--size", "WxH", "window size in pixels",
          [](Options& o, const std::string& v) {
              size_t x = v.find('x');

@@ -22,6 +22,7 @@ struct Options {
     std::string lang;        // zh, zht or en for this run only
     std::string screenshot;  // write a PNG of the frame after `frames` frames, then quit
     int frames = 120;
+    int seed = -1;              // >= 0: the same deals every run (screenshots to compare)
     int width = 0, height = 0;  // window size (0: the renderer's default)
     std::string service;        // the studio's service (tiletrio-service) to talk to
     std::string checkScreens;   // check every screen file and the opened paths under this tree

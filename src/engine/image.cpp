@@ -26,16 +26,19 @@ void Image::Draw(DrawContext& ctx) {
         r.AddQuad(r.White(), m, rect, {0.25f, 0.25f, 0.5f, 0.5f}, c);
         return;
     }
-    Texture& tex = grey_ ? sprite_->texture->Grey() : *sprite_->texture;
+    // The grey look: the atlas's own grey version (same page, so draws stay batched), else a
+    // grey copy of the whole page.
+    const Sprite& sprite = grey_ && sprite_->grey ? *sprite_->grey : *sprite_;
+    Texture& tex = grey_ && !sprite_->grey ? sprite_->texture->Grey() : *sprite.texture;
     float tw = float(tex.width()), th = float(tex.height());
     if (tw <= 0 || th <= 0) return;
-    if (type_ == Type::Sliced && sprite_->HasBorder()) {
-        r.AddSliced(*sprite_, m, rect, c, 1 / ppuMultiplier_, &tex);
+    if (type_ == Type::Sliced && sprite.HasBorder()) {
+        r.AddSliced(sprite, m, rect, c, 1 / ppuMultiplier_, &tex);
         return;
     }
-    Rect uv{sprite_->x / tw, sprite_->y / th, sprite_->w / tw, sprite_->h / th};
-    if (preserveAspect_ && sprite_->w > 0 && sprite_->h > 0) {
-        float aspect = float(sprite_->w) / float(sprite_->h);
+    Rect uv{sprite.x / tw, sprite.y / th, sprite.w / tw, sprite.h / th};
+    if (preserveAspect_ && sprite.w > 0 && sprite.h > 0) {
+        float aspect = float(sprite.w) / float(sprite.h);
         if (rect.width / rect.height > aspect) {
             float w = rect.height * aspect;
             rect.x += (rect.width - w) * rectTransform()->pivot().x;

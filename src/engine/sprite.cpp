@@ -1,5 +1,7 @@
 #include "engine/sprite.h"
 
+#include <algorithm>
+
 #include "engine/log.h"
 #include "engine/renderer.h"
 #include "engine/resources.h"
@@ -21,6 +23,7 @@ std::optional<SpriteAtlas> SpriteAtlas::Parse(
     atlas.image_ = root["Image"]->OptString();
     JObjectPtr sprites = root["Sprites"]->OptObject();
     std::map<std::string, TexturePtr> pages;
+    std::map<std::string, std::shared_ptr<Sprite>, std::less<>> made;
     for (const auto& [name, node] : *sprites) {
         if (!node->IsObject()) continue;
         auto s = std::make_shared<Sprite>();
@@ -41,8 +44,19 @@ std::optional<SpriteAtlas> SpriteAtlas::Parse(
         JArrayPtr pivot = node["pivot"]->OptArray();
         if (pivot->Count() == 2) s->pivot = {pivot[0]->OptFloat(0.5f), pivot[1]->OptFloat(0.5f)};
         if (s->w <= 0 || s->h <= 0) continue;
-        atlas.sprites_[name] = std::move(s);
+        made[name] = std::move(s);
     }
+    constexpr std::string_view kGrey = "#grey";
+    for (auto& [name, sprite] : made) {
+        if (name.size() <= kGrey.size() || !name.ends_with(kGrey)) continue;
+        auto base = made.find(std::string_view(name).substr(0, name.size() - kGrey.size()));
+        if (base == made.end()) continue;
+        Sprite& b = *base->second;
+        if (b.texture == sprite->texture && b.w == sprite->w && b.h == sprite->h &&
+            std::equal(std::begin(b.border), std::end(b.border), std::begin(sprite->border)))
+            b.grey = sprite;
+    }
+    for (auto& [name, sprite] : made) atlas.sprites_.emplace(name, std::move(sprite));
     return atlas;
 }
 

@@ -4,7 +4,8 @@
 //                                     "border":[l,t,r,b],"pivot":[0.5,0.5]}, ...}}
 // x/y: top-left corner in the image's pixels; border: 9-slice insets in pixels. A sprite with
 // "image": "Icon_Wallpapers.png" lies on another page of the atlas (an image beside the index),
-// read only when one of its sprites is first drawn.
+// read only when one of its sprites is first drawn. A sprite "Name#grey" beside "Name" (same page,
+// size and frame) is Name's grey look, drawn instead of a grey copy of the whole page.
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@ struct Sprite {
     int x = 0, y = 0, w = 0, h = 0;  // pixels, top-left origin
     int border[4] = {0, 0, 0, 0};    // left, top, right, bottom
     Vec2 pivot{0.5f, 0.5f};
+    std::shared_ptr<const Sprite> grey;  // its grey look on the same page, if the atlas has one
 
     [[nodiscard]] Vec2 size() const { return {float(w), float(h)}; }
     [[nodiscard]] bool HasBorder() const {

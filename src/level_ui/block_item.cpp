@@ -48,7 +48,7 @@ void BlockItem::Init(GameClient::BlockData* data, Engine::GameObject* home) {
 
 void BlockItem::LoadIcon() {
     if (imgIcon && blockData)
-        imgIcon->SetSprite(Engine::LoadSprite("UI/Atlas/Icon", IconName(blockData->Type)));
+        imgIcon->SetSprite(Engine::LoadSprite(kTileAtlas, IconName(blockData->Type)));
 }
 
 void BlockItem::ShufflingRefresh() {

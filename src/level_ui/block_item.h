@@ -25,6 +25,9 @@ public:
     static constexpr float FLY_TIME = 0.5f;
     static constexpr float SCALE_TIME = 0.2f;
     static constexpr Engine::Color kCovered{0.5f, 0.5f, 0.5f, 1};
+    // The kinds' icons share the tile body's page of the kit's atlas, so a whole board, covered
+    // tiles too (a tint, not another texture), is drawn from one texture.
+    static constexpr const char* kTileAtlas = "UI/Atlas/Common";
 
     // Wired by the tile template.
     Engine::Ref<Engine::Image> imgIcon;
@@ -61,7 +64,7 @@ public:
 
     void OnDestroy() override;
 
-    // The icon sprite name of a kind: "Icon_Block_" + its number.
+    // The icon sprite name of a kind in kTileAtlas: "Icon_Block_" + its number.
     [[nodiscard]] static std::string IconName(GameClient::BlockType type);
 
 private:

@@ -8,6 +8,7 @@
 #include "engine/sprite.h"
 #include "engine/tween.h"
 #include "level/level_module.h"
+#include "level_ui/block_item.h"
 #include "level_ui/game_board.h"
 #include "level_ui/level_dialogs.h"
 #include "ui/localized_dict.h"
@@ -369,7 +370,7 @@ GuideItem* MakeItem(GameObject* parent, int kind, Vec2 pos) {
     item->imgBG->SetRaycastTarget(false);
     GameObject* icon = Node(body, "Icon", {0, 4}, {kCell * 0.62f, kCell * 0.62f});
     auto* img = icon->AddComponent<Engine::Image>(
-        Engine::LoadSprite("UI/Atlas/Icon", "Icon_Block_" + std::to_string(kind)));
+        Engine::LoadSprite(BlockItem::kTileAtlas, "Icon_Block_" + std::to_string(kind)));
     img->SetRaycastTarget(false);
     if (!img->sprite()) img->SetColor(Palette::Blue);
     item->imgIcon = img;

@@ -110,6 +110,37 @@ TEST_F(RendererTest, SpritesOnAnotherPageDrawFromThatImage) {
     EXPECT_EQ(Pixel(At(0, 0)), kGreen);
 }
 
+// "Blue#grey" is Blue's grey look on the same page (red here, to tell it from a computed grey):
+// a grey image draws it, batched with the page's other sprites, and a sprite without one (Red)
+// still gets the computed grey. A "#grey" of another size is not taken for a grey look.
+TEST_F(RendererTest, AGreyVersionOnThePageIsDrawnInsteadOfAGreyCopy) {
+    std::filesystem::copy_file(root / "UI/Atlas/Test.png", root / "UI/Atlas/Greys.png");
+    std::ofstream(root / "UI/Atlas/Greys.json")
+        << R"({"Image": "Greys.png", "Sprites": {"Red": {"x":0,"y":0,"w":32,"h":32},)"
+        << R"("Blue": {"x":32,"y":0,"w":32,"h":32}, "Blue#grey": {"x":0,"y":0,"w":32,"h":32},)"
+        << R"("Framed": {"x":64,"y":0,"w":32,"h":32}, "Framed#grey": {"x":0,"y":0,"w":16,"h":16}}})";
+    SpritePtr blue = LoadSprite("UI/Atlas/Greys", "Blue");
+    ASSERT_TRUE(blue && blue->grey);
+    EXPECT_EQ(blue->grey->texture, blue->texture);
+    EXPECT_FALSE(LoadSprite("UI/Atlas/Greys", "Framed")->grey);
+    auto image = [&](const char* name, Vec2 at, bool grey) {
+        auto* img = Box(canvas, name, at, {100, 100})->GetComponent<Image>();
+        img->SetSprite(LoadSprite("UI/Atlas/Greys", name));
+        img->SetGrey(grey);
+    };
+    image("Blue", {-150, 0}, false);
+    image("Blue", {0, 0}, true);
+    image("Red", {150, 0}, false);
+    EXPECT_EQ(Pixel(At(-150, 0)), kBlue);
+    EXPECT_EQ(Pixel(At(0, 0)), kRed);
+    EXPECT_EQ(w->renderer->drawCalls(), 1);
+    image("Red", {300, 0}, true);
+    const Rgb grey = Pixel(At(300, 0));
+    EXPECT_NEAR(grey.r, 77, 2);
+    EXPECT_TRUE(grey.g == grey.r && grey.b == grey.r);
+    EXPECT_EQ(w->renderer->drawCalls(), 2);  // the computed grey is a texture of its own
+}
+
 TEST_F(RendererTest, ImagesDrawTheirSpriteInTreeOrder) {
     Sprite("Red", {0, 0}, {200, 200});
     Sprite("Blue", {100, 0}, {200, 200});  // later sibling: on top

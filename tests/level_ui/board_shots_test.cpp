@@ -30,6 +30,40 @@ void Shot(BoardFixture& t, const char* name) {
     }
 }
 
+// Every tile picture (body, icon, covered or not, on the board or in the tray) comes from one
+// texture, so the densest board costs no more draw calls than the screen without its tiles.
+TEST_F(ShotsTest, TheDensestBoardDrawsItsTilesFromOneTexture) {
+    int densest = 1, tiles = 0;
+    for (GameClient::LevelData* d : level->GetLevelDatas())
+        if (d->IsValid && d->PositionCount() > tiles) {
+            tiles = d->PositionCount();
+            densest = d->Level;
+        }
+    OpenAndFlyIn(densest);
+    ASSERT_GT(board->listBlocks.size(), 200u);
+    // Some covered, one in the air, one in the tray.
+    ASSERT_FALSE(FreeTiles().empty());
+    ASSERT_TRUE(Tap(FreeTiles().front()));
+    app.Advance(0.6f);
+    ASSERT_TRUE(Tap(FreeTiles().back()));
+    app.Advance(0.1f);
+    int covered = 0;
+    for (BlockItem* tile : board->listBlocks) covered += !tile->IsCanClick;
+    EXPECT_GT(covered, 100);
+    EXPECT_EQ(board->listStoreBlocks.size(), 2u);
+
+    auto* renderer = Engine::Renderer::Ins();
+    renderer->DrawFrame();
+    const int withTiles = renderer->drawCalls();
+    board->goBlockParent->SetActive(false);
+    board->trsStoreChild->SetActive(false);
+    renderer->DrawFrame();
+    const int without = renderer->drawCalls();
+    board->goBlockParent->SetActive(true);
+    board->trsStoreChild->SetActive(true);
+    EXPECT_LE(withTiles, without + 2) << board->listBlocks.size() << " tiles";
+}
+
 TEST_F(ShotsTest, BoardStatesDrawEveryTile) {
     OpenAndFlyIn(1);
     Shot(*this, "board_level1");

@@ -46,8 +46,15 @@ constexpr int kWallpaperW = 1080, kWallpaperH = 1920;
 // Wallpaper n (1-based), drawn at w x h; smooth enough to be upscaled.
 Image DrawWallpaper(int n, int w, int h);
 
-std::vector<Sprite> BuildCommonSprites();
+// The UI kit, with the tile kinds' pictures on the same page as the tile body (see
+// BuildTileIconSprites), so a board draws from one texture.
+std::vector<Sprite> BuildCommonSprites(const Fonts& fonts);
 std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image>& wallpapers);
+// Icon_Block_1 ... Icon_Block_28, kTileIconSize square.
+std::vector<Sprite> BuildTileIconSprites(const Fonts& fonts);
+// Tile icons are drawn on the board at 0.68 x 144 = 97.9 px of the 1080 x 1920 frame (103 px under
+// the pointer's lift) and smaller everywhere else; they are stored a little above that.
+constexpr int kTileIconSize = 104;
 Image DrawPetal(int size);
 Image DrawCoin(int size);
 Image DrawDiamondEffect(const Fonts& fonts, int size);
@@ -55,6 +62,14 @@ Image DrawDiamondEffect(const Fonts& fonts, int size);
 // Names the game looks up, for the output check.
 std::vector<std::string> CommonSpriteNames();
 std::vector<std::string> IconSpriteNames();
+std::vector<std::string> TileIconNames();
+// Sprites that must share one image: everything a board tile is drawn from.
+std::vector<std::string> TilePageNames();
+
+// The sprite's grey look ("<name>#grey"): each pixel as the 8-bit atlas stores it, its colour
+// replaced by the luma (77 r + 150 g + 29 b) / 256, the same sum the game uses for the grey look
+// of a sprite the atlas has no grey version of.
+Sprite GreyVersion(const Sprite& s);
 
 // Shared drawing bits.
 Image DrawCoinFace(float radius);

@@ -180,9 +180,29 @@ const std::vector<TileEmoji>& TileEmojiList() {
     return list;
 }
 
+std::vector<std::string> TileIconNames() {
+    std::vector<std::string> n;
+    for (size_t i = 1; i <= TileEmojiList().size(); ++i)
+        n.push_back("Icon_Block_" + std::to_string(i));
+    return n;
+}
+
+std::vector<Sprite> BuildTileIconSprites(const Fonts& fonts) {
+    std::vector<Sprite> out;
+    const auto& kinds = TileEmojiList();
+    const std::vector<std::string> names = TileIconNames();
+    // The proportions of the first 144 px cells: the emoji fitted to 128, a shadow of 2.
+    const float k = kTileIconSize / 144.f;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        // A faint shadow keeps pale pictures (banana, rainbow) apart from the white face.
+        out.push_back(Make(names[i], WithShadow(fonts.EmojiFit(kinds[i].codepoint, kTileIconSize,
+                                                               int(std::lround(128 * k))),
+                                                2.f * k, 0, 2.f * k, {0.25f, 0.18f, 0.1f, 0.3f})));
+    return out;
+}
+
 std::vector<std::string> IconSpriteNames() {
     std::vector<std::string> n;
-    for (int i = 1; i <= 28; ++i) n.push_back("Icon_Block_" + std::to_string(i));
     for (const char* s : {"Icon_BtnAdorn11", "Icon_BtnAdorn13", "Icon_BtnAdorn5",  "Icon_Coin_1",
                           "Icon_Coin_2",     "Icon_Coin_3",     "Icon_Coin_4",     "Icon_Coin_5",
                           "Icon_Diamond_1",  "Icon_Diamond_3",  "Icon_Star_Light", "Icon_Star_Dark",
@@ -201,13 +221,6 @@ std::vector<std::string> IconSpriteNames() {
 
 std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image>& wallpapers) {
     std::vector<Sprite> out;
-    const auto& kinds = TileEmojiList();
-    for (size_t i = 0; i < kinds.size(); ++i)
-        // A faint shadow keeps pale pictures (banana, rainbow) apart from the white face.
-        out.push_back(Make("Icon_Block_" + std::to_string(i + 1),
-                           WithShadow(fonts.EmojiFit(kinds[i].codepoint, kIcon, 128), 2.f, 0, 2.f,
-                                      {0.25f, 0.18f, 0.1f, 0.3f})));
-
     out.push_back(Make("Icon_BtnAdorn11", Undo()));
     out.push_back(Make("Icon_BtnAdorn13", Emoji(fonts, 0x1FA84)));
     out.push_back(Make("Icon_BtnAdorn5", Shuffle()));

@@ -67,7 +67,7 @@ int Generate(const std::string& outDir, const Fonts& fonts) {
     std::printf("tt-art: wallpapers scaled and written in %.0f ms\n", Ms(t));
     t = Clock::now();
     if (!WriteAtlas(BuildIconSprites(fonts, halves), outDir, "UI/Atlas/Icon", error) ||
-        !WriteAtlas(BuildCommonSprites(), outDir, "UI/Atlas/Common", error)) {
+        !WriteAtlas(BuildCommonSprites(fonts), outDir, "UI/Atlas/Common", error)) {
         std::fprintf(stderr, "tt-art: %s\n", error.c_str());
         return 1;
     }
@@ -131,7 +131,7 @@ struct Sheet {
 int ContactSheet(const std::string& outFile, const std::string& vision, const Fonts& fonts) {
     std::vector<Image> halves = DrawWallpapersHalf();
     std::vector<Sprite> icons = BuildIconSprites(fonts, halves);
-    std::vector<Sprite> common = BuildCommonSprites();
+    std::vector<Sprite> common = BuildCommonSprites(fonts);
     auto find = [](const std::vector<Sprite>& v, const std::string& n) -> const Sprite& {
         for (const Sprite& s : v)
             if (s.name == n) return s;
@@ -145,8 +145,10 @@ int ContactSheet(const std::string& outFile, const std::string& vision, const Fo
     Image smallBody = Resize(body.img, int(body.img.w * k), int(body.img.h * k));
     for (int i = 1; i <= 28; ++i) {
         Image tile = smallBody;
-        Image icon = find(icons, "Icon_Block_" + std::to_string(i)).img;
-        Image si = Resize(icon, int(icon.w * k), int(icon.h * k));
+        // On the board the icon covers 0.9 of the face, whatever size it is stored at.
+        Image icon = find(common, "Icon_Block_" + std::to_string(i)).img;
+        const int side = int(std::lround(0.9f * 160 * k));
+        Image si = Resize(icon, side, side);
         float fx = 94 * k, fy = 92 * k;
         Over(tile, si, int(fx - si.w / 2.f), int(fy - si.h / 2.f));
         sh.Put(tile, std::to_string(i) + " " + TileEmojiList()[size_t(i - 1)].name);
@@ -255,6 +257,46 @@ int Check(const std::string& dir) {
                     fail(p + ": " + name + " and " + rects[j].first +
                          " are closer than the padding");
             }
+        }
+        // A board draws every tile from one texture: body, shadow and icons on one page.
+        for (const std::string& n : TilePageNames()) {
+            auto it = idx.sprites.find(n), body = idx.sprites.find("Tile_Body");
+            auto image = [&](const SpriteRect& r) { return r.image.empty() ? idx.image : r.image; };
+            if (it != idx.sprites.end() && body != idx.sprites.end() &&
+                image(it->second) != image(body->second))
+                fail(p + ": " + n + " is not on the page of Tile_Body");
+        }
+        // A grey version matches its sprite's pixels as the game would grey them.
+        for (const auto& [name, r] : idx.sprites) {
+            const std::string suffix = "#grey";
+            if (name.size() <= suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            auto base = idx.sprites.find(name.substr(0, name.size() - suffix.size()));
+            if (base == idx.sprites.end()) {
+                fail(p + ": " + name + " has no sprite it is the grey version of");
+                continue;
+            }
+            const SpriteRect& o = base->second;
+            const Image* sheet = sheetOf(r);
+            if (o.image != r.image || o.w != r.w || o.h != r.h || o.border != r.border ||
+                o.pivot != r.pivot || !sheet) {
+                fail(p + ": " + name + " differs from " + base->first + " in page, size or frame");
+                continue;
+            }
+            if (o.x + o.w > sheet->w || o.y + o.h > sheet->h || r.x + r.w > sheet->w ||
+                r.y + r.h > sheet->h)
+                continue;  // reported above
+            Sprite from;
+            from.img = Crop(*sheet, o.x, o.y, o.w, o.h);
+            const Image want = GreyVersion(from).img;
+            float worst = 0;
+            for (int y = 0; y < r.h; ++y)
+                for (int x = 0; x < r.w; ++x) {
+                    const Px &a = want.At(x, y), &b = sheet->At(r.x + x, r.y + y);
+                    worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.a - b.a)});
+                }
+            if (worst > 1.5f / 255.f) fail(p + ": " + name + " is not the grey of " + base->first);
         }
     }
     for (int n = 1; n <= kWallpaperCount; ++n) {

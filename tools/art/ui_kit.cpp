@@ -194,15 +194,46 @@ Image DrawCoinFace(float R) {
     return im;
 }
 
-std::vector<std::string> CommonSpriteNames() {
-    return {"Tile_Body",   "Tile_Shadow", "Tray_Bg",     "Tray_Cell",  "Bar_Bg",     "Bar_Fill",
-            "Bar_Star",    "Panel",       "Panel_Title", "Btn_Green",  "Btn_Yellow", "Btn_Blue",
-            "Btn_Red",     "Btn_Grey",    "Btn_Round",   "Badge",      "Badge_Plus", "White",
-            "Circle",      "Glow",        "Toggle_On",   "Toggle_Off", "Slider_Bg",  "Slider_Fill",
-            "Slider_Knob", "Input_Bg",    "Tip_Bg",      "Spinner"};
+Sprite GreyVersion(const Sprite& s) {
+    Sprite g = s;
+    g.name = s.name + "#grey";
+    for (Px& p : g.img.px) {
+        // Quantised as SavePng writes the atlas (straight alpha, rounded), then back.
+        const float a = Clamp01(p.a);
+        const int qa = int(std::lround(a * 255.f));
+        if (qa == 0) {
+            p = {};
+            continue;
+        }
+        const float inv = 1.f / a;
+        auto q = [inv](float v) {
+            return std::clamp(int(std::floor(v * inv * 255.f + 0.5f)), 0, 255);
+        };
+        const int l = (q(p.r) * 77 + q(p.g) * 150 + q(p.b) * 29) >> 8;
+        const float fa = float(qa) / 255.f, fl = float(l) / 255.f;
+        p = {fl * fa, fl * fa, fl * fa, fa};
+    }
+    return g;
 }
 
-std::vector<Sprite> BuildCommonSprites() {
+std::vector<std::string> CommonSpriteNames() {
+    std::vector<std::string> n = {
+        "Tile_Body",   "Tile_Shadow", "Tray_Bg",     "Tray_Cell",  "Bar_Bg",        "Bar_Fill",
+        "Bar_Star",    "Panel",       "Panel_Title", "Btn_Green",  "Btn_Yellow",    "Btn_Blue",
+        "Btn_Red",     "Btn_Grey",    "Btn_Round",   "Badge",      "Badge_Plus",    "White",
+        "Circle",      "Glow",        "Toggle_On",   "Toggle_Off", "Slider_Bg",     "Slider_Fill",
+        "Slider_Knob", "Input_Bg",    "Tip_Bg",      "Spinner",    "Btn_Round#grey"};
+    for (const std::string& t : TileIconNames()) n.push_back(t);
+    return n;
+}
+
+std::vector<std::string> TilePageNames() {
+    std::vector<std::string> n = {"Tile_Body", "Tile_Shadow"};
+    for (const std::string& t : TileIconNames()) n.push_back(t);
+    return n;
+}
+
+std::vector<Sprite> BuildCommonSprites(const Fonts& fonts) {
     std::vector<Sprite> out;
     // The white face is 160 x 160 at (14, 12); the pivot is its centre.
     std::array<float, 2> facePivot{94.f / 188.f, 92.f / 206.f};
@@ -289,6 +320,8 @@ std::vector<Sprite> BuildCommonSprites() {
     out.push_back(Make("Btn_Red", Button(Pal::Coral, Pal::CoralDark), btnBorder));
     out.push_back(Make("Btn_Grey", Button(Pal::Grey, Pal::GreyDark), btnBorder));
     out.push_back(Make("Btn_Round", RoundButton(Pal::Blue, Pal::BlueDark, 180)));
+    // The locked prop button: drawn grey from this page, not from a grey copy of the whole page.
+    out.push_back(GreyVersion(out.back()));
     out.push_back(Make("Badge", Badge(Pal::Coral, false)));
     out.push_back(Make("Badge_Plus", Badge(Pal::Mint, true)));
     {
@@ -346,6 +379,7 @@ std::vector<Sprite> BuildCommonSprites() {
         out.push_back(Make("Tip_Bg", std::move(t), {40, 38, 40, 38}));
     }
     out.push_back(Make("Spinner", Spinner()));
+    for (Sprite& t : BuildTileIconSprites(fonts)) out.push_back(std::move(t));
     return out;
 }
 

@@ -92,7 +92,7 @@ void Build(Scene& scene) {
         auto* bodyImg = cell->AddComponent<Image>(body ? body : RoundedPanelSprite(20));
         if (!body) bodyImg->SetType(Image::Type::Sliced);
         auto* icon = Rect(cell, "Icon", {0.5f, 0.5f}, {0, 6}, {96, 96})->AddComponent<Image>();
-        icon->SetSprite(LoadSprite("UI/Atlas/Icon", "Icon_Block_" + std::to_string(i + 1)));
+        icon->SetSprite(LoadSprite("UI/Atlas/Common", "Icon_Block_" + std::to_string(i + 1)));
         icon->SetPreserveAspect(true);
         if (i >= 6)
             bodyImg->SetColor({0.5f, 0.5f, 0.5f, 1}),
