@@ -107,11 +107,19 @@ void Text::SetShadow(Color color, Vec2 offset) {
     Invalidate();
 }
 
+// Glyphs are drawn at least at the size they take on the screen (never scaled up afterwards,
+// which would blur them); quarter steps keep a window being resized from re-rendering every
+// frame.
+float Text::DrawScale(const Renderer& renderer) {
+    return std::clamp(std::ceil(renderer.Scale() * 4 - 0.01f) / 4, 0.25f, 4.f);
+}
+
 void Text::EnsureLayout() {
     Renderer* r = Renderer::Ins();
     if (!r) return;
     float width = wrap_ ? rectTransform()->rect().width : -1;
-    if (!dirty_ && width == laidWidth_) return;
+    const float scale = DrawScale(*r);
+    if (!dirty_ && width == laidWidth_ && scale == laidScale_) return;
     std::vector<RichSpan> spans;
     if (richText_)
         spans = ParseRichText(text_);
@@ -124,8 +132,10 @@ void Text::EnsureLayout() {
     o.wrapWidth = width;
     o.lineSpacing = lineSpacing_;
     o.align = AlignColumn(alignment_);
+    o.scale = scale;
     LayoutText(spans, o, r->fonts(), *layout_);
     laidWidth_ = width;
+    laidScale_ = scale;
     dirty_ = false;
     texture_.reset();
 }
@@ -145,20 +155,10 @@ int Text::lineCount() {
     return static_cast<int>(layout_->lines.size());
 }
 
-namespace {
-
-// Glyphs are drawn at the size they take on the screen (never scaled up afterwards, which
-// would blur them); quarter steps keep a window being resized from re-rendering every frame.
-float TextScale(const Renderer& renderer) {
-    return std::clamp(std::round(renderer.Scale() * 4) / 4, 0.25f, 4.f);
-}
-
-}  // namespace
-
 void Text::RenderTexture(Renderer& renderer) {
     Fonts& fonts = renderer.fonts();
     const TextLayout& L = *layout_;
-    const float k = TextScale(renderer);
+    const float k = DrawScale(renderer);
     auto px = [k](float v) { return int(std::lround(v * k)); };
     const int outline = outlineWidth_ > 0 ? std::max(1, px(float(outlineWidth_))) : 0;
     const Vec2 shadowOffset{shadowOffset_.x * k, shadowOffset_.y * k};
@@ -224,7 +224,7 @@ void Text::Draw(DrawContext& ctx) {
     if (layout_->lines.empty() || layout_->width <= 0) return;
     Color c = color();
     if (!texture_ || c.r != baked_.r || c.g != baked_.g || c.b != baked_.b ||
-        bakedScale_ != TextScale(ctx.renderer))
+        bakedScale_ != DrawScale(ctx.renderer))
         RenderTexture(ctx.renderer);
     if (!texture_) return;
     Rect r = rectTransform()->rect();

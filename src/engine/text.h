@@ -32,6 +32,10 @@ public:
     explicit Text(std::string text, int fontSize = 40);
     ~Text() override;
 
+    // Texture pixels per reference pixel that labels are drawn at on this renderer: at least
+    // its pixel scale, in quarter steps.
+    [[nodiscard]] static float DrawScale(const Renderer& renderer);
+
     [[nodiscard]] const std::string& text() const { return text_; }
     void SetText(std::string text);
     [[nodiscard]] int fontSize() const { return fontSize_; }
@@ -87,6 +91,7 @@ private:
 
     bool dirty_ = true;
     float laidWidth_ = -1;  // wrap width the layout was made for
+    float laidScale_ = 0;   // pixel scale it was measured at
     std::unique_ptr<TextLayout> layout_;
     std::unique_ptr<Texture> texture_;
     Color baked_{};         // the colour baked into texture_ (its alpha is applied when drawing)

@@ -373,6 +373,16 @@ void LayoutText(const std::vector<RichSpan>& spans, const LayoutOptions& o, Font
         return FontKey{sp.size > 0 ? sp.size : o.size, sp.bold || o.bold, emoji, o.script, 0};
     };
     std::function<bool(char32_t)> has = [&](char32_t cp) { return fonts.CjkHas(cp); };
+    const float k = o.scale > 0 ? o.scale : 1;
+    auto drawn = [k](int size) { return std::max(1, int(std::lround(float(size) * k))); };
+    auto measure = [&](FontKey key, std::string_view text) {
+        key.size = drawn(key.size);
+        return float(fonts.Measure(key, text)) / k;
+    };
+    auto lineSkip = [&](int size, bool bold) {
+        return float(fonts.LineSkip(drawn(size), bold)) / k;
+    };
+    auto ascentOf = [&](int size, bool bold) { return float(fonts.Ascent(drawn(size), bold)) / k; };
 
     // 1. Pieces: the units a line may break between.
     std::vector<Piece> pieces;
@@ -429,8 +439,7 @@ void LayoutText(const std::vector<RichSpan>& spans, const LayoutOptions& o, Font
         if (pieces[k].kind == PieceKind::Word && pieces[k - 1].kind == PieceKind::Word)
             pieces[k].noBreakBefore = true;
     for (Piece& p : pieces)
-        if (p.kind != PieceKind::Newline)
-            p.width = float(fonts.Measure(keyOf(p.span, p.emoji), p.text));
+        if (p.kind != PieceKind::Newline) p.width = measure(keyOf(p.span, p.emoji), p.text);
 
     // 2. Greedy lines.
     struct LinePieces {
@@ -480,7 +489,7 @@ void LayoutText(const std::vector<RichSpan>& spans, const LayoutOptions& o, Font
                 NextCodePoint(p.text, i);
                 Piece part = p;
                 part.text = p.text.substr(start, i - start);
-                part.width = float(fonts.Measure(key, part.text));
+                part.width = measure(key, part.text);
                 part.noBreakBefore = first ? p.noBreakBefore : false;
                 first = false;
                 splitParts.push_back(part);
@@ -522,16 +531,15 @@ void LayoutText(const std::vector<RichSpan>& spans, const LayoutOptions& o, Font
         float skip = 0, ascent = 0;
         for (TextRun& run : line.runs) {
             run.x = x;
-            run.width =
-                float(fonts.Measure({run.size, run.bold, run.emoji, o.script, 0}, run.text));
+            run.width = measure({run.size, run.bold, run.emoji, o.script, 0}, run.text);
             x += run.width;
             lineSize = std::max(lineSize, run.size);
-            skip = std::max(skip, float(fonts.LineSkip(run.size, run.bold)));
-            ascent = std::max(ascent, float(fonts.Ascent(run.size, run.bold)));
+            skip = std::max(skip, lineSkip(run.size, run.bold));
+            ascent = std::max(ascent, ascentOf(run.size, run.bold));
         }
         if (line.runs.empty()) {
-            skip = float(fonts.LineSkip(o.size, o.bold));
-            ascent = float(fonts.Ascent(o.size, o.bold));
+            skip = lineSkip(o.size, o.bold);
+            ascent = ascentOf(o.size, o.bold);
         }
         line.width = x;
         line.ascent = ascent;

@@ -78,6 +78,10 @@ struct LayoutOptions {
     float wrapWidth = -1;  // < 0: no wrapping
     float lineSpacing = 1;
     int align = 1;  // 0 left, 1 centre, 2 right (of each line)
+    // Output pixels per reference pixel the text is drawn at. Glyphs are measured at the size
+    // they are drawn (hinting makes small sizes wider than a scaled-down large one), so the
+    // lines wrap where the drawn text needs them to; results are in reference pixels.
+    float scale = 1;
 };
 
 // Lays out spans into lines with `fonts` measuring.

@@ -166,3 +166,35 @@ TEST(TextScale, GlyphsAreDrawnAtTheWindowsPixelSize) {
     EXPECT_LT(doubled, reference * 1.25)
         << "soft pixels at 2x: " << doubled << ", at 1x: " << reference;
 }
+
+// On a phone the labels are drawn at small pixel sizes, and a font size comes in whole pixels:
+// 34 px at a quarter of the scale is drawn at 9 px, 6 % wider than 8.5 would be. Lines must
+// break for the size they are drawn at, or the drawn line overruns its label and its last word
+// is cut off ("back on tl").
+TEST(TextScale, LinesBreakForTheSizeTheyAreDrawnAt) {
+    const std::string sentence = "Continuing puts the last three tiles back on the board.";
+    for (auto [width, height] : {std::pair{270, 480}, {390, 844}, {780, 1688}, {1080, 1920}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        UiTest::World w{width, height};
+        if (!w.renderer->fonts().valid()) GTEST_SKIP() << "Noto Sans CJK is not installed";
+        // The box is exactly as wide as the first line measured at reference size.
+        const float box = float(
+            w.renderer->fonts().Measure({34}, "Continuing puts the last three tiles back on the"));
+        GameObject* go = UiTest::Box(w.Canvas("C"), "Label", {0, 0}, {box, 200}, false);
+        auto* label = go->AddComponent<Text>(sentence, 34);
+        label->SetWrap(true);
+        const float k = Text::DrawScale(*w.renderer);
+        EXPECT_GE(k, w.renderer->Scale()) << "drawn smaller than shown, then blurred up";
+        const TextLayout& layout = label->Layout();
+        ASSERT_FALSE(layout.lines.empty());
+        for (const TextLine& line : layout.lines) {
+            std::string text;
+            for (const TextRun& run : line.runs) text += run.text;
+            const int drawnSize = int(std::lround(34 * k));
+            const float drawn = float(w.renderer->fonts().Measure({drawnSize}, text));
+            // The label's picture is as wide as the layout: a wider drawn line is cut off.
+            EXPECT_LE(drawn, layout.width * k + 1) << "\"" << text << "\" is cut off";
+            EXPECT_LE(drawn, box * k * 1.03f) << "\"" << text << "\" overruns its label";
+        }
+    }
+}
