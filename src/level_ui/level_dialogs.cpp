@@ -665,9 +665,13 @@ void BuyPropDialog::RefreshInfo() {
     if (txtNum) txtNum->SetText(std::to_string(num));
     const int coins = Coins();
     const bool enough = coins >= cost;
-    if (txtCost)
+    if (txtCost) {
         txtCost->SetText(enough ? fmt::format(":{0}/<Color=green>{1}</Color>", cost, coins)
                                 : fmt::format(":{0}/<Color=red>{1}</Color>", cost, coins));
+        // As wide as its text, so the row's layout keeps the coin beside it, both centred.
+        Engine::RectTransform::Of(txtCost->gameObject())
+            ->SetSizeWithCurrentAnchors(0, txtCost->preferredSize().x);
+    }
     // Grey until the coins cover the price; pressing it then explains why.
     if (btnOK)
         if (Engine::Graphic* g = btnOK->targetGraphic())
