@@ -32,7 +32,8 @@ public:
     [[nodiscard]] int height();
     // The uploaded texture for `renderer`, made on first call; null when invalid.
     SDL_Texture* Get(SDL_Renderer* renderer);
-    // A desaturated twin (covered tiles), made once.
+    // A desaturated twin of the whole image, made once: the grey look of a sprite whose atlas has
+    // no grey version of it (see sprite.h).
     Texture& Grey();
     // The CPU pixels (loaded on demand). Once uploaded they are let go (after the frame of the
     // upload); a texture read from a file reads it again if they are asked for later.
