@@ -25,10 +25,13 @@
 #include "core/client.h"
 #include "core/timers.h"
 #include "engine/app.h"
+#include "engine/canvas.h"
+#include "engine/image.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/prefs.h"
+#include "engine/rect_transform.h"
 #include "engine/renderer.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
@@ -292,6 +295,41 @@ void BM_BareReplay(benchmark::State& state) {
     state.SetLabel(r->BackendName());
 }
 BENCHMARK(BM_BareReplay)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The whole screen changes over the still board (a dialog's backdrop fading in, say), so every
+// frame is a whole repaint: the board comes from its kept picture (Arg 1) or has all of its
+// tiles drawn again (Arg 0).
+void BM_FadeOverStillBoard(benchmark::State& state) {
+    Board& b = Shared();
+    auto* r = Engine::Renderer::Ins();
+    r->SetCacheLayers(state.range(0) != 0);
+    Engine::GameObject* veil = b.app.Scenes().Active().CreateObject("Veil");
+    Engine::RectTransform::Of(veil)->Stretch();
+    veil->AddComponent<Engine::Canvas>()->SetSortingOrder(100);
+    auto* image = veil->AddComponent<Engine::Image>();
+    image->SetRaycastTarget(false);
+    b.app.Step(3);
+    std::vector<double> ms;
+    std::vector<Sample> samples;
+    int frame = 0;
+    for (auto _ : state) {
+        image->SetColor({0, 0, 0, 0.05f + 0.4f * float(frame++ % 40) / 40});
+        samples.push_back(Measure([&] {
+            b.app.Step();
+            r->Finish();
+        }));
+        ms.push_back(samples.back().wall);
+    }
+    state.counters["kept_board"] = r->layerUsed() ? 1 : 0;
+    state.counters["draw_calls"] = r->drawCalls();
+    Percentiles(state, ms);
+    Report(state, samples);
+    Engine::GameObject::Destroy(veil);
+    r->SetCacheLayers(true);
+    b.app.Step(2);
+    state.SetLabel(r->BackendName());
+}
+BENCHMARK(BM_FadeOverStillBoard)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200);
 }  // namespace
 
 namespace {

@@ -85,6 +85,7 @@ void DrawList::Collect() {
     items.clear();
     clips.clear();
     pending_.clear();
+    cacheBegin = cacheEnd = -1;
     sequence_ = 0;
     App* app = App::TryIns();
     if (!app) return;
@@ -129,7 +130,12 @@ void DrawList::Visit(GameObject* o, GameObject* canvasRoot, float alpha, bool bl
     if (o != canvasRoot && f.canvas && f.canvas->overrideSorting()) return;  // drawn on its own
     if (o != canvasRoot && f.canvas && f.raycasterOff) raycastable = false;
     Inherit(o, f, clips, alpha, blocks, clip);
+    bool opensCache = false;
     for (auto& c : o->Components()) {
+        if (cacheBegin < 0 && dynamic_cast<RenderCache*>(c.get())) {
+            opensCache = true;
+            cacheBegin = int(items.size());
+        }
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
         g->drawOrder_ = int(items.size());
@@ -138,6 +144,7 @@ void DrawList::Visit(GameObject* o, GameObject* canvasRoot, float alpha, bool bl
     }
     for (auto& child : o->Children())
         Visit(child.get(), canvasRoot, alpha, blocks, raycastable, clip);
+    if (opensCache) cacheEnd = int(items.size());
 }
 
 Graphic* DrawList::Raycast(Vec2 world) const {

@@ -37,6 +37,12 @@ private:
     bool overrideSorting_ = false;
 };
 
+// Marks a subtree whose picture mostly stands still while things around it move (the board's
+// tiles under a flying tile, a dialog popping in, the tray). While its drawing and everything
+// under it stay the same, the renderer copies it from a kept picture instead of drawing each
+// of its graphics again. The first one in drawing order counts; nested ones are drawn plainly.
+class RenderCache final : public Component {};
+
 // Marks a canvas as taking pointer input; a canvas without one takes input too, a disabled
 // one turns input off for the canvas.
 class GraphicRaycaster final : public Component {};
@@ -54,6 +60,8 @@ struct DrawList {
     std::vector<DrawItem> items;  // drawing order: later items draw over earlier ones
     std::vector<Rect> clips;      // world-space clip rectangles (already intersected)
     long stamp = 0;               // which collection the graphics' drawOrder refers to
+    // Items [cacheBegin, cacheEnd) belong to the first RenderCache subtree; -1 without one.
+    int cacheBegin = -1, cacheEnd = -1;
     // Gathers every active graphic of the loaded scenes in drawing order.
     void Collect();
     // Top-most raycast target under a reference-space point, or null.

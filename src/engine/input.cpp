@@ -164,6 +164,10 @@ void Input::HandleEvent(const SDL_Event& e) {
         return r->OutputToReference({x * out.x, y * out.y});
     };
     switch (e.type) {
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            if (r) r->TargetsLost();
+            break;
         case SDL_QUIT:
             if (App* app = App::TryIns()) app->Quit(0);
             break;

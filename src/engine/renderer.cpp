@@ -71,6 +71,7 @@ Renderer::~Renderer() {
     sprites_.Clear();
     textures_.Clear();
     if (screen_) SDL_DestroyTexture(screen_);
+    if (layer_) SDL_DestroyTexture(layer_);
     shapes_.reset();
     white_.reset();
     fonts_.reset();
@@ -202,6 +203,7 @@ void Renderer::ToggleFullscreen() {
 }
 
 void Renderer::Frame::Clear() {
+    cacheBegin = cacheEnd = -1;
     commands.clear();
     textures.clear();
     vertices.clear();
@@ -279,11 +281,13 @@ void Renderer::Render() {
     bool fresh = false;
     if (sdl_ && EnsureScreen(fresh)) {
         SDL_SetRenderTarget(sdl_, screen_);
-        Replay(next, partial && !fresh ? &damage : nullptr);
+        layerUsed_ = PrepareLayer(next);
+        Replay(next, partial && !fresh ? &damage : nullptr, layerUsed_);
         SDL_SetRenderTarget(sdl_, nullptr);
         SDL_RenderSetClipRect(sdl_, nullptr);
         SDL_RenderCopy(sdl_, screen_, nullptr, nullptr);
     } else {
+        layerUsed_ = false;
         Replay(next);
     }
     if (sdl_) SDL_RenderPresent(sdl_);
@@ -325,7 +329,11 @@ void Renderer::Record(Frame& frame) {
     SetClip(nullptr);
     int clip = -1;
     DrawContext ctx{*this};
-    for (const DrawItem& item : drawList_->items) {
+    const int cacheBegin = drawList_->cacheBegin, cacheEnd = drawList_->cacheEnd;
+    for (int index = 0; index < int(drawList_->items.size()); ++index) {
+        const DrawItem& item = drawList_->items[size_t(index)];
+        if (index == cacheBegin) frame.cacheBegin = int(frame.commands.size());
+        if (index == cacheEnd) frame.cacheEnd = int(frame.commands.size());
         if (item.clip != clip) {
             clip = item.clip;
             SetClip(clip < 0 ? nullptr : &drawList_->clips[size_t(clip)]);
@@ -334,6 +342,9 @@ void Renderer::Record(Frame& frame) {
         ctx.alpha = item.alpha;
         item.graphic->Draw(ctx);
     }
+    if (cacheEnd == int(drawList_->items.size())) frame.cacheEnd = int(frame.commands.size());
+    if (frame.cacheBegin < 0 || frame.cacheEnd <= frame.cacheBegin)
+        frame.cacheBegin = frame.cacheEnd = -1;
     recording_ = nullptr;
 }
 
@@ -389,9 +400,40 @@ bool Renderer::Damage(const Frame& next, const Frame& shown, SDL_Rect& out) cons
     return double(out.w) * out.h < 0.5 * double(next.header[0]) * next.header[1];
 }
 
-void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
+void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer, size_t end) {
     drawCalls_ = 0;
     if (!sdl_) return;
+    const size_t count = std::min(end, frame.commands.size());
+    // With the kept picture: what lies under the subtree is drawn where it shows past the
+    // picture's rectangle, the picture is copied over it, and the subtree itself is skipped.
+    const bool layer = useLayer && layerValid_ && layer_ && frame.cacheBegin >= 0 &&
+                       size_t(frame.cacheEnd) <= count;
+    const size_t cacheBegin = layer ? size_t(frame.cacheBegin) : SIZE_MAX;
+    const size_t cacheEnd = layer ? size_t(frame.cacheEnd) : SIZE_MAX;
+    const SDL_Rect kept{layerKey_.rect[0], layerKey_.rect[1], layerKey_.rect[2], layerKey_.rect[3]};
+    auto underKept = [&](size_t i) {
+        const Command& c = frame.commands[i];
+        if (!layer || i >= cacheBegin || c.kind == 1 || c.kind == 2) return false;
+        SDL_Rect r{c.dst[0], c.dst[1], c.dst[2], c.dst[3]}, cut{};
+        return SDL_IntersectRect(&r, &kept, &cut) && SDL_RectEquals(&cut, &r);
+    };
+    auto applyClip = [&](const Command& cmd) {
+        SDL_Rect r{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
+        SDL_Rect cut{};
+        if (damage && !SDL_IntersectRect(&r, damage, &cut)) cut = {-2, -2, 1, 1};
+        SDL_RenderSetClipRect(sdl_, damage ? &cut : &r);
+    };
+    const Command* lastClip = nullptr;
+    auto copyKept = [&] {
+        SDL_RenderSetClipRect(sdl_, damage);
+        SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(sdl_, layer_, &kept, &kept);
+        ++drawCalls_;
+        if (lastClip)
+            applyClip(*lastClip);
+        else
+            SDL_RenderSetClipRect(sdl_, damage);
+    };
     int rgb = frame.header[6];
     Uint32 clear = 0xFF000000u | Uint32(rgb);
     // A plain background that covers all there is to paint is the clear colour itself: the
@@ -401,11 +443,11 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
         int w = frame.header[0], h = frame.header[1];
         SDL_Rect area = damage ? *damage : SDL_Rect{0, 0, w, h}, clip{0, 0, w, h}, cut{};
         size_t i = 0;
-        for (; i < frame.commands.size() && frame.commands[i].kind == 2; ++i) {
+        for (; i < count && frame.commands[i].kind == 2; ++i) {
             const Command& c = frame.commands[i];
             clip = {c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
         }
-        if (i < frame.commands.size() && frame.commands[i].kind == 3) {
+        if (i < count && frame.commands[i].kind == 3) {
             const Command& c = frame.commands[i];
             SDL_Rect fill{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
             auto covers = [&](const SDL_Rect& r) {
@@ -427,17 +469,16 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
     }
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
     const auto* vertices = reinterpret_cast<const SDL_Vertex*>(frame.vertices.data());
-    for (size_t i = 0; i < frame.commands.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i == cacheEnd) copyKept();
         const Command& cmd = frame.commands[i];
         SDL_Texture* tex = frame.textures[i];
-        if (i == background) continue;
         if (cmd.kind == 2) {
-            SDL_Rect r{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
-            SDL_Rect cut{};
-            if (damage && !SDL_IntersectRect(&r, damage, &cut)) cut = {-2, -2, 1, 1};
-            SDL_RenderSetClipRect(sdl_, damage ? &cut : &r);
+            applyClip(cmd);
+            lastClip = &cmd;
             continue;
         }
+        if (i == background || (i >= cacheBegin && i < cacheEnd) || underKept(i)) continue;
         Uint8 r = Uint8(cmd.color >> 24), g = Uint8(cmd.color >> 16), b = Uint8(cmd.color >> 8),
               a = Uint8(cmd.color);
         if (cmd.kind == 3) {
@@ -452,13 +493,14 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
             SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
             batchVertices_.clear();
             batchIndices_.clear();
+            // A batch stops where the kept picture comes in.
+            const size_t stop = i < cacheBegin ? std::min(count, cacheBegin) : count;
             size_t j = i;
-            for (; j < frame.commands.size() && frame.commands[j].kind == 0 &&
-                   frame.textures[j] == tex;
-                 ++j) {
+            for (; j < stop && frame.commands[j].kind == 0 && frame.textures[j] == tex; ++j) {
                 const Command& c = frame.commands[j];
                 SDL_Rect dst{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
                 if (damage && !SDL_HasIntersection(&dst, damage)) continue;
+                if (underKept(j)) continue;
                 SDL_Color col{Uint8(c.color >> 24), Uint8(c.color >> 16), Uint8(c.color >> 8),
                               Uint8(c.color)};
                 float x0 = float(c.dst[0]), y0 = float(c.dst[1]);
@@ -488,6 +530,92 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage) {
         }
         ++drawCalls_;
     }
+    if (cacheEnd == count) copyKept();
+}
+
+bool Renderer::LayerKey::operator==(const LayerKey& o) const {
+    auto same = [](const auto& a, const auto& b) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+    };
+    return std::memcmp(rect, o.rect, sizeof rect) == 0 && same(commands, o.commands) &&
+           same(vertices, o.vertices);
+}
+
+bool Renderer::MakeLayerKey(const Frame& frame, LayerKey& key) const {
+    key.commands.clear();
+    key.vertices.clear();
+    if (frame.cacheBegin < 0) return false;
+    const size_t begin = size_t(frame.cacheBegin), end = size_t(frame.cacheEnd);
+    // The rectangle of the subtree's pictures.
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    auto add = [&](float ax, float ay, float bx, float by) {
+        x0 = std::min(x0, int(std::floor(ax))), y0 = std::min(y0, int(std::floor(ay)));
+        x1 = std::max(x1, int(std::ceil(bx))), y1 = std::max(y1, int(std::ceil(by)));
+    };
+    for (size_t i = begin; i < end; ++i) {
+        const Command& c = frame.commands[i];
+        if (c.kind == 0 || c.kind == 3)
+            add(float(c.dst[0]), float(c.dst[1]), float(c.dst[0] + c.dst[2]),
+                float(c.dst[1] + c.dst[3]));
+        else if (c.kind == 1)
+            for (int k = c.firstIndex; k < c.firstIndex + c.indexCount; ++k) {
+                const Vertex& v = frame.vertices[size_t(frame.indices[size_t(k)])];
+                add(v.x, v.y, v.x, v.y);
+            }
+    }
+    SDL_Rect r{x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+    const SDL_Rect out{0, 0, frame.header[0], frame.header[1]};
+    if (x0 >= x1 || y0 >= y1 || !SDL_IntersectRect(&r, &out, &r)) return false;
+    key.rect[0] = r.x, key.rect[1] = r.y, key.rect[2] = r.w, key.rect[3] = r.h;
+    // What the kept picture shows: every clip, and all that touches its rectangle up to the
+    // subtree's end, with the triangles' corners.
+    for (size_t i = 0; i < end; ++i) {
+        const Command& c = frame.commands[i];
+        SDL_Rect d{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+        if (c.kind == 0 || c.kind == 3) {
+            if (!SDL_HasIntersection(&d, &r)) continue;
+        } else if (c.kind == 1) {
+            for (int k = c.firstIndex; k < c.firstIndex + c.indexCount; ++k)
+                key.vertices.push_back(frame.vertices[size_t(frame.indices[size_t(k)])]);
+        }
+        key.commands.push_back(c);
+    }
+    return true;
+}
+
+bool Renderer::PrepareLayer(const Frame& frame) {
+    if (!options_.cacheLayers || !sdl_ || !screen_ || !MakeLayerKey(frame, layerScratch_)) {
+        layerValid_ = false;
+        layerCandidate_.commands.clear();
+        return false;
+    }
+    if (layerValid_ && layerScratch_ == layerKey_) return true;
+    // Made only for a subtree that stood still since the last frame: not during its own motion.
+    if (!(layerScratch_ == layerCandidate_)) {
+        std::swap(layerCandidate_, layerScratch_);
+        layerValid_ = false;
+        return false;
+    }
+    int w = frame.header[0], h = frame.header[1], tw = 0, th = 0;
+    if (layer_) SDL_QueryTexture(layer_, nullptr, nullptr, &tw, &th);
+    if (layer_ && (tw != w || th != h)) {
+        SDL_DestroyTexture(layer_);
+        layer_ = nullptr;
+    }
+    if (!layer_)
+        layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!layer_) return layerValid_ = false;
+    SDL_SetTextureScaleMode(layer_, SDL_ScaleModeNearest);
+    std::swap(layerKey_, layerScratch_);
+    SDL_Rect r{layerKey_.rect[0], layerKey_.rect[1], layerKey_.rect[2], layerKey_.rect[3]};
+    SDL_Texture* target = SDL_GetRenderTarget(sdl_);
+    SDL_SetRenderTarget(sdl_, layer_);
+    Replay(frame, &r, false, size_t(frame.cacheEnd));
+    SDL_SetRenderTarget(sdl_, target);
+    ++layerBuilds_;
+    layerValid_ = true;
+    return true;
 }
 
 void Renderer::Finish() {

@@ -15,6 +15,7 @@
 // app one frame at a time. A frame is first recorded as a list of draw commands (whole output
 // pixels, byte colours); when the list equals the last presented one, nothing is drawn or
 // presented, so a still screen costs no drawing at all.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,8 @@ struct RendererOptions {
     // Nothing is shown (the window stays hidden) until ShowFrames(): the first frame the
     // player sees is the first screen, not the start-up's blank ones.
     bool holdFrames = false;
+    // A RenderCache subtree that stands still is copied from a kept picture (see canvas.h).
+    bool cacheLayers = true;
 };
 
 class Renderer final : public AppSystem {
@@ -113,6 +116,11 @@ public:
     [[nodiscard]] bool StartingUp() const override { return holding_; }
     // The next Render() draws and presents even when nothing changed (the window was exposed).
     void Invalidate() { invalid_ = true; }
+    // The back end dropped what its render targets held: the kept pictures are made again.
+    void TargetsLost() {
+        invalid_ = true;
+        layerValid_ = false;
+    }
     // Whether the last Render() drew a new picture (false: the screen stood still).
     [[nodiscard]] bool lastFrameChanged() const { return lastChanged_; }
     // Frames drawn and presented so far by Render().
@@ -145,6 +153,15 @@ public:
 
     // Frame statistics, for the benchmark.
     [[nodiscard]] int drawCalls() const { return drawCalls_; }
+    // How often the kept picture of a RenderCache subtree was drawn anew, and whether the last
+    // presented frame copied it instead of drawing the subtree.
+    [[nodiscard]] long layerBuilds() const { return layerBuilds_; }
+    [[nodiscard]] bool layerUsed() const { return layerUsed_; }
+    // Turns the kept pictures off (every graphic drawn at every repaint) or on again.
+    void SetCacheLayers(bool on) {
+        options_.cacheLayers = on;
+        layerValid_ = false;
+    }
     // Waits until the back end has finished what was sent (a GPU draws later), so a timing
     // covers the drawing itself.
     void Finish();
@@ -200,6 +217,7 @@ private:
         std::vector<SDL_Texture*> textures;  // per command, for replay only
         std::vector<Vertex> vertices;
         std::vector<int> indices;
+        int cacheBegin = -1, cacheEnd = -1;  // commands of the RenderCache subtree; -1: none
         void Clear();
         [[nodiscard]] bool operator==(const Frame& other) const;
     };
@@ -208,8 +226,25 @@ private:
     static constexpr double kCreepInterval = 0.5;  // seconds between frames of slow motion
     static constexpr int kMaxCreeping = 9;  // rectangles that may creep at a time: one 9-slice
     double lastPresentTime_ = -1e9;
-    // Draws `frame`; with `damage`, only that rectangle of output pixels is repainted.
-    void Replay(const Frame& frame, const SDL_Rect* damage = nullptr);
+    // Draws `frame`'s commands before `end`; with `damage`, only that rectangle of output pixels
+    // is repainted; with `useLayer`, the RenderCache subtree comes from the kept picture.
+    void Replay(const Frame& frame, const SDL_Rect* damage = nullptr, bool useLayer = false,
+                size_t end = SIZE_MAX);
+    // Keeps the RenderCache subtree's picture up to date: true when `frame` may copy it. The
+    // picture is made once the subtree and all under it have stood still for two frames.
+    bool PrepareLayer(const Frame& frame);
+    struct LayerKey {
+        int rect[4] = {0, 0, 0, 0};     // x, y, w, h in output pixels
+        std::vector<Command> commands;  // all clips, and what touches `rect`, up to the end
+        std::vector<Vertex> vertices;
+        bool operator==(const LayerKey& o) const;
+    };
+    [[nodiscard]] bool MakeLayerKey(const Frame& frame, LayerKey& key) const;
+    SDL_Texture* layer_ = nullptr;  // the output's size; only layerKey_.rect is kept
+    LayerKey layerKey_, layerCandidate_, layerScratch_;
+    bool layerValid_ = false;
+    bool layerUsed_ = false;
+    long layerBuilds_ = 0;
     // The rectangle where `next` differs from `shown`; false when it is most of the screen.
     bool Damage(const Frame& next, const Frame& shown, SDL_Rect& out) const;
     // The texture that keeps the presented picture (`fresh`: just made, still blank); false

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/button.h"
+#include "engine/canvas.h"
 #include "engine/canvas_group.h"
 #include "engine/image.h"
 #include "engine/input_field.h"
@@ -72,6 +73,12 @@ public:
 // Per running App: parsed files, atlas indexes, custom components, the registered files.
 class ScreenFileSystem final : public Engine::AppSystem {
 public:
+    ScreenFileSystem() {
+        // The engine's own: a subtree drawn from a kept picture while it stands still.
+        components["RenderCache"] = [](Engine::GameObject& node, auto&, auto&, auto&) {
+            node.AddComponent<Engine::RenderCache>();
+        };
+    }
     static ScreenFileSystem& Get() {
         auto& app = Engine::App::Ins();
         auto* sys = app.GetSystem<ScreenFileSystem>();

@@ -251,3 +251,79 @@ TEST(PlainBackground, FillsTheGameAreaAndSurvivesPartialRepaints) {
     }
 }
 }  // namespace
+
+namespace {
+// A still subtree under moving things is copied from its kept picture: the same pixels as
+// drawing it, no new picture while it stands still, a new one once it has changed and stood
+// still again, and none while it moves.
+TEST(RenderCacheTest, AStillSubtreeIsCopiedWithTheSamePixels) {
+    UiTest::World w{540, 960};
+    GameObject* canvas = w.Canvas("Canvas");
+    GameObject* background = Box(canvas, "Background", {0, 0}, {1080, 1920});
+    RectTransform::Of(background)->Stretch();
+    background->GetComponent<Image>()->SetColor(Color::Hex(0xBFE8D2));
+    // Something under the subtree that shows through its half-transparent boxes.
+    Box(canvas, "Under", {-200, 0}, {300, 700})->GetComponent<Image>()->SetColor({0, 0, 1, 1});
+    GameObject* board = Box(canvas, "Board", {0, 100}, {900, 900}, false);
+    board->AddComponent<RenderCache>();
+    std::vector<Image*> tiles;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 6; ++col) {
+            GameObject* tile = Box(board, "Tile", {-375.f + 150 * col, -375.f + 150 * row},
+                                   {170, 170});  // overlapping neighbours
+            auto* image = tile->GetComponent<Image>();
+            image->SetColor({0.2f * float(col % 5), 0.5f, 0.15f * float(row), 0.55f + 0.07f * row});
+            tiles.push_back(image);
+        }
+    GameObject* mover = Box(canvas, "Mover", {-400, 0}, {160, 160});
+    mover->GetComponent<Image>()->SetColor({1, 0, 0, 0.6f});
+
+    auto pixels = [&] {
+        Vec2 out = w.renderer->OutputSize();
+        std::vector<Uint32> px(size_t(out.x * out.y));
+        SDL_RenderReadPixels(w.renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                             int(out.x) * 4);
+        return px;
+    };
+    // Every graphic drawn plainly, as a screenshot does.
+    auto plain = [&] {
+        w.renderer->DrawFrame();
+        std::vector<Uint32> px = pixels();
+        w.renderer->Invalidate();  // the back buffer no longer holds the presented picture
+        return px;
+    };
+    auto moveOver = [&](int step) {
+        RectTransform::Of(mover)->SetAnchoredPosition({-400.f + 90 * float(step), 60});
+        w.app.Step();
+    };
+
+    w.app.Step();
+    moveOver(1);
+    for (int step = 2; step < 9; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        moveOver(step);
+        ASSERT_TRUE(w.renderer->layerUsed());
+        std::vector<Uint32> shown = pixels();
+        EXPECT_TRUE(shown == plain()) << "the kept picture differs from drawing it";
+    }
+    EXPECT_EQ(w.renderer->layerBuilds(), 1);
+
+    // Changed, it is drawn plainly; standing still again, it is kept anew.
+    tiles[7]->SetColor({1, 1, 0, 0.8f});
+    moveOver(9);
+    EXPECT_FALSE(w.renderer->layerUsed());
+    moveOver(10);
+    EXPECT_TRUE(w.renderer->layerUsed());
+    EXPECT_EQ(w.renderer->layerBuilds(), 2);
+    std::vector<Uint32> shown = pixels();
+    EXPECT_TRUE(shown == plain());
+
+    // While it moves, no picture is made at every frame.
+    for (int step = 0; step < 5; ++step) {
+        RectTransform::Of(board)->SetAnchoredPosition({float(step) * 7, 100});
+        w.app.Step();
+    }
+    EXPECT_EQ(w.renderer->layerBuilds(), 2);
+    EXPECT_FALSE(w.renderer->layerUsed());
+}
+}  // namespace

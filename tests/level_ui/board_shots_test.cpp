@@ -1,6 +1,10 @@
 // Draws the board in a few states. Every tile must be drawn; with TT_SHOTS_DIR set the frames
 // are also written as PNGs for looking at.
+#include <SDL.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "board_fixture.h"
 #include "engine/graphic.h"
@@ -118,5 +122,58 @@ TEST_F(ShotsTest, BoardStatesDrawEveryTile) {
     Shot(*this, "board_wallpaper");
 }
 
+}  // namespace
+}  // namespace BoardTest
+
+namespace BoardTest {
+namespace {
+// The tiles are shown from a kept picture while they stand still and something moves over them
+// (a tile on its way to the tray, the clock, a wallpaper behind). At every presented frame of a
+// few taps the screen must show what drawing every tile shows. Repainting a part of the screen
+// samples a scaled picture cut by the part's edge a little differently from drawing it whole
+// (channels differ by up to about 30 there), so only a difference one could see counts: a
+// stale or missing tile changes channels by far more.
+TEST_F(ShotsTest, TheKeptBoardPictureShowsWhatDrawingTheTilesShows) {
+    OpenAndFlyIn(30);
+    auto* renderer = Engine::Renderer::Ins();
+    auto* papers = Client::Ins()->WallPaper;
+    ASSERT_GE(papers->Infos.size(), 4u);
+    board->ChangeWallPaperInGame(papers->Infos[3]->Data->ID, false);
+    app.Advance(1.5f);
+    const Engine::Vec2 out = renderer->OutputSize();
+    auto pixels = [&] {
+        std::vector<Uint32> px(size_t(out.x * out.y));
+        SDL_RenderReadPixels(renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                             int(out.x) * 4);
+        return px;
+    };
+    auto visiblyDifferent = [](const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+        int n = 0;
+        for (size_t k = 0; k < a.size(); ++k)
+            for (int shift : {0, 8, 16})
+                if (std::abs(int(a[k] >> shift & 0xFF) - int(b[k] >> shift & 0xFF)) > 64) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    int kept = 0, checked = 0;
+    for (int tap = 0; tap < 4; ++tap) {
+        auto free = FreeTiles();
+        ASSERT_FALSE(free.empty());
+        ASSERT_TRUE(Tap(free[free.size() / 2]));
+        for (int frame = 0; frame < 40; ++frame) {
+            app.Step();
+            // A frame not presented (the clock's bar creeping) leaves the older picture up.
+            if (frame % 4 != 3 || !renderer->lastFrameChanged()) continue;
+            std::vector<Uint32> shown = pixels();
+            kept += renderer->layerUsed();
+            renderer->DrawFrame();
+            ++checked;
+            ASSERT_EQ(visiblyDifferent(shown, pixels()), 0) << "tap " << tap << ", frame " << frame;
+        }
+    }
+    EXPECT_GT(kept, checked / 2) << "the kept picture was hardly ever used";
+}
 }  // namespace
 }  // namespace BoardTest
