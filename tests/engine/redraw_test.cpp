@@ -101,13 +101,7 @@ TEST_F(RedrawTest, SlowMotionIsShownTwiceASecondUnlessATweenPlays) {
 
 // What Render() left on the screen (only the changed part repainted) equals a whole repaint.
 TEST_F(RedrawTest, APartialRepaintLooksLikeAWholeOne) {
-    auto pixels = [&] {
-        Vec2 out = w.renderer->OutputSize();
-        std::vector<Uint32> px(size_t(out.x * out.y));
-        SDL_RenderReadPixels(w.renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                             int(out.x) * 4);
-        return px;
-    };
+    auto pixels = [&] { return UiTest::ReadPixels(*w.renderer); };
     GameObject* masked = Box(canvas, "Masked", {0, -300}, {300, 200});
     masked->AddComponent<RectMask>();
     GameObject* inside = Box(masked, "Inside", {100, 0}, {200, 100});
@@ -208,13 +202,7 @@ TEST(PlainBackground, FillsTheGameAreaAndSurvivesPartialRepaints) {
         box->GetComponent<Image>()->SetColor({1, 0, 0, 1});
         GameObject* glass = Box(canvas, "Glass", {0, 400}, {200, 200});
         glass->GetComponent<Image>()->SetColor({0, 0, 0, 0.5f});
-        auto pixels = [&] {
-            Vec2 out = w.renderer->OutputSize();
-            std::vector<Uint32> px(size_t(out.x * out.y));
-            SDL_RenderReadPixels(w.renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                                 int(out.x) * 4);
-            return px;
-        };
+        auto pixels = [&] { return UiTest::ReadPixels(*w.renderer); };
         auto at = [&](const std::vector<Uint32>& px, Vec2 ref) {
             Vec2 p = w.renderer->ReferenceToOutput(ref);
             return px[size_t(int(p.y) * c.w + int(p.x))] & 0xFFFFFFu;
@@ -278,13 +266,7 @@ TEST(RenderCacheTest, AStillSubtreeIsCopiedWithTheSamePixels) {
     GameObject* mover = Box(canvas, "Mover", {-400, 0}, {160, 160});
     mover->GetComponent<Image>()->SetColor({1, 0, 0, 0.6f});
 
-    auto pixels = [&] {
-        Vec2 out = w.renderer->OutputSize();
-        std::vector<Uint32> px(size_t(out.x * out.y));
-        SDL_RenderReadPixels(w.renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                             int(out.x) * 4);
-        return px;
-    };
+    auto pixels = [&] { return UiTest::ReadPixels(*w.renderer); };
     // Every graphic drawn plainly, as a screenshot does.
     auto plain = [&] {
         w.renderer->DrawFrame();

@@ -1,8 +1,11 @@
 #pragma once
 // Small scene builders for the UI toolkit tests: an app with an off-screen renderer and
 // rectangles placed by centre and size in reference pixels.
+#include <SDL.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/canvas.h"
@@ -35,6 +38,15 @@ inline Engine::GameObject* Box(Engine::GameObject* parent, const std::string& na
     rt->SetAnchoredPosition(centre);
     if (image) go->AddComponent<Engine::Image>();
     return go;
+}
+
+// The renderer's output pixels as ARGB, row by row.
+inline std::vector<Uint32> ReadPixels(Engine::Renderer& renderer) {
+    Engine::Vec2 out = renderer.OutputSize();
+    std::vector<Uint32> px(size_t(out.x * out.y));
+    SDL_RenderReadPixels(renderer.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
+                         int(out.x) * 4);
+    return px;
 }
 
 // Screen centre in reference pixels plus an offset: boxes are placed relative to it.

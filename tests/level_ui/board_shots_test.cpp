@@ -8,6 +8,7 @@
 
 #include "board_fixture.h"
 #include "engine/graphic.h"
+#include "engine/ui_test_util.h"
 #include "meta/wallpaper_module.h"
 #include "ui/ui_helpers.h"
 
@@ -140,13 +141,7 @@ TEST_F(ShotsTest, TheKeptBoardPictureShowsWhatDrawingTheTilesShows) {
     ASSERT_GE(papers->Infos.size(), 4u);
     board->ChangeWallPaperInGame(papers->Infos[3]->Data->ID, false);
     app.Advance(1.5f);
-    const Engine::Vec2 out = renderer->OutputSize();
-    auto pixels = [&] {
-        std::vector<Uint32> px(size_t(out.x * out.y));
-        SDL_RenderReadPixels(renderer->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(),
-                             int(out.x) * 4);
-        return px;
-    };
+    auto pixels = [&] { return UiTest::ReadPixels(*renderer); };
     auto visiblyDifferent = [](const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
         int n = 0;
         for (size_t k = 0; k < a.size(); ++k)
