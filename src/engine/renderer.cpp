@@ -38,6 +38,28 @@ bool HasGraphicsDevice() {
 Uint8 ToByte(float v) {
     return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
 }
+
+// Two records of padding-free items hold the same bytes.
+template <class V>
+bool SameBytes(const V& a, const V& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+}
+
+// The whole output pixels that rectangles and points cover, with one more on each side for
+// the filtering at the edges.
+struct PixelBounds {
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    void Add(float ax, float ay, float bx, float by) {
+        x0 = std::min(x0, int(std::floor(ax))), y0 = std::min(y0, int(std::floor(ay)));
+        x1 = std::max(x1, int(std::ceil(bx))), y1 = std::max(y1, int(std::ceil(by)));
+    }
+    void Add(const int dst[4]) {
+        Add(float(dst[0]), float(dst[1]), float(dst[0] + dst[2]), float(dst[1] + dst[3]));
+    }
+    [[nodiscard]] bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    [[nodiscard]] SDL_Rect Rect() const { return {x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2}; }
+};
 }  // namespace
 
 Renderer::Renderer(RendererOptions options)
@@ -211,13 +233,9 @@ void Renderer::Frame::Clear() {
 }
 
 bool Renderer::Frame::operator==(const Frame& o) const {
-    auto same = [](const auto& a, const auto& b) {
-        return a.size() == b.size() &&
-               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
-    };
     static_assert(sizeof(Command) == 64 && sizeof(Vertex) == 20, "no padding in the records");
-    return std::memcmp(header, o.header, sizeof header) == 0 && same(commands, o.commands) &&
-           same(vertices, o.vertices) && same(indices, o.indices);
+    return std::memcmp(header, o.header, sizeof header) == 0 && SameBytes(commands, o.commands) &&
+           SameBytes(vertices, o.vertices) && SameBytes(indices, o.indices);
 }
 
 // True when `next` differs from `shown` only by a few rectangles that moved or grew by a pixel
@@ -372,30 +390,23 @@ bool Renderer::Damage(const Frame& next, const Frame& shown, SDL_Rect& out) cons
         next.vertices.size() != shown.vertices.size() ||
         std::memcmp(next.header, shown.header, sizeof next.header) != 0)
         return false;
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    auto add = [&](float ax, float ay, float bx, float by) {
-        x0 = std::min(x0, int(std::floor(ax))), y0 = std::min(y0, int(std::floor(ay)));
-        x1 = std::max(x1, int(std::ceil(bx))), y1 = std::max(y1, int(std::ceil(by)));
-    };
+    PixelBounds changed;
     for (size_t i = 0; i < next.commands.size(); ++i) {
         const Command &a = next.commands[i], &b = shown.commands[i];
         if (std::memcmp(&a, &b, sizeof a) == 0) continue;
         // Clips or triangles moved: all of it.
         if (!IsRect(a) || !IsRect(b)) return false;
-        for (const Command* c : {&a, &b})
-            add(float(c->dst[0]), float(c->dst[1]), float(c->dst[0] + c->dst[2]),
-                float(c->dst[1] + c->dst[3]));
+        for (const Command* c : {&a, &b}) changed.Add(c->dst);
     }
     // Turned quads: four vertices each.
     for (size_t q = 0; q + 4 <= next.vertices.size(); q += 4) {
         if (std::memcmp(&next.vertices[q], &shown.vertices[q], 4 * sizeof(Vertex)) == 0) continue;
         for (const Frame* f : {&next, &shown})
             for (size_t k = q; k < q + 4; ++k)
-                add(f->vertices[k].x, f->vertices[k].y, f->vertices[k].x, f->vertices[k].y);
+                changed.Add(f->vertices[k].x, f->vertices[k].y, f->vertices[k].x, f->vertices[k].y);
     }
-    if (x0 >= x1 || y0 >= y1) return false;
-    // A pixel more on each side for the filtering at the edges.
-    out = {x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+    if (changed.Empty()) return false;
+    out = changed.Rect();
     // Past half the screen a whole repaint costs about the same.
     return double(out.w) * out.h < 0.5 * double(next.header[0]) * next.header[1];
 }
@@ -534,12 +545,8 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
 }
 
 bool Renderer::LayerKey::operator==(const LayerKey& o) const {
-    auto same = [](const auto& a, const auto& b) {
-        return a.size() == b.size() &&
-               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
-    };
-    return std::memcmp(rect, o.rect, sizeof rect) == 0 && same(commands, o.commands) &&
-           same(vertices, o.vertices);
+    return std::memcmp(rect, o.rect, sizeof rect) == 0 && SameBytes(commands, o.commands) &&
+           SameBytes(vertices, o.vertices);
 }
 
 bool Renderer::MakeLayerKey(const Frame& frame, LayerKey& key) const {
@@ -548,25 +555,20 @@ bool Renderer::MakeLayerKey(const Frame& frame, LayerKey& key) const {
     if (frame.cacheBegin < 0) return false;
     const size_t begin = size_t(frame.cacheBegin), end = size_t(frame.cacheEnd);
     // The rectangle of the subtree's pictures.
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    auto add = [&](float ax, float ay, float bx, float by) {
-        x0 = std::min(x0, int(std::floor(ax))), y0 = std::min(y0, int(std::floor(ay)));
-        x1 = std::max(x1, int(std::ceil(bx))), y1 = std::max(y1, int(std::ceil(by)));
-    };
+    PixelBounds bounds;
     for (size_t i = begin; i < end; ++i) {
         const Command& c = frame.commands[i];
         if (c.kind == 0 || c.kind == 3)
-            add(float(c.dst[0]), float(c.dst[1]), float(c.dst[0] + c.dst[2]),
-                float(c.dst[1] + c.dst[3]));
+            bounds.Add(c.dst);
         else if (c.kind == 1)
             for (int k = c.firstIndex; k < c.firstIndex + c.indexCount; ++k) {
                 const Vertex& v = frame.vertices[size_t(frame.indices[size_t(k)])];
-                add(v.x, v.y, v.x, v.y);
+                bounds.Add(v.x, v.y, v.x, v.y);
             }
     }
-    SDL_Rect r{x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+    SDL_Rect r = bounds.Rect();
     const SDL_Rect out{0, 0, frame.header[0], frame.header[1]};
-    if (x0 >= x1 || y0 >= y1 || !SDL_IntersectRect(&r, &out, &r)) return false;
+    if (bounds.Empty() || !SDL_IntersectRect(&r, &out, &r)) return false;
     key.rect[0] = r.x, key.rect[1] = r.y, key.rect[2] = r.w, key.rect[3] = r.h;
     // What the kept picture shows: every clip, and all that touches its rectangle up to the
     // subtree's end, with the triangles' corners.
