@@ -16,6 +16,7 @@ add_custom_command(
             ${tt_text_tables} ${TT_HOST_ASSETS}/Data.txt
     COMMAND ${CMAKE_COMMAND} -E touch ${tt_web_fonts}/fonts.stamp
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/web/subset_fonts.py ${tt_text_tables}
+            ${TT_HOST_ASSETS}/Data.txt
     COMMENT "Subsetting the CJK fonts for the page")
 add_custom_target(tt_web_fonts DEPENDS ${tt_web_fonts}/fonts.stamp)
 add_dependencies(tiletrio tt_web_fonts)
@@ -46,4 +47,6 @@ target_link_options(tiletrio PRIVATE
     "SHELL:--exclude-file *.cmake"
     "SHELL:--exclude-file *CMakeFiles*"
     "SHELL:--exclude-file *CTestTestfile*")
-set_property(TARGET tiletrio APPEND PROPERTY LINK_DEPENDS ${tt_shell})
+# The package is made at link time: a new shell, fonts or level data links again.
+set_property(TARGET tiletrio APPEND PROPERTY LINK_DEPENDS ${tt_shell} ${tt_web_fonts}/fonts.stamp
+                                                          ${TT_HOST_ASSETS}/Data.txt)

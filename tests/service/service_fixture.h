@@ -3,7 +3,6 @@
 // three protocols as the game makes them.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/codec.h"
 #include "json/json.h"
 #include "service.h"
 #include "storage.h"
@@ -19,18 +19,9 @@ namespace ServiceTest {
 
 using namespace CorePlugin::Data::Json;
 
+// What the game sends: raw DEFLATE from its own codec.
 inline std::string RawDeflate(const std::string& in) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, in.size()), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
+    return Engine::Codec::Deflate(in);
 }
 
 // A file in this process's scratch folder, which goes when the process ends.

@@ -65,16 +65,16 @@ void Contract(Storage& s) {
         s.CreateOrder(o);
         EXPECT_EQ(s.MarkPaid("nope", "t0", 198, t), PayResult::UnknownOrder);
         EXPECT_EQ(s.MarkPaid("o1", "t1", 99, t), PayResult::AmountMismatch);
-        EXPECT_TRUE(s.TakePaid("app", "dev", "", t).empty());
+        EXPECT_TRUE(s.TakePaid("app", "dev", t).empty());
         EXPECT_EQ(s.MarkPaid("o1", "t1", 198, t), PayResult::Paid);
         EXPECT_EQ(s.MarkPaid("o1", "t1", 198, t), PayResult::AlreadyPaid);
         EXPECT_EQ(s.MarkPaid("o1", "t2", 198, t), PayResult::AlreadyPaid);
-        EXPECT_TRUE(s.TakePaid("app", "other-device", "", t).empty());
-        auto paid = s.TakePaid("app", "dev", "", t + 1);
+        EXPECT_TRUE(s.TakePaid("app", "other-device", t).empty());
+        auto paid = s.TakePaid("app", "dev", t + 1);
         ASSERT_EQ(paid.size(), 1u);
         EXPECT_EQ(paid[0].payload, "[[1001,500]]");
         EXPECT_EQ(paid[0].count, 2);
-        EXPECT_TRUE(s.TakePaid("app", "dev", "", t + 2).empty());
+        EXPECT_TRUE(s.TakePaid("app", "dev", t + 2).empty());
         EXPECT_EQ(s.Orders("app", "delivered").size(), 1u);
         EXPECT_EQ(s.FindOrder("o1")->deliveredAt, t + 1);
     }

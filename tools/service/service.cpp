@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -136,11 +137,12 @@ public:
     int64_t Int(std::string_view key, int64_t lo, int64_t hi) const {
         JTokenPtr v = p_[key];
         auto d = v->IsNumber() ? v->GetDouble() : std::nullopt;
-        if (!d || *d != static_cast<double>(static_cast<int64_t>(*d)))
+        if (!d || *d != std::trunc(*d))
             throw Refusal{kBadParam, std::string(key) + " must be an integer"};
-        auto n = static_cast<int64_t>(*d);
-        if (n < lo || n > hi) throw Refusal{kBadParam, std::string(key) + " is out of range"};
-        return n;
+        // Range first: a number past int64's range has no integer to convert to.
+        if (*d < double(lo) || *d > double(hi))
+            throw Refusal{kBadParam, std::string(key) + " is out of range"};
+        return static_cast<int64_t>(*d);
     }
     const JObjectPtr& obj() const { return p_; }
 
@@ -395,7 +397,7 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
                 for (const auto& [k, v] : storage_.Config(app, "remote"))
                     config->Set(k, JToken::OptParse(v, Null()));
                 for (const auto& [k, v] : storage_.Config(app, "service"))
-                    if (k == "hbTime") hb = JToken::OptParse(v, nullptr)->OptInt(hb);
+                    if (k == "hbTime") hb = JToken::OptParse(v, Null())->OptInt(hb);
                 reply->Set("config", config);
             }
             reply->Set("hbTime", hb);
@@ -464,13 +466,13 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
         }
         if (path == "/api/order/getpayresult") {
             std::string app = in.Str("appId", 64), udid = in.Str("udid", 128);
-            std::string uid = in.Str("uid", 128, false);
+            in.Str("uid", 128, false);  // sent by the game; orders belong to the device
             in.Str("pkgType", 64, false);
             if (!AddressAllowed("payresult", Address(req), options_.payResultLimit,
                                 options_.payResultWindow, now))
                 throw Refusal{kTooMany, "too many asks, try again later"};
             auto list = JArray::New();
-            for (const PaidOrder& o : storage_.TakePaid(app, udid, uid, now)) {
+            for (const PaidOrder& o : storage_.TakePaid(app, udid, now)) {
                 list->Add(JObject::New(
                     {{"payload", JToken::OptParse(o.payload, JArray::New())}, {"count", o.count}}));
                 std::fprintf(stderr, "[service] order %s delivered to %s\n", o.orderId.c_str(),

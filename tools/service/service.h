@@ -64,7 +64,6 @@ public:
     void Listen();
     void Stop();
     [[nodiscard]] bool IsRunning() const { return http_.is_running(); }
-    [[nodiscard]] Storage& storage() { return storage_; }
 
 private:
     void Routes();

@@ -98,7 +98,7 @@ public:
 
 private:
     sqlite3_stmt* Prepare(std::string_view sql) {
-        auto it = stmts_.find(std::string(sql));
+        auto it = stmts_.find(sql);
         if (it != stmts_.end()) return it->second;
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) !=
@@ -210,7 +210,7 @@ public:
 
 private:
     const std::string& Prepare(std::string_view sql) {
-        auto it = names_.find(std::string(sql));
+        auto it = names_.find(sql);
         if (it != names_.end()) return it->second;
         std::string name = "s" + std::to_string(names_.size());
         PGresult* res = PQprepare(pg_, name.c_str(), Numbered(sql).c_str(), 0, nullptr);

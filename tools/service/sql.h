@@ -55,26 +55,4 @@ std::unique_ptr<Conn> OpenSqlite(const std::string& path);
 // Connects with a libpq connection string ("host=... port=... dbname=... user=...").
 std::unique_ptr<Conn> OpenPostgres(const std::string& conninfo);
 
-// Runs Begin, the body and Commit; rolls back when the body throws.
-template <class F>
-auto InTransaction(Conn& c, F&& body) {
-    c.Begin();
-    try {
-        if constexpr (std::is_void_v<decltype(body())>) {
-            body();
-            c.Commit();
-        } else {
-            auto r = body();
-            c.Commit();
-            return r;
-        }
-    } catch (...) {
-        try {
-            c.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
 }  // namespace Service::Sql

@@ -429,7 +429,7 @@ PayResult Storage::MarkPaid(const std::string& orderId, const std::string& txnId
 }
 
 std::vector<PaidOrder> Storage::TakePaid(const std::string& appId, const std::string& udid,
-                                         const std::string& /*uid*/, int64_t now) {
+                                         int64_t now) {
     Lease c(*this);
     // One statement: two asks at the same moment cannot both get an order.
     Result r = c->Exec(
@@ -592,11 +592,10 @@ std::optional<Account> Storage::FindAccount(const std::string& appId, const std:
 
 std::optional<Account> Storage::AccountByToken(const std::string& tokenHash, int64_t now) {
     Lease c(*this);
-    Result r = c->Exec(
-        "SELECT a.id, a.app_id, a.username, a.pwd_hash, a.open_id, a.device,"
-        " a.visitor, a.card_hash FROM tokens t JOIN accounts a"
-        " ON a.id = t.account_id WHERE t.token_hash = ? AND t.expires > ?",
-        {tokenHash, now});
+    Result r = c->Exec(std::string("SELECT ") + kAccountColumns +
+                           " FROM accounts WHERE id = (SELECT account_id FROM tokens"
+                           " WHERE token_hash = ? AND expires > ?)",
+                       {tokenHash, now});
     if (r.rows.empty()) return std::nullopt;
     return AccountFrom(r.rows[0]);
 }

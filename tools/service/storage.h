@@ -83,7 +83,6 @@ public:
                                              const std::string& replica = {});
 
     [[nodiscard]] int SchemaVersion();
-    [[nodiscard]] Sql::Dialect dialect() const { return dialect_; }
 
     // ---- logs
     // Stores the entries of one upload together; an open entry with `session` records the device.
@@ -120,8 +119,7 @@ public:
     PayResult MarkPaid(const std::string& orderId, const std::string& txnId, int64_t cents,
                        int64_t now);
     // Marks every paid, undelivered order of the device as delivered and gives them.
-    std::vector<PaidOrder> TakePaid(const std::string& appId, const std::string& udid,
-                                    const std::string& uid, int64_t now);
+    std::vector<PaidOrder> TakePaid(const std::string& appId, const std::string& udid, int64_t now);
     std::vector<Order> Orders(const std::string& appId, const std::string& state);
 
     // ---- redeem codes

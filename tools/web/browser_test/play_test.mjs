@@ -66,8 +66,7 @@ async function toPage(page, x, y) {
   }, [x, y]);
 }
 
-// Taps three of a kind whenever it can, else the kind with most tiles free: level 1 never
-// fills the tray that way.
+// Taps a tile of the kind with the most tiles free: level 1 never fills the tray that way.
 async function playToWin(page, startLevel) {
   for (let taps = 0; taps < 200; taps++) {
     const progress = await probe(page, 'tiletrio_probe_progress');
@@ -108,12 +107,16 @@ try {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
   });
-  const page = await context.newPage();
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
-    if (process.env.TT_WEB_TEST_VERBOSE) console.log(`  [${m.type()}] ${m.text()}`);
-  });
-  page.on('pageerror', (e) => errors.push(String(e)));
+  // Every page's console errors and uncaught exceptions are collected for the last check.
+  const watch = (p) => {
+    p.on('console', (m) => {
+      if (m.type() === 'error') errors.push(m.text());
+      if (process.env.TT_WEB_TEST_VERBOSE) console.log(`  [${m.type()}] ${m.text()}`);
+    });
+    p.on('pageerror', (e) => errors.push(String(e)));
+    return p;
+  };
+  const page = watch(await context.newPage());
 
   figures.downloadBytes = await downloadSize(dir, ['tiletrio.html', 'tiletrio.js', 'tiletrio.wasm', 'tiletrio.data']);
   check(figures.downloadBytes <= 10 * 1024 * 1024,
@@ -140,7 +143,7 @@ try {
   const before = await probe(page, 'tiletrio_probe_progress');
   check(before.level === 1 && before.unlocked === 1, `a new player starts on level 1 (${JSON.stringify(before)})`);
   const taps = await playToWin(page, 1);
-  check(true, `level 1 won with ${taps} touch taps`);
+  console.log(`info level 1 won with ${taps} touch taps`);  // playToWin throws when it is not
   await sleep(1500);  // the save is stored, the next screen opens
   await page.screenshot({ path: join(out, 'after_win.png') });
 
@@ -156,9 +159,7 @@ try {
 
   // A second tab of the same game waits; taking over moves the progress with it and stops the
   // first tab, so two tabs never store over each other.
-  const second = await context.newPage();
-  second.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  second.on('pageerror', (e) => errors.push(String(e)));
+  const second = watch(await context.newPage());
   await second.goto(url);
   await second.waitForSelector('#tabs-here', { state: 'visible', timeout: 30000 });
   const secondStarted = await second.evaluate(() => typeof Module !== 'undefined' && !!Module.calledRun);
@@ -179,9 +180,7 @@ try {
   const denseContext = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
   });
-  const dense = await denseContext.newPage();
-  dense.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  dense.on('pageerror', (e) => errors.push(String(e)));
+  const dense = watch(await denseContext.newPage());
   await dense.goto(`${url}?level=${densest}`);
   await waitFor(dense, `level ${densest}`, async () => {
     const tiles = await probe(dense, 'tiletrio_probe_tiles');
