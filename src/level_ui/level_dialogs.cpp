@@ -80,10 +80,13 @@ void OpenOverlay(const char* path, const CoreUI::UIShowArgs& args = {}) {
 // launcher opens (the board on the highest level reached). `pages` are the open pages to close
 // first (the dialog and the board).
 void GoHome(int pages) {
+    // Closed first: a dialog that held the level clock gives it back as it closes, and the
+    // reset after it stops the clock for good.
+    if (ModMenu* menu = ModMenu::Ins())
+        for (int i = 0; i < pages; ++i) menu->Back(true);
     if (LevelModule* lv = Level()) lv->ResetLevel("MainBoard");
     ModMenu* menu = ModMenu::Ins();
     if (!menu) return;
-    for (int i = 0; i < pages; ++i) menu->Back(true);
     if (CoreUI::ScreenRegistry::Has("UI/Menu/MainBoard"))
         menu->Cover({"UI/Menu/MainBoard"});
     else
@@ -585,7 +588,6 @@ void CellAddDialog::OnUIClose() {
 
 void CellAddDialog::BackKey() {
     closed = true;
-    if (LevelModule* lv = Level()) lv->ResetLevel("MainBoard");
     GoHome(GameBoard::Ins() ? 2 : 1);
 }
 

@@ -428,6 +428,21 @@ TEST_F(DialogTest, ReplayShowsTheLevelStartCardFromLevelFour) {
     }
 }
 
+// Home from the pause menu ends the attempt: the level clock stays stopped although the pause
+// dialog, closing, gives back the clock it held.
+TEST_F(DialogTest, HomeFromThePauseLeavesTheLevelClockStopped) {
+    OpenAndFlyIn(2);
+    ASSERT_TRUE(level->IsLevelStart);
+    Click(board->gameObject()->Find("trsTopUI/BtnPause"));
+    app.Advance(0.5f);
+    auto* pause = Open<UI::GamePauseDialog>();
+    ASSERT_NE(pause, nullptr);
+    Press(pause, "Content/BtnToMainBoard");
+    app.Advance(0.5f);
+    EXPECT_EQ(Open<UI::GamePauseDialog>(), nullptr);
+    EXPECT_FALSE(level->IsLevelStart);
+}
+
 TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
     level->UnlockMaxLevel = 5;
     OpenAndFlyIn(5);
