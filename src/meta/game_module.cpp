@@ -273,10 +273,14 @@ void GameModule::SetFirstShowTimeLimitGiftTime(int64_t value) {
 }
 
 bool GameModule::IsTimeLimitRewardShow() const {
-    return Prefs::GetBool("isTimeLimitRewardShow", false);
+    // Asked at every frame: the encrypted store is read once, then this module keeps it.
+    if (!timeLimitRewardShown_)
+        timeLimitRewardShown_ = Prefs::GetBool("isTimeLimitRewardShow", false);
+    return *timeLimitRewardShown_;
 }
 void GameModule::SetIsTimeLimitRewardShow(bool value) {
     Prefs::SetBool("isTimeLimitRewardShow", value);
+    timeLimitRewardShown_ = value;
 }
 
 std::string GameModule::FirstOpenGameTime() const {

@@ -5,6 +5,7 @@
 // events screens listen to. It has no screen.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ public:
     ObscuredFloat AdsColdTime{0.0f};
     int64_t timeleft = 0;
     float _refreshTime = 0;
+    mutable std::optional<bool> timeLimitRewardShown_;  // the stored flag, once read
     ObscuredInt AddBankRandomBlockNum{0};
     ObscuredInt AddBankRandomBlock{3};
     ObscuredInt AddBankMoneyPerGet{40};
