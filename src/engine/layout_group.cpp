@@ -20,16 +20,20 @@ float AlignY(TextAnchor a) {
 }  // namespace
 
 void LayoutGroup::LateUpdate() {
-    std::vector<const void*> now;
-    std::vector<float> sizes;
+    // Compared in place with the last layout's children and sizes: nothing is built per frame.
+    size_t n = 0;
+    bool same = true;
     for (auto& child : gameObject()->Children()) {
         if (!child->activeSelf()) continue;
-        now.push_back(child.get());
         Vec2 s = RectTransform::Of(child.get())->sizeDelta();
-        sizes.push_back(s.x);
-        sizes.push_back(s.y);
+        if (n >= seen_.size() || seen_[n] != child.get() || sizes_[2 * n] != s.x ||
+            sizes_[2 * n + 1] != s.y) {
+            same = false;
+            break;
+        }
+        ++n;
     }
-    if (now != seen_ || sizes != sizes_) Layout();
+    if (!same || n != seen_.size()) Layout();
 }
 
 void LayoutGroup::Layout() {
