@@ -309,9 +309,11 @@ float InputField::CaretX(int chars) {
     size_t start = 0;
     for (const TextRun& run : line.runs) {
         if (bytes <= start + run.text.size()) {
+            // Measured as the layout measured the run: at the size it is drawn.
             FontKey key{run.size, run.bold, run.emoji, t->script(), 0};
-            const float inRun = static_cast<float>(renderer->fonts().Measure(
-                key, std::string_view(run.text).substr(0, bytes - start)));
+            const float inRun = MeasureDrawn(renderer->fonts(), key,
+                                             std::string_view(run.text).substr(0, bytes - start),
+                                             Text::DrawScale(*renderer));
             return left + line.x + run.x + inRun;
         }
         start += run.text.size();

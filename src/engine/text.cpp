@@ -158,7 +158,7 @@ int Text::lineCount() {
 void Text::RenderTexture(Renderer& renderer) {
     Fonts& fonts = renderer.fonts();
     const TextLayout& L = *layout_;
-    const float k = DrawScale(renderer);
+    const float k = laidScale_;  // the layout was measured at the scale drawn now
     auto px = [k](float v) { return int(std::lround(v * k)); };
     const int outline = outlineWidth_ > 0 ? std::max(1, px(float(outlineWidth_))) : 0;
     const Vec2 shadowOffset{shadowOffset_.x * k, shadowOffset_.y * k};
@@ -170,13 +170,12 @@ void Text::RenderTexture(Renderer& renderer) {
     if (!surface) return;
     SDL_FillRect(surface, nullptr, 0);
     baked_ = color();
-    bakedScale_ = k;
     Color base{baked_.r, baked_.g, baked_.b, 1};
     int pad = int(pad_);
     auto eachRun = [&](auto&& fn) {
         for (const TextLine& line : L.lines)
             for (const TextRun& run : line.runs) {
-                FontKey key{std::max(1, px(float(run.size))), run.bold, run.emoji, script_, 0};
+                FontKey key{DrawnFontSize(run.size, k), run.bold, run.emoji, script_, 0};
                 int ascent = run.emoji ? 0 : fonts.Ascent(key.size, run.bold);
                 int x = pad + px(line.x + run.x);
                 int y = pad + px(line.y + line.ascent) - ascent;
@@ -223,13 +222,12 @@ void Text::Draw(DrawContext& ctx) {
     EnsureLayout();
     if (layout_->lines.empty() || layout_->width <= 0) return;
     Color c = color();
-    if (!texture_ || c.r != baked_.r || c.g != baked_.g || c.b != baked_.b ||
-        bakedScale_ != DrawScale(ctx.renderer))
+    if (!texture_ || c.r != baked_.r || c.g != baked_.g || c.b != baked_.b)
         RenderTexture(ctx.renderer);
     if (!texture_) return;
     Rect r = rectTransform()->rect();
     // The texture's pixels in reference pixels; the renderer puts them on whole output pixels.
-    const float k = bakedScale_;
+    const float k = laidScale_;
     float tw = float(texture_->width()) / k, th = float(texture_->height()) / k;
     float x, top;
     switch (AlignColumn(alignment_)) {

@@ -94,9 +94,8 @@ private:
     float laidScale_ = 0;   // pixel scale it was measured at
     std::unique_ptr<TextLayout> layout_;
     std::unique_ptr<Texture> texture_;
-    Color baked_{};         // the colour baked into texture_ (its alpha is applied when drawing)
-    float pad_ = 0;         // texture margin around the laid-out text, in texture pixels
-    float bakedScale_ = 1;  // texture pixels per reference pixel: the window's pixel scale
+    Color baked_{};  // the colour baked into texture_ (its alpha is applied when drawing)
+    float pad_ = 0;  // texture margin around the laid-out text, in texture pixels
     int renderCount_ = 0;
 };
 

@@ -364,6 +364,15 @@ struct Piece {
 
 }  // namespace
 
+int DrawnFontSize(int size, float scale) {
+    return std::max(1, int(std::lround(float(size) * scale)));
+}
+
+float MeasureDrawn(Fonts& fonts, FontKey key, std::string_view text, float scale) {
+    key.size = DrawnFontSize(key.size, scale);
+    return float(fonts.Measure(key, text)) / scale;
+}
+
 void LayoutText(const std::vector<RichSpan>& spans, const LayoutOptions& o, Fonts& fonts,
                 TextLayout& out) {
     out.lines.clear();
@@ -374,10 +383,9 @@ void LayoutText(const std::vector<RichSpan>& spans, const LayoutOptions& o, Font
     };
     std::function<bool(char32_t)> has = [&](char32_t cp) { return fonts.CjkHas(cp); };
     const float k = o.scale > 0 ? o.scale : 1;
-    auto drawn = [k](int size) { return std::max(1, int(std::lround(float(size) * k))); };
+    auto drawn = [k](int size) { return DrawnFontSize(size, k); };
     auto measure = [&](FontKey key, std::string_view text) {
-        key.size = drawn(key.size);
-        return float(fonts.Measure(key, text)) / k;
+        return MeasureDrawn(fonts, key, text, k);
     };
     auto lineSkip = [&](int size, bool bold) {
         return float(fonts.LineSkip(drawn(size), bold)) / k;

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fonts.h"
 #include "engine/math.h"
 #include "engine/text.h"
 
 namespace Engine {
 
-class Fonts;
 
 // A stretch of text with one style. size 0: the label's size; no colour: the label's colour.
 struct RichSpan {
@@ -83,6 +83,11 @@ struct LayoutOptions {
     // lines wrap where the drawn text needs them to; results are in reference pixels.
     float scale = 1;
 };
+
+// The whole-pixel font size a `size` label is drawn at, `scale` output pixels per reference one.
+int DrawnFontSize(int size, float scale);
+// The width of `text` in reference pixels as drawn at that scale (see LayoutOptions::scale).
+float MeasureDrawn(Fonts& fonts, FontKey key, std::string_view text, float scale);
 
 // Lays out spans into lines with `fonts` measuring.
 void LayoutText(const std::vector<RichSpan>& spans, const LayoutOptions& options, Fonts& fonts,

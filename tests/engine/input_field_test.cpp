@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "engine/fonts.h"
 #include "engine/input.h"
 #include "engine/input_field.h"
 #include "engine/text.h"
@@ -189,4 +190,42 @@ TEST_F(InputFieldTest, AClickPutsTheCaretAtTheNearestCharacter) {
     EXPECT_NEAR(caretX() - x1, w / 2, 1.0f);
 }
 
+}  // namespace
+
+namespace {
+// The caret stands where the drawn text puts its characters, at any window scale: a label is
+// measured at the whole-pixel size it is drawn at, and so is the caret.
+TEST(InputFieldCaret, StandsAtTheDrawnCharactersAtAnyScale) {
+    for (auto [width, height] : {std::pair{270, 480}, {540, 960}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        UiTest::World w{width, height};
+        if (!w.renderer->fonts().valid()) GTEST_SKIP() << "Noto Sans CJK is not installed";
+        GameObject* canvas = w.Canvas("Canvas");
+        GameObject* box = UiTest::Box(canvas, "Field", {0, 0}, {900, 100});
+        auto* field = box->AddComponent<InputField>();
+        auto* text = UiTest::Box(box, "Text", {0, 0}, {860, 80}, false)->AddComponent<Text>("", 37);
+        text->SetAlignment(TextAnchor::MiddleLeft);
+        field->SetTextComponent(text);
+        const std::string typed = "Wide words wander";
+        field->SetText(typed);
+        // What the text alone measures up to each character, laid out the same way.
+        auto* prefix =
+            UiTest::Box(canvas, "Prefix", {0, 300}, {860, 80}, false)->AddComponent<Text>("", 37);
+        w.app.Step();
+        Input::InjectClick(At(0, 0));  // focused, the field shows its caret
+        ASSERT_TRUE(field->isFocused());
+        auto caretAt = [&](int chars) {
+            field->SetCaretPosition(chars);
+            for (int i = 0; i < text->gameObject()->ChildCount(); ++i)
+                if (auto* go = text->gameObject()->Child(i); go->name() == "Caret")
+                    return go->localPosition().x;
+            return -1e9f;
+        };
+        const float start = caretAt(0);
+        for (int chars : {2, 4, 10, 15}) {  // none ends on a space (a line drops those)
+            prefix->SetText(typed.substr(0, size_t(chars)));
+            EXPECT_NEAR(caretAt(chars) - start, prefix->preferredWidth(), 0.5f) << chars;
+        }
+    }
+}
 }  // namespace
