@@ -35,10 +35,9 @@ Http::Transfer* TransferOf(emscripten_fetch_t* fetch) {
 
 void Finish(emscripten_fetch_t* fetch, bool success) {
     Http::Transfer* t = TransferOf(fetch);
-    if (!t) {
-        emscripten_fetch_close(fetch);
-        return;
-    }
+    // Detached: we are closing it ourselves, and emscripten_fetch_close reports an abort in
+    // flight through this handler from inside that call; closing again would recurse.
+    if (!t) return;
     HttpResponse& r = t->response;
     r.status = fetch->status;
     if (t->tooLarge || fetch->numBytes > t->request.maxReplyBytes) {
@@ -67,7 +66,8 @@ void OnError(emscripten_fetch_t* fetch) {
 }
 void OnProgress(emscripten_fetch_t* fetch) {
     Http::Transfer* t = TransferOf(fetch);
-    // A reply that grows past the cap is dropped at once instead of filling memory.
+    // A reply that grows past the cap is aborted by the next Update (not from inside the
+    // fetch's own handler) instead of filling memory.
     if (t && (fetch->totalBytes > t->request.maxReplyBytes ||
               fetch->dataOffset + fetch->numBytes > t->request.maxReplyBytes)) {
         t->tooLarge = true;
@@ -144,6 +144,15 @@ std::size_t Http::Pending() const {
 
 void Http::Update() {
     if (transfers_.empty()) return;
+    for (auto& t : transfers_)
+        if (t->tooLarge && !t->finished && t->fetch) {
+            emscripten_fetch_t* fetch = t->fetch;
+            fetch->userData = nullptr;
+            t->fetch = nullptr;
+            t->response.error = "Reply too large";
+            t->finished = true;
+            emscripten_fetch_close(fetch);
+        }
     std::vector<std::unique_ptr<Transfer>> done;
     for (auto& t : transfers_)
         if (t->finished) done.push_back(std::move(t));

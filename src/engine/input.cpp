@@ -173,18 +173,23 @@ void Input::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && r) r->UpdateViewport();
-            if (r) r->Invalidate();  // exposed, resized, shown: the window needs a fresh picture
+            // Exposed, resized, shown again: the window needs a fresh picture (a focus change or
+            // the pointer crossing the border does not).
+            if (r && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                      e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                      e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                      e.window.event == SDL_WINDOWEVENT_RESTORED))
+                r->Invalidate();
             // A window that loses the focus or is minimised counts as the app going to the
             // background (the game pauses); it comes back with the focus. Sent once per change.
             if (App* app = App::TryIns()) {
-                static bool background = false;
                 const auto ev = e.window.event;
                 const bool away =
                     ev == SDL_WINDOWEVENT_MINIMIZED || ev == SDL_WINDOWEVENT_FOCUS_LOST;
                 const bool back =
                     ev == SDL_WINDOWEVENT_RESTORED || ev == SDL_WINDOWEVENT_FOCUS_GAINED;
-                if ((away && !background) || (back && background)) {
-                    background = away;
+                if ((away && !background_) || (back && background_)) {
+                    background_ = away;
                     app->SendApplicationPause(away);
                 }
             }

@@ -70,6 +70,7 @@ public:
     void HandleEvent(const SDL_Event& e);
 
 private:
+    bool background_ = false;  // the window lost the focus or was minimised
     struct Pointer {
         int id = kMouse;
         bool down = false;

@@ -128,14 +128,13 @@ bool Renderer::Open() {
     int h = options_.height > 0 ? options_.height : 960;
     // Drawn by the CPU, the picture goes to the window's own framebuffer: a GL one would only
     // add a software GL's copy (and its start-up) on top.
-    if (options_.software || !HasGraphicsDevice())
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool software = options_.software || !HasGraphicsDevice();
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.holdFrames) flags |= SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) return false;
-    bool software = options_.software || !HasGraphicsDevice();
     if (!software)
         sdl_ = SDL_CreateRenderer(
             window_, -1,
