@@ -85,6 +85,7 @@ void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
                                                    ForcedLanguage(opt));
 }
 
+#ifndef __EMSCRIPTEN__  // the browser owns the frame loop there
 // Runs frames until quit; with a screenshot path, writes the frame opt.frames frames after the
 // first screen showed.
 int RunGame(Engine::App& app, const App::Options& opt) {
@@ -96,6 +97,7 @@ int RunGame(Engine::App& app, const App::Options& opt) {
     if (ok) Engine::Log::Info("Screenshot written to {}", opt.screenshot);
     return ok ? app.ExitCode() : 1;
 }
+#endif
 
 }  // namespace
 

@@ -547,7 +547,10 @@ bool DesktopNative::OpenLink(const std::string& url) {
     }
 #ifdef __EMSCRIPTEN__
     // In the page a link opens in a new tab, without a handle back to the game.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"  // EM_ASM's $0
     EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+#pragma clang diagnostic pop
     return true;
 #else
     std::vector<char*> argv = {const_cast<char*>(options_.browser.c_str()),

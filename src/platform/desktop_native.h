@@ -158,7 +158,7 @@ private:
     std::map<std::string, Engine::Ref<Engine::GameObject>> slots_;
     int orders_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // read by late web replies
-    bool notifyReady_ = false;
+    [[maybe_unused]] bool notifyReady_ = false;  // libnotify set up (not in the page)
 };
 
 }  // namespace Platform
