@@ -1,5 +1,6 @@
 #include "ui/screen_file.h"
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -189,9 +190,9 @@ struct Builder {
         std::string s = Str(t, node, field);
         if (!s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9)) {
             unsigned v = 0;
-            std::istringstream in(s.substr(1));
-            in >> std::hex >> v;
-            if (!in.fail()) {
+            const char* end = s.data() + s.size();
+            auto [at, ec] = std::from_chars(s.data() + 1, end, v, 16);
+            if (ec == std::errc() && at == end) {  // every digit hexadecimal, "#12345G" is not
                 if (s.size() == 7) return Engine::Color::Hex(v);
                 return Engine::Color::Hex(v >> 8, static_cast<float>(v & 0xFF) / 255.f);
             }

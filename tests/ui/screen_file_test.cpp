@@ -121,6 +121,8 @@ TEST_F(ScreenFileTest, BrokenFilesFailNamingFileNodeAndField) {
          R"(node "P", field "image.sprte": unknown member)"},
         {R"({"children": [{"name": "P", "image": {"color": "Mauve"}}]})",
          R"(field "image.color": "Mauve" is neither a palette colour)"},
+        {R"({"children": [{"name": "P", "image": {"color": "#12345G"}}]})",
+         R"(field "image.color": "#12345G" is neither a palette colour)"},
         {R"({"children": [{"name": "P", "use": "UI/Bad"}]})",
          R"(field "use": "UI/Bad" uses itself)"},
         {R"({"children": [{"name": "P", "pos": [1]}]})", R"(field "pos": expects [x, y])"},
