@@ -105,4 +105,15 @@ TexturePtr LoadTexture(std::string_view path) {
     return r ? r->textures().Load(path) : nullptr;
 }
 
+SpritePtr LoadWholeSprite(std::string_view path) {
+    TexturePtr tex = LoadTexture(path);
+    if (!tex || !tex->Valid()) return nullptr;
+    auto s = std::make_shared<Sprite>();
+    s->name = std::string(path);
+    s->texture = tex;
+    s->w = tex->width();
+    s->h = tex->height();
+    return s;
+}
+
 }  // namespace Engine

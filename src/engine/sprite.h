@@ -64,5 +64,7 @@ private:
 SpritePtr LoadSprite(std::string_view atlasPath, std::string_view name);
 // A whole packaged image, e.g. a wallpaper; null when missing.
 TexturePtr LoadTexture(std::string_view path);
+// A whole packaged image as a sprite of its own size (an effect's picture); null when missing.
+SpritePtr LoadWholeSprite(std::string_view path);
 
 }  // namespace Engine

@@ -60,18 +60,6 @@ bool HasPlaceholder(const GameObject* floor) {
     return false;
 }
 
-// A whole effect picture as a sprite.
-Engine::SpritePtr EffectSprite(const std::string& path) {
-    Engine::TexturePtr tex = Engine::LoadTexture(path);
-    if (!tex || !tex->Valid()) return nullptr;
-    auto s = std::make_shared<Engine::Sprite>();
-    s->name = path;
-    s->texture = tex;
-    s->w = tex->width();
-    s->h = tex->height();
-    return s;
-}
-
 GameObject* MakeEffect(GameObject* parent, const Engine::SpritePtr& sprite, const char* name) {
     GameObject* go = parent->AddChild(name);
     auto* rt = Engine::RectTransform::Of(go);
@@ -149,7 +137,7 @@ Engine::Routine GameBoard::FloorFly_Out(FlyType type) {
 void GameBoard::StarDarkEff(GameObject* star) {
     GameObject* parent = star ? star->Parent() : nullptr;
     if (!parent) return;
-    Engine::SpritePtr petal = EffectSprite("Effect/Eff_Flower");
+    Engine::SpritePtr petal = Engine::LoadWholeSprite("Effect/Eff_Flower");
     // One shake for the whole burst: shakes started together on one object would each come to
     // rest where the previous left it, and the mark would drift off its place on the bar.
     Engine::DOShakePosition(parent, 1, 2.5f, 10, 45, false, true);
@@ -233,7 +221,7 @@ Engine::Routine GameBoard::GiftFly() {
 void GameBoard::GetCurrencyEff(Vec3 position, GameClient::CurrencyType type) {
     if (type != GameClient::CurrencyType::Coin || !BankMoney || !trsEffects) return;
     goEff = "Effect/Eff_Coin";
-    Engine::SpritePtr coinSprite = EffectSprite(goEff);
+    Engine::SpritePtr coinSprite = Engine::LoadWholeSprite(goEff);
     const Vec3 target = BankMoney->gameObject()->position();
     const int n = Engine::Random::Range(3, 10);
     for (int k = 0; k < n; ++k) {

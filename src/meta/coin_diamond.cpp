@@ -39,17 +39,6 @@ GameClient::PlayerModule* Player() {
     return c ? c->Player : nullptr;
 }
 
-Engine::SpritePtr EffectSprite(const std::string& path) {
-    Engine::TexturePtr tex = Engine::LoadTexture(path);
-    if (!tex || !tex->Valid()) return nullptr;
-    auto s = std::make_shared<Engine::Sprite>();
-    s->name = path;
-    s->texture = tex;
-    s->w = tex->width();
-    s->h = tex->height();
-    return s;
-}
-
 }  // namespace
 
 // ---- the bar ---------------------------------------------------------------------------------
@@ -115,7 +104,7 @@ void CoinDiamond::GetCurrencyEff(Vec3 posSpawn, GameClient::CurrencyType type) {
     if (!target) target = trsCoin.Get();
     ModTip* tip = ModTip::Ins();
     if (!target || !tip) return;
-    Engine::SpritePtr sprite = EffectSprite(goEff);
+    Engine::SpritePtr sprite = Engine::LoadWholeSprite(goEff);
     const int n = Engine::Random::Range(3, 10);
     for (int k = 0; k < n; ++k) {
         GameObject* go = tip->gameObject()->AddChild("Eff_Coin");

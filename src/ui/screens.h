@@ -76,21 +76,8 @@ std::string Signature() {
     return sig + ")";
 }
 
-// Registers T's screen file under the key, and the key in the catalogue with sample arguments
-// (and an optional set-up run before the sample opens).
-template <class T, class... A>
-void RegisterScreen(const ScreenKey<A...>& key, std::tuple<A...> sample = {},
-                    std::function<void()> prepare = nullptr) {
-    RegisterScreenFile<T>(key.path);
-    ScreenKey<A...> k = key;
-    ScreenCatalogue::Get().Add({key.path, key.mode, key.backdrop ? key.backdrop : "",
-                                Signature<A...>(), [k, sample, prepare] {
-                                    if (prepare) prepare();
-                                    std::apply([&](auto... a) { Show(k, a...); }, sample);
-                                }});
-}
-
-// The same for a screen whose resource is built in code (registered in ScreenRegistry).
+// Puts the key in the catalogue with sample arguments (and an optional set-up run before the
+// sample opens), for a screen whose resource is registered some other way (ScreenRegistry).
 template <class... A>
 void CatalogueScreen(const ScreenKey<A...>& key, std::tuple<A...> sample = {},
                      std::function<void()> prepare = nullptr) {
@@ -100,6 +87,14 @@ void CatalogueScreen(const ScreenKey<A...>& key, std::tuple<A...> sample = {},
                                     if (prepare) prepare();
                                     std::apply([&](auto... a) { Show(k, a...); }, sample);
                                 }});
+}
+
+// Registers T's screen file under the key, and catalogues it.
+template <class T, class... A>
+void RegisterScreen(const ScreenKey<A...>& key, std::tuple<A...> sample = {},
+                    std::function<void()> prepare = nullptr) {
+    RegisterScreenFile<T>(key.path);
+    CatalogueScreen(key, std::move(sample), std::move(prepare));
 }
 
 // A screen opened by its own code (its resource built in code): `open` shows a sample of it.
