@@ -104,8 +104,7 @@ Engine::Routine GameBoard::FloorFly_In(bool isShowGuide) {
     GameClient::GameModule* game = Client::Ins() ? Client::Ins()->Game : nullptr;
     if (isShowGuide && game && lv) {
         game->CheckGuide(false, [this] { OpenGuideDialog(); });
-        const int back = Client::Ins()->Config ? Client::Ins()->Config->back_rune_unlock : 3;
-        if (lv->CurrentLevel == back && back >= lv->UnlockMaxLevel)
+        if (FirstVisitOf(RevokeUnlockLevel()))
             game->CheckGuide(true, [] {
                 if (GameBoard* b = GameBoard::Ins()) b->PlayPronGuide(1);
             });

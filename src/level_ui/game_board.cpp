@@ -388,23 +388,23 @@ void GameBoard::ChangeWallPaperInGame(int index, bool reset) {
     SetPaperTexture(info->Data->BigTexture);
 }
 
-void GameBoard::OpenGuideDialog() {
+bool GameBoard::FirstVisitOf(int level) {
     LevelModule* lv = Level();
-    const GameClient::ClientConfig* config = Config();
-    if (!lv) return;
-    const int level = lv->CurrentLevel;
-    const int unlocked = lv->UnlockMaxLevel;
+    return lv && lv->CurrentLevel == level && level >= lv->UnlockMaxLevel;
+}
+int GameBoard::RevokeUnlockLevel() {
+    return BackUnlock();
+}
+
+void GameBoard::OpenGuideDialog() {
     // A first visit is read from the progress: the guide comes back until the level is won.
-    const int back = config ? config->back_rune_unlock : 3;
-    const int seek = config ? config->seek_rune_unlock : 5;
-    const int transform = config ? config->transform_rune_unlock : 8;
-    if (level == 1 && unlocked <= 1)
+    if (FirstVisitOf(1))
         GuideDialog::Show(GuideType::FirstLevel, false);
-    else if (level == back && back >= unlocked)
+    else if (FirstVisitOf(BackUnlock()))
         GuideDialog::Show(GuideType::Revoke, false);
-    else if (level == seek && seek >= unlocked)
+    else if (FirstVisitOf(SeekUnlock()))
         GuideDialog::Show(GuideType::Magic, false);
-    else if (level == transform && transform >= unlocked)
+    else if (FirstVisitOf(TransformUnlock()))
         GuideDialog::Show(GuideType::Shuffling, false);
 }
 

@@ -94,6 +94,10 @@ public:
     void RefreshBankGetMoney();
     void ChangeWallPaperInGame(int index, bool reset);
     void OpenGuideDialog();
+    // Whether the level on the board is the first visit of `level` (a prop's unlock level, say):
+    // the guide comes back until that level is won.
+    [[nodiscard]] static bool FirstVisitOf(int level);
+    [[nodiscard]] static int RevokeUnlockLevel();
 
     Engine::Routine FloorFly_In(bool isShowGuide);
     Engine::Routine FloorFly_Out(FlyType type);
