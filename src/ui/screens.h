@@ -144,6 +144,8 @@ public:
     }
     void AfterUIShow() final;
     void BeforeUIClose() final;
+    // Destroyed without closing (the scene torn down for a restart): what it held is given back.
+    void OnDestroy() override { BeforeUIClose(); }
 
     static void BindDialog(Bindings<T>& b) { b.On("Close", &Dialog::Close); }
 

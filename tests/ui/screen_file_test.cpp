@@ -261,6 +261,12 @@ TEST_F(DialogTest, TimeAndLevelClockAreHeldWhileTheirDialogsAreOpen) {
     EXPECT_EQ(Engine::Time::timeScale(), 0);
     Menu()->Back(true);
     EXPECT_EQ(Engine::Time::timeScale(), 1);
+    // Torn down without closing (a restart destroys the scene): time runs again.
+    CoreUI::Show(kPausing);
+    ASSERT_EQ(Engine::Time::timeScale(), 0);
+    Engine::GameObject::Destroy(Pausing::Ins()->gameObject());
+    app.Step();
+    EXPECT_EQ(Engine::Time::timeScale(), 1);
 }
 
 TEST_F(DialogTest, AKeyWithoutItsScreenOpensNothingAndSaysSo) {
