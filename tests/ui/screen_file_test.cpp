@@ -219,6 +219,11 @@ protected:
         ASSERT_TRUE(CoreUI::Show(kPage));
         app.Step();
     }
+    void TearDown() override {
+        // Dialogs still open give the clock back as the app goes, after `holds` is gone.
+        CoreUI::DialogHooks::Get().holdLevelClock = nullptr;
+        ScreenFileTest::TearDown();
+    }
     std::vector<bool> holds;
     static UI::ModMenu* Menu() { return UI::ModMenu::Ins(); }
 };
