@@ -93,15 +93,21 @@ void GoHome(int pages) {
         StartLevelScreen(0);
 }
 
-// The free-coins video of the pause and result dialogs.
-void GiveVideoCoins() {
-    if (GameClient::PlayerModule* p = Player()) p->AddCoin(GameModule::ADS_REWARD_COIN, false);
-    if (GameModule* g = Game()) g->AdsColdTime = GameModule::ADS_COLDTIME;
-    CoreUI::CommonTip::Show(
-        LocalizedUtil::T("GAMECLIENT_GAMEMODULE_ADDCOIN", GameModule::ADS_REWARD_COIN));
-    // The coins fly to the bar of the dialog that gave them.
-    if (CoinDiamond* bar = CoinDiamond::Ins())
-        bar->GetCurrencyEff(CoinDiamond::ScreenCentre(), GameClient::CurrencyType::Coin);
+// The free-coins video of the pause and result dialogs, its stat events under `scene`;
+// `watch` plays it through the dialog and runs the reward when it was watched to the end.
+void OfferCoinVideo(const char* scene, const std::function<void(std::function<void()>)>& watch) {
+    GameModule* game = Game();
+    if (!game || !game->IsCanWatchVideo()) {
+        Tip("UI_MAINBOARD_BTNADDDIAMOND");
+        return;
+    }
+    StatEvent::AdRewardAnyClick.Trigger("scenes", scene, "local", "ItemTipDialog");
+    StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
+    watch([scene] {
+        CoinDiamond::GiveVideoCoins();
+        StatEvent::AdRewardAnyFinish.Trigger("scenes", scene, "local", "ItemTipDialog");
+        StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
+    });
 }
 
 std::string ColdTimeText() {
@@ -412,18 +418,7 @@ void GameWinDialog::BtnTrySkin() {
 
 void GameWinDialog::BtnADs() {
     if (Busy()) return;
-    GameModule* game = Game();
-    if (!game || !game->IsCanWatchVideo()) {
-        Tip("UI_MAINBOARD_BTNADDDIAMOND");
-        return;
-    }
-    StatEvent::AdRewardAnyClick.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
-    StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
-    WatchVideo([] {
-        GiveVideoCoins();
-        StatEvent::AdRewardAnyFinish.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
-        StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
-    });
+    OfferCoinVideo("addDiamond", [this](std::function<void()> reward) { WatchVideo(reward); });
 }
 
 void GameWinDialog::DailyDraw() {
@@ -529,18 +524,7 @@ void GamePauseDialog::BtnTrySkin() {
 void GamePauseDialog::BtnADs() {
     if (Busy()) return;
     StatEvent::AdRewardGetCoinClick.Trigger("local", "GamePauseDialog");
-    GameModule* game = Game();
-    if (!game || !game->IsCanWatchVideo()) {
-        Tip("UI_MAINBOARD_BTNADDDIAMOND");
-        return;
-    }
-    StatEvent::AdRewardAnyClick.Trigger("scenes", "GetCoin", "local", "ItemTipDialog");
-    StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
-    WatchVideo([] {
-        GiveVideoCoins();
-        StatEvent::AdRewardAnyFinish.Trigger("scenes", "GetCoin", "local", "ItemTipDialog");
-        StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
-    });
+    OfferCoinVideo("GetCoin", [this](std::function<void()> reward) { WatchVideo(reward); });
 }
 
 void GamePauseDialog::BtnRule() {

@@ -92,6 +92,15 @@ void CoinDiamond::BtnAddCoin() {
     menu->Overlay({"UI/Menu/AlphaBlock", path});
 }
 
+void CoinDiamond::GiveVideoCoins() {
+    if (GameClient::PlayerModule* p = Player()) p->AddCoin(GameModule::ADS_REWARD_COIN, false);
+    if (Client* c = Client::Ins(); c && c->Game) c->Game->AdsColdTime = GameModule::ADS_COLDTIME;
+    CoreUI::CommonTip::Show(
+        LocalizedUtil::T("GAMECLIENT_GAMEMODULE_ADDCOIN", GameModule::ADS_REWARD_COIN));
+    if (CoinDiamond* bar = CoinDiamond::Ins())
+        bar->GetCurrencyEff(ScreenCentre(), GameClient::CurrencyType::Coin);
+}
+
 Vec3 CoinDiamond::ScreenCentre() {
     Vec2 frame = Engine::Renderer::LayoutFrame();
     return {frame.x / 2, frame.y / 2, 0};
@@ -183,15 +192,9 @@ void AddDiamondDialog::BtnOK() {
         if (!d) return;
         d->videoRunning_ = false;
         if (!watched || d->closed_) return;
-        if (GameClient::PlayerModule* p = Player()) p->AddCoin(GameModule::ADS_REWARD_COIN, false);
-        if (Client* c = Client::Ins(); c && c->Game)
-            c->Game->AdsColdTime = GameModule::ADS_COLDTIME;
-        CoreUI::CommonTip::Show(
-            LocalizedUtil::T("GAMECLIENT_GAMEMODULE_ADDCOIN", GameModule::ADS_REWARD_COIN));
+        CoinDiamond::GiveVideoCoins();
         StatEvent::AdRewardAnyFinish.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
         StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
-        if (CoinDiamond* bar = CoinDiamond::Ins())
-            bar->GetCurrencyEff(CoinDiamond::ScreenCentre(), GameClient::CurrencyType::Coin);
         d->rewarded_ = true;
         d->StartCoroutine(d->CloseAfterCoinsLand());
     });

@@ -38,6 +38,9 @@ public:
     void GetCurrencyEff(Engine::Vec3 posSpawn, GameClient::CurrencyType type);
     // Where rewards with no place of their own start their flight (world units).
     [[nodiscard]] static Engine::Vec3 ScreenCentre();
+    // The reward of a watched free-coins video: the coins, the video's cool-down, the tip, and
+    // the coins flying to the open bar.
+    static void GiveVideoCoins();
     void BtnAddCoin();
     void BtnAddDiamond() { BtnAddCoin(); }
     // Copies in flight (for the screen's own checks).
