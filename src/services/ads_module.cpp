@@ -121,31 +121,24 @@ void AdsModule::CloseBrioAd() {
 
 void AdsUtility::Ads_ShowVideo(std::function<void()> finishCb, const std::string& placement,
                                std::function<void()> startCb) {
-    AdsModule* ads = Ads();
-    if (!ads || !ads->IsVideoReady("")) {
-        ServiceUI::ShowTip(LocalizedUtil::T("UTILITY_CHECKUPDATETIMER_1"));
-        return;
-    }
-    NativeHandler start;
-    if (startCb) start = [startCb = std::move(startCb)](const JObjectPtr&) { startCb(); };
-    ads->ShowVideo(placement, std::move(start),
-                   [finishCb = std::move(finishCb)](const JObjectPtr& reply) {
-                       if (reply && reply["Status"]->OptBool(false)) {
-                           if (finishCb) finishCb();
-                       } else {
-                           ServiceUI::ShowTip(LocalizedUtil::T("UTILITY_CHECKUPDATETIMER"));
-                       }
-                   });
+    Ads_ShowVideoThen(
+        [finishCb = std::move(finishCb)](bool watched) {
+            if (watched && finishCb) finishCb();
+        },
+        placement, std::move(startCb));
 }
 
-void AdsUtility::Ads_ShowVideoThen(std::function<void(bool)> done, const std::string& placement) {
+void AdsUtility::Ads_ShowVideoThen(std::function<void(bool)> done, const std::string& placement,
+                                   std::function<void()> startCb) {
     AdsModule* ads = Ads();
     if (!ads || !ads->IsVideoReady("")) {
         ServiceUI::ShowTip(LocalizedUtil::T("UTILITY_CHECKUPDATETIMER_1"));
         if (done) done(false);
         return;
     }
-    ads->ShowVideo(placement, {}, [done = std::move(done)](const JObjectPtr& reply) {
+    NativeHandler start;
+    if (startCb) start = [startCb = std::move(startCb)](const JObjectPtr&) { startCb(); };
+    ads->ShowVideo(placement, std::move(start), [done = std::move(done)](const JObjectPtr& reply) {
         const bool watched = reply && reply["Status"]->OptBool(false);
         if (!watched) ServiceUI::ShowTip(LocalizedUtil::T("UTILITY_CHECKUPDATETIMER"));
         if (done) done(watched);

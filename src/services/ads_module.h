@@ -55,7 +55,8 @@ struct AdsUtility {
     // false for none ready or one closed early (after the same tips). Screens use it to know
     // when a video button may be pressed again.
     static void Ads_ShowVideoThen(std::function<void(bool watched)> done,
-                                  const std::string& placement = "");
+                                  const std::string& placement = "",
+                                  std::function<void()> startCb = {});
     [[nodiscard]] static bool IsAdsReady();
     static void Ads_HideBanner();
 };
