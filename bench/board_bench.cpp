@@ -122,9 +122,9 @@ struct Board {
                 flyInFrames = f;
             app.Step();
         }
-        for (int i = 0; i < 1200 && !level->IsLevelStart; ++i) app.Step();
+        for (int i = 0; i < 1200 && !level->IsLevelStart(); ++i) app.Step();
         app.Step(30);
-        level->IsLevelStart = false;  // a still board: no clock, nothing moving
+        level->clock.Stop();  // a still board: no clock, nothing moving
     }
 };
 

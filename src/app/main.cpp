@@ -166,7 +166,7 @@ int RunMain(int argc, char** argv) {
     Engine::RendererOptions renderOptions;
     renderOptions.width = opt.width;
     renderOptions.height = opt.height;
-    renderOptions.holdFrames = !opt.gallery && opt.checkScreens.empty() && opt.contactSheet.empty();
+    renderOptions.holdFrames = !opt.gallery && !opt.checkScreens && opt.contactSheet.empty();
     auto* renderer = app.AddSystem<Engine::Renderer>(renderOptions);
     if (!renderer->valid() || (!opt.headless && renderer->headless())) {
         // Without a window there is nothing to play on; say why instead of running unseen.
@@ -188,8 +188,8 @@ int RunMain(int argc, char** argv) {
     } nativeRelease;
 
     int code = 0;
-    if (!opt.checkScreens.empty()) {
-        code = App::RunScreenCheck(opt.checkScreens);
+    if (opt.checkScreens) {
+        code = App::RunScreenCheck();
     } else if (opt.gallery) {
         // The gallery has no launcher: a language asked for on the command line is set here.
         if (LanguageEnum lang = ForcedLanguage(opt); lang != LanguageEnum::unkonwn)

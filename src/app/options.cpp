@@ -76,12 +76,9 @@ const std::vector<OptionSpec>& Table() {
              o.service = v;
              return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
          }},
-        {"--check-screens", "SRC",
-         "check every screen file in zh, zht and en, and the screens opened under SRC/src",
-         [](Options& o, const std::string& v) {
-             o.checkScreens = v;
-             return o.headless = !v.empty();
-         }},
+        {"--check-screens", nullptr,
+         "check every screen file in zh, zht and en, and the list of screens still to come",
+         [](Options& o, const std::string&) { return o.checkScreens = o.headless = true; }},
         {"--contact-sheet", "DIR", "write a picture of every screen in zh, zht and en to DIR",
          [](Options& o, const std::string& v) {
              o.contactSheet = v;

@@ -25,7 +25,7 @@ struct Options {
     int seed = -1;              // >= 0: the same deals every run (screenshots to compare)
     int width = 0, height = 0;  // window size (0: the renderer's default)
     std::string service;        // the studio's service (tiletrio-service) to talk to
-    std::string checkScreens;   // check every screen file and the opened paths under this tree
+    bool checkScreens = false;  // check every screen file and the screens still to come
     std::string contactSheet;   // write a picture of every screen in every language here
 };
 

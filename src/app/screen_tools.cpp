@@ -7,17 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/client.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
-#include "level/level_module.h"
-#include "level_ui/game_board.h"
-#include "level_ui/guide.h"
-#include "level_ui/level_dialogs.h"
 #include "level_ui/level_screen.h"
-#include "meta/coin_diamond.h"
 #include "ui/framework_screens.h"
 #include "ui/gallery.h"
 #include "ui/localization.h"
@@ -29,77 +23,17 @@
 
 namespace App {
 
-namespace {
-
-// The level dialogs stand over a dealt level 6 (every prop unlocked) on the board.
-std::function<void()> OverBoard(std::function<void()> open) {
-    return [open = std::move(open)] {
-        auto* c = GameClient::Client::Ins();
-        if (c && c->Level && !UI::GameBoard::Ins()) {
-            if (c->Level->UnlockMaxLevel < 6) c->Level->UnlockMaxLevel = 6;
-            if (c->Level->InitLevel(6)) UI::GameBoard::Show();
-            Engine::App::Ins().Advance(2.5f);  // the floors have flown in
-        }
-        open();
-    };
-}
-
-// The level dialogs on the contact sheet stand over a dealt board (their catalogue entries from
-// RegisterScreen are replaced by these); the waiting dialog and the language board as they open.
-void CatalogueCodeScreens() {
-    using CoreUI::CatalogueOpen;
-    using CoreUI::ShowMode;
-    using GameClient::ItemType;
-    CatalogueOpen(UI::GameFailedProDialog::kPath, ShowMode::Overlay,
-                  OverBoard([] { UI::GameFailedProDialog::Show(); }));
-    CatalogueOpen(UI::GameWinDialog::kPath, ShowMode::Overlay,
-                  OverBoard([] { UI::GameWinDialog::Show(true); }));
-    CatalogueOpen(UI::GamePauseDialog::kPath, ShowMode::Overlay,
-                  OverBoard([] { UI::GamePauseDialog::Show(); }));
-    CatalogueOpen(UI::CellAddDialog::kPath, ShowMode::Overlay,
-                  OverBoard([] { UI::CellAddDialog::Show(false, false); }));
-    CatalogueOpen(UI::BuyPropDialog::kPath, ShowMode::Overlay,
-                  OverBoard([] { UI::BuyPropDialog::Show(ItemType::PropMagic); }));
-    CatalogueOpen(UI::ItemTipDialog::kPath, ShowMode::Overlay,
-                  OverBoard([] { UI::ItemTipDialog::Show(3); }));
-    CatalogueOpen(UI::AddDiamondDialog::kPath, ShowMode::Overlay,
-                  OverBoard([] { UI::AddDiamondDialog::Show(); }));
-    CatalogueOpen(UI::GuideDialog::kPath, ShowMode::Overlay, OverBoard([] {
-                      UI::GuideDialog::Show(UI::GuideType::FirstLevel, true);
-                      Engine::App::Ins().Advance(1.2f);  // the demonstration under way
-                  }));
-    CatalogueOpen(CoreUI::WaitingDialog::kPath, ShowMode::Overlay,
-                  [] { CoreUI::WaitingDialog::Show(); });
-    CatalogueOpen(UI::LocalizationBoard::kPath, ShowMode::Cover,
-                  [] { UI::LocalizationBoard::Show(); });
-}
-
-}  // namespace
-
 void RegisterScreens() {
     UI::RegisterFrameworkScreens();
     UI::RegisterLevelScreens();
     UI::RegisterGalleryScreens();
-    CatalogueCodeScreens();
 }
 
-const std::set<std::string>& PendingScreens() {
-    static const std::set<std::string> pending = {
-        "UI/Menu/LuckyTurnDialog",
-        "UI/Menu/MainBoard",
-        "UI/Menu/PiggyBankDialog",
-        "UI/Menu/ShopDialog",
-    };
-    return pending;
-}
-
-int RunScreenCheck(const std::string& sourceRoot) {
+int RunScreenCheck() {
     RegisterScreens();
     CoreUI::ScreenCheckOptions options;
-    options.sourceDir = (std::filesystem::path(sourceRoot) / "src").string();
-    options.pending = PendingScreens();
     CoreUI::ScreenCheckReport report = CoreUI::CheckScreens(options);
-    for (auto& p : report.pending) std::printf("not built yet: %s\n", p.c_str());
+    for (auto& p : report.pending) std::printf("still to come: %s\n", p.c_str());
     for (auto& e : report.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
     std::printf("%d screen files checked in %zu languages, %zu errors\n", report.filesChecked,
                 options.languages.size(), report.errors.size());
@@ -107,12 +41,6 @@ int RunScreenCheck(const std::string& sourceRoot) {
 }
 
 namespace {
-
-// Closes everything the sample opened.
-void CloseAll() {
-    auto* menu = UI::ModMenu::Ins();
-    for (int guard = 0; menu && menu->TopGroup() && guard < 32; ++guard) menu->Back(true);
-}
 
 std::string FileName(const std::string& path) {
     std::string out = path.substr(path.rfind('/') + 1);
@@ -160,7 +88,7 @@ int WriteContactSheet(const std::string& dir) {
         // Copied: a sample may register screens of its own.
         std::vector<CoreUI::CatalogueEntry> entries = CoreUI::ScreenCatalogue::Get().entries;
         for (auto& e : entries) {
-            CloseAll();
+            CoreUI::CloseAll();
             app.Step();
             // The same deal and offers on every run, so two sheets can be compared pixel by pixel.
             Engine::Random::Seed(20261224);
@@ -178,7 +106,7 @@ int WriteContactSheet(const std::string& dir) {
             else
                 ++failures;
         }
-        CloseAll();
+        CoreUI::CloseAll();
         std::string sheet = (fs::path(dir) / (name + ".png")).string();
         if (!WriteSheet(shots, sheet, renderer->OutputSize())) ++failures;
         Engine::Log::Info("[ContactSheet] {}: {} screens, {}", name, shots.size(), sheet);

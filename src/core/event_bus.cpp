@@ -12,6 +12,28 @@ EventModule* Bus() {
 }
 }  // namespace
 
+ClientEvent::Subscription ClientEvent::Subscribe(std::function<void()> handler) const {
+    return Subscribe([handler = std::move(handler)](const ClientEvent&, const EventArgs&) {
+        if (handler) handler();
+    });
+}
+
+ClientEvent::Subscription ClientEvent::Subscribe(
+    std::function<void(const ClientEvent&, const EventArgs&)> handler) const {
+    Subscription s;
+    s.event_ = this;
+    s.key_ = std::make_unique<char>();
+    s.listener_ = Listener::Of(s.key_.get(), std::move(handler));
+    Register(s.listener_);
+    return s;
+}
+
+void ClientEvent::Subscription::Disconnect() {
+    if (event_ && key_) event_->Remove(listener_);
+    event_ = nullptr;
+    key_.reset();
+}
+
 void ClientEvent::Register(Listener listener) const {
     if (auto* bus = Bus()) bus->Register(*this, std::move(listener));
 }

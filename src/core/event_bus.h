@@ -5,11 +5,14 @@
 //     static inline ClientEvent EventOnRefreshGameBoard;
 //     LevelModule::EventOnRefreshGameBoard.Register(Listener::Of(this, &GameBoard::OnRefresh));
 //     LevelModule::EventOnRefreshGameBoard.Trigger();
+//     subscription = GameModule::EventOnRefreshCoinDiamond.Subscribe([this] { Refresh(); });
 //
 // Listeners run synchronously, in registration order, on a snapshot of the list taken when the
 // trigger starts. An exception from a listener stops that trigger and reaches its caller.
 #include <any>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/base_module.h"
@@ -33,6 +36,36 @@ public:
 
     const int EvtID;
     static inline int ID = 0;
+
+    // A registration that ends when the subscription is destroyed or disconnected: hold it in
+    // the listening object and the object can never be called after it has gone.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept = default;
+        Subscription& operator=(Subscription&& other) noexcept {
+            if (this != &other) {
+                Disconnect();
+                event_ = other.event_;
+                key_ = std::move(other.key_);
+                listener_ = std::move(other.listener_);
+                other.event_ = nullptr;
+            }
+            return *this;
+        }
+        ~Subscription() { Disconnect(); }
+        void Disconnect();
+        [[nodiscard]] bool Connected() const { return event_ != nullptr && key_ != nullptr; }
+
+    private:
+        friend class ClientEvent;
+        const ClientEvent* event_ = nullptr;
+        std::unique_ptr<char> key_;  // the listener's identity
+        Listener listener_;
+    };
+    [[nodiscard]] Subscription Subscribe(std::function<void()> handler) const;
+    [[nodiscard]] Subscription Subscribe(
+        std::function<void(const ClientEvent&, const EventArgs&)> handler) const;
 
     // All four go to Client::Ins()->Event and do nothing while there is no host.
     void Register(Listener listener) const;

@@ -147,9 +147,4 @@ int64_t TimeUtil::Timestamp() {
     return duration_cast<seconds>(Engine::WallClock::Now().time_since_epoch()).count();
 }
 
-Engine::Sequence SUtility::UI_DialogAnimation_1(Engine::GameObject* content,
-                                                std::function<void()> action) {
-    return CoreUI::UI_DialogAnimation_1(content, std::move(action));
-}
-
 }  // namespace GameClient

@@ -73,10 +73,6 @@ public:
     [[nodiscard]] static int64_t Stamp_TimeToStamp(Engine::WallClock::time_point t);
     // "mm:ss" below an hour, else "hh:mm:ss"; "" for exactly 0.
     [[nodiscard]] static std::string Kit_NumToTime(float time);
-    // The dialog pop-in: from above the screen to (0, -100) in 0.3 s, then to (0, 0) in 0.1 s,
-    // on real time; `action` runs at the end. The sequence dies with `content`.
-    static Engine::Sequence UI_DialogAnimation_1(Engine::GameObject* content,
-                                                 std::function<void()> action = {});
 };
 
 class TimeUtil {

@@ -381,7 +381,7 @@ void LevelModule::FrameUpdate() {
 }
 
 void LevelModule::FrameUpdate(float deltaTime) {
-    if (IsLevelStart && LeftOverTime > 0.0f)
+    if (IsLevelStart() && LeftOverTime > 0.0f)
         LeftOverTime = std::clamp(LeftOverTime - deltaTime, 0.0f, LEVEL_TIME);
 }
 
@@ -395,7 +395,7 @@ int LevelModule::GetStars() const {
 
 void LevelModule::GameWin() {
     if (StopStoreCellAnimation) StopStoreCellAnimation();
-    IsLevelStart = false;
+    clock.Stop();
     const int stars = GetStars();
     const int level = CurrentLevel;
     if (LevelInfo* info = GetLevelInfo(level))
@@ -409,7 +409,7 @@ void LevelModule::GameWin() {
 
 void LevelModule::ResetLevel(const std::string& pageName) {
     (void)pageName;  // the callers name the page for the record; the reset is the same
-    IsLevelStart = false;
+    clock.Stop();
     LeftOverTime = 0.0f;
     CurrentLevelData = nullptr;
     CurrentLevel = 1;

@@ -19,6 +19,26 @@
 
 namespace GameClient {
 
+// The level clock: the attempt's time runs once it has started and while nothing holds it.
+// The board's fly-in and the start card start it, a win and a reset stop it, and every dialog
+// over the board that holds it (pause, start card, guide) does so through Hold and Release.
+class LevelClock {
+public:
+    void Start() { started_ = true; }
+    void Stop() { started_ = false; }
+    void Hold() { ++holds_; }
+    void Release() {
+        if (holds_ > 0) --holds_;
+    }
+    [[nodiscard]] bool Running() const { return started_ && holds_ == 0; }
+    [[nodiscard]] bool Started() const { return started_; }
+    [[nodiscard]] int Holds() const { return holds_; }
+
+private:
+    bool started_ = false;
+    int holds_ = 0;
+};
+
 class LevelInfo {
 public:
     explicit LevelInfo(int level) : LevelIndex(level), StarsCount(level == 1 ? 0 : -1) {}
@@ -153,7 +173,9 @@ public:
     std::vector<FloorBlocks> dicFloorsBlock;  // in the order of the level's floors
     std::vector<BlockData*> listStoreBlockData;
     std::vector<BlockItemCommandPtr> listBlockItemCommand;
-    bool IsLevelStart = false;
+    // The level time runs (LeftOverTime counts down).
+    [[nodiscard]] bool IsLevelStart() const { return clock.Running(); }
+    LevelClock clock;
     bool IsNeedWaitDestroy = false;
     bool IsCanUseMagic = true;
     bool IsShowProFailed = false;

@@ -36,7 +36,10 @@ const std::vector<BlockData*>& TileFlow::Land(BlockItemView& view, const Outcome
     outcomes_ = &outcomes;
     level.DestroyThreeBlocks(block, onLose_, onWin_, cleared_);
     outcomes_ = nullptr;
-    if (static_cast<int>(cleared_.size()) == LevelModule::DESTROY_NUM) view.isInDestroy = true;
+    if (static_cast<int>(cleared_.size()) == LevelModule::DESTROY_NUM) {
+        view.isInDestroy = true;
+        if (outcomes.cleared) outcomes.cleared();
+    }
     return cleared_;
 }
 

@@ -25,6 +25,8 @@ public:
     struct Outcomes {
         std::function<void()> lost;
         std::function<void()> won;
+        // A triple was cleared by this landing (after the attempt's outcome, if it decided it).
+        std::function<void()> cleared;
     };
     enum class MagicPick { Nothing, Busy, Picked };
 

@@ -7,9 +7,9 @@
 #include "core/timers.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
+#include "level/level_flow.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
-#include "level_ui/level_flow.h"
 #include "meta/game_module.h"
 
 namespace UI {
@@ -23,12 +23,6 @@ namespace {
 LevelModule* Level() {
     Client* c = Client::Ins();
     return c ? c->Level : nullptr;
-}
-
-template <class T>
-void Erase(std::vector<T*>& list, const T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
 }
 
 }  // namespace
@@ -120,8 +114,7 @@ void BlockItem::LeaveBoard() {
     IsCanClick = false;
     if (imgBody) imgBody->SetRaycastTarget(false);
     hover_.Kill();
-    board->listStoreBlocks.push_back(this);
-    Erase(board->listBlocks, this);
+    board->ListTile(this, GameBoard::TileAt::Tray);
     gameObject()->SetParent(board->trsStoreChild.Get(), true);
 }
 
@@ -138,21 +131,13 @@ void BlockItem::FlyToStore(int cell) {
 void BlockItem::Landing() {
     LevelModule* level = Level();
     if (!level || !blockData) return;
-    // What the board shows once the attempt is decided (the engine has recorded it).
-    static const GameClient::TileFlow::Outcomes outcomes{
-        [] { LevelFlow::ShowStoreFull(); },
-        [] {
-            PlaySfx(&AudioManager::Game_Win);
-            if (auto* u = GameClient::Utility::Ins())
-                u->Delay([] { LevelFlow::ShowWin(); }, 0.2f);
-            else
-                LevelFlow::ShowWin();
-        }};
+    // What the attempt's end and a cleared triple lead to is the level flow's.
+    static const GameClient::TileFlow::Outcomes outcomes{GameClient::LevelFlow::Lost,
+                                                         GameClient::LevelFlow::Won,
+                                                         GameClient::LevelFlow::TripleCleared};
     // A copy: the outcome shown above may already start another landing.
     const std::vector<GameClient::BlockData*> list = level->Flow().Land(*this, outcomes);
     if (list.size() != 3) return;
-    // Every cleared triple feeds the piggy bank a little.
-    if (GameClient::Client* c = GameClient::Client::Ins(); c && c->Game) c->Game->AddBankMoney();
     for (GameClient::BlockData* d : list) {
         Engine::GameObject* go = d->go.Get();
         BlockItem* item = go ? go->GetComponent<BlockItem>() : nullptr;
@@ -168,10 +153,7 @@ void BlockItem::Landing() {
 }
 
 void BlockItem::RevokeToBoard() {
-    if (GameBoard* board = GameBoard::Ins()) {
-        Erase(board->listStoreBlocks, this);
-        board->listBlocks.push_back(this);
-    }
+    if (GameBoard* board = GameBoard::Ins()) board->ListTile(this, GameBoard::TileAt::Board);
     hover_.Kill();
     Engine::DOMove(gameObject(), prePosition, 0.5f)
         .SetEase(Engine::Ease::OutCubic)
@@ -187,11 +169,7 @@ void BlockItem::RevokeToBoard() {
 }
 
 void BlockItem::OnDestroy() {
-    if (GameBoard* board = GameBoard::Ins()) {
-        Erase(board->listStoreBlocks, this);
-        // A destroyed view must never stay listed on the board either.
-        Erase(board->listBlocks, this);
-    }
+    if (GameBoard* board = GameBoard::Ins()) board->ListTile(this, GameBoard::TileAt::Gone);
     if (LevelModule* level = Level()) level->Flow().Gone(*this);
     commond.reset();
     if (Engine::GameObject* home = trsPreParent.Get(); home && !home->IsDestroying())

@@ -99,7 +99,7 @@ Engine::Routine GameBoard::FloorFly_In(bool isShowGuide) {
     co_await Engine::WaitForSeconds(0.1f);
     RefreshBlocks();
     LevelModule* lv = Level();
-    if (lv) lv->IsLevelStart = true;
+    if (lv) lv->clock.Start();
     flyInEndTime = Engine::Time::time();
     GameClient::GameModule* game = Client::Ins() ? Client::Ins()->Game : nullptr;
     if (isShowGuide && game && lv) {

@@ -15,17 +15,16 @@
 #include "level/board_geometry.h"
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
-#include "level_ui/dialog_keys.h"
+#include "level_ui/coin_diamond.h"
 #include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
-#include "meta/coin_diamond.h"
+#include "level_ui/screens_to_come.h"
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/stat_event.h"
 #include "ui/localized_dict.h"
-#include "ui/screen_registry.h"
 #include "ui/screens.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
@@ -120,17 +119,15 @@ void GameBoard::OnEnable() {
             std::fabs(rectStoreRight->localPosition().x - rectStoreLeft->localPosition().x) /
             static_cast<float>(static_cast<int>(lv->maxStoreNum));
     InitData();
-    if (!listening_) {
-        LevelModule::EventOnRefreshGameBoard.Register(
-            GameClient::Listener::Of(this, &GameBoard::EvtRefreshInfo));
-        LevelModule::EventOnRePlayLevel.Register(
-            GameClient::Listener::Of(this, &GameBoard::EvtRePlay));
-        GameModule::EventOnRefreshPropNum.Register(
-            GameClient::Listener::Of(this, &GameBoard::EvtPropNum));
-        GameModule::EventOnRefreshCellState.Register(
-            GameClient::Listener::Of(this, &GameBoard::EvtCell));
-        listening_ = true;
-    }
+    subscriptions_.clear();
+    subscriptions_.push_back(
+        LevelModule::EventOnRefreshGameBoard.Subscribe([this] { OnRefreshInfo(); }));
+    subscriptions_.push_back(
+        LevelModule::EventOnRePlayLevel.Subscribe([this] { OnRePlayLevel(); }));
+    subscriptions_.push_back(
+        GameModule::EventOnRefreshPropNum.Subscribe([this] { RefreshPropState(); }));
+    subscriptions_.push_back(
+        GameModule::EventOnRefreshCellState.Subscribe([this] { OnRefreshCellState(); }));
     if (LevelModule* lv = Level())
         lv->StopStoreCellAnimation = [this] {
             StopCoroutine(corRefreshStoreBlocks);
@@ -145,17 +142,7 @@ void GameBoard::OnEnable() {
 }
 
 void GameBoard::OnDisable() {
-    if (listening_) {
-        LevelModule::EventOnRefreshGameBoard.Remove(
-            GameClient::Listener::Of(this, &GameBoard::EvtRefreshInfo));
-        LevelModule::EventOnRePlayLevel.Remove(
-            GameClient::Listener::Of(this, &GameBoard::EvtRePlay));
-        GameModule::EventOnRefreshPropNum.Remove(
-            GameClient::Listener::Of(this, &GameBoard::EvtPropNum));
-        GameModule::EventOnRefreshCellState.Remove(
-            GameClient::Listener::Of(this, &GameBoard::EvtCell));
-        listening_ = false;
-    }
+    subscriptions_.clear();
     if (LevelModule* lv = Level()) lv->StopStoreCellAnimation = nullptr;
     if (GameModule* game = Game()) {
         game->RefreshBankDisplay = nullptr;
@@ -205,7 +192,7 @@ void GameBoard::OnUIShow(const CoreUI::UIShowArgs&) {
     // bank, it does not look or act like a button that does nothing.
     if (Engine::GameObject* bank = gameObject()->Find("trsTopUI/Bank"))
         if (auto* button = bank->GetComponent<Engine::Button>())
-            button->SetInteractable(CoreUI::ScreenRegistry::Has(kPiggyBankDialog.path));
+            button->SetInteractable(CoreUI::HasScreen(kPiggyBankDialog));
 }
 
 void GameBoard::OnUIPause(bool cover) {
@@ -227,20 +214,14 @@ void GameBoard::OnUIClose() {
     isCanPause = false;
 }
 
-void GameBoard::EvtRefreshInfo(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
-    OnRefreshInfo();
-}
-void GameBoard::EvtRePlay(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
-    OnRePlayLevel();
-}
-void GameBoard::EvtPropNum(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
-    RefreshPropState();
-}
-void GameBoard::EvtCell(const GameClient::ClientEvent&, const GameClient::EventArgs&) {
-    OnRefreshCellState();
-}
-
 // ---- building an attempt ---------------------------------------------------------------------
+
+void GameBoard::ListTile(BlockItem* tile, TileAt at) {
+    std::erase(listBlocks, tile);
+    std::erase(listStoreBlocks, tile);
+    if (at == TileAt::Board) listBlocks.push_back(tile);
+    if (at == TileAt::Tray) listStoreBlocks.push_back(tile);
+}
 
 void GameBoard::InitData() {
     LevelModule* lv = Level();

@@ -85,6 +85,10 @@ public:
     std::string goEff;  // the coin effect template last loaded
 
     // --- interfaces -----------------------------------------------------------------------------
+    // Where a tile view is listed: on the board, in the tray, or nowhere once it goes. The one
+    // place the two lists change; the tile flow calls it where the engine's tray changes.
+    enum class TileAt { Board, Tray, Gone };
+    void ListTile(BlockItem* tile, TileAt at);
     void InitData();
     void ResetData();
     void RefreshBlocks();
@@ -142,11 +146,7 @@ private:
     void SetPaperTexture(const std::string& bigTexture);
     static Engine::Routine CoinFlight(Engine::Ref<Engine::GameObject> coin, Engine::Vec3 target);
 
-    void EvtRefreshInfo(const GameClient::ClientEvent&, const GameClient::EventArgs&);
-    void EvtRePlay(const GameClient::ClientEvent&, const GameClient::EventArgs&);
-    void EvtPropNum(const GameClient::ClientEvent&, const GameClient::EventArgs&);
-    void EvtCell(const GameClient::ClientEvent&, const GameClient::EventArgs&);
-    bool listening_ = false;
+    std::vector<GameClient::ClientEvent::Subscription> subscriptions_;
     bool setUp_ = false;
     bool wasCovered_ = false;  // isCover at the end of the last frame
 };

@@ -9,7 +9,9 @@
 #include "level_ui/block_item.h"
 #include "level_ui/game_board.h"
 #include "level_ui/level_dialogs.h"
+#include "level_ui/level_samples.h"
 #include "level_ui/level_screen.h"
+#include "level_ui/screens_to_come.h"
 #include "ui/screens.h"
 
 namespace UI {
@@ -101,29 +103,12 @@ void GameBoard::Bind(CoreUI::Bindings<GameBoard>& b) {
         .On("BtnShuffling", &GameBoard::BtnShuffling);
 }
 
-// The contact sheet's board: level 1, dealt afresh.
-void PrepareBoardSample() {
-    if (auto* c = GameClient::Client::Ins(); c && c->Level) c->Level->InitLevel(1);
-}
-
 void RegisterLevelScreens() {
-    // Dialogs that hold the level clock (pause, level start, guide) stop it while they are open
-    // and, when the last one closes, give it back the state it had: a level whose floors are
-    // still flying in does not start early.
-    CoreUI::DialogHooks::Get().holdLevelClock = [wasRunning = false](bool held) mutable {
-        GameClient::Client* c = GameClient::Client::Ins();
-        GameClient::LevelModule* lv = c ? c->Level : nullptr;
-        if (!lv) return;
-        if (held) {
-            wasRunning = lv->IsLevelStart;
-            lv->IsLevelStart = false;
-        } else {
-            lv->IsLevelStart = wasRunning;
-        }
-    };
+    ConnectLevelScreens();
+    DeclareScreensToCome();
     RegisterLevelDialogs();
     CoreUI::ScreenFiles::RegisterComponent("TileBodyImage", AddTileBody);
-    CoreUI::RegisterScreen<GameBoard>(GameBoard::kKey, {}, PrepareBoardSample);
+    CoreUI::RegisterScreen<GameBoard>(GameBoard::kKey, {}, LevelSamples::FirstLevel);
     CoreUI::RegisterPartFile<BlockItem>(kTile, BindTile);
     CoreUI::RegisterPartFile("UI/Menu/GameBoard_Prop");
     CoreUI::RegisterPartFile("UI/Menu/GameBoard_Star");

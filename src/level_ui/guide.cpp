@@ -11,6 +11,7 @@
 #include "level_ui/block_item.h"
 #include "level_ui/game_board.h"
 #include "level_ui/level_dialogs.h"
+#include "level_ui/level_samples.h"
 #include "ui/localized_dict.h"
 #include "ui/screen_registry.h"
 #include "ui/ui_helpers.h"
@@ -299,11 +300,10 @@ void GuideDialog::Show(GuideType type, bool isManual) {
 }
 
 void GuideDialog::OnUIShowArgs(GuideType type, bool isManual) {
-    closed_ = false;
     IsManual = isManual;
     index = 0;
-    if (goCloseMask) goCloseMask->SetActive(!isManual);
-    if (goNextMask) goNextMask->SetActive(isManual);
+    goCloseMask->SetActive(!isManual);
+    goNextMask->SetActive(isManual);
     ShowGuide(type);
 }
 
@@ -314,7 +314,7 @@ void GuideDialog::ShowGuide(GuideType type) {
             g->Stop();
             g->gameObject()->SetActive(false);
         }
-    if (txtDes) txtDes->SetText(LocalizedUtil::T(GuideText(type)));
+    txtDes->SetText(LocalizedUtil::T(GuideText(type)));
     Guide* g = Guides[static_cast<size_t>(static_cast<int>(type) - 1)].Get();
     if (!g) return;
     g->gameObject()->SetActive(true);
@@ -322,7 +322,6 @@ void GuideDialog::ShowGuide(GuideType type) {
 }
 
 void GuideDialog::BtnNext() {
-    if (closed_) return;
     static constexpr GuideType kWalk[] = {GuideType::Revoke, GuideType::Magic,
                                           GuideType::Shuffling};
     if (index >= 3) {
@@ -331,12 +330,6 @@ void GuideDialog::BtnNext() {
     }
     ShowGuide(kWalk[index]);
     ++index;
-}
-
-void GuideDialog::BtnClose() {
-    if (closed_) return;
-    closed_ = true;
-    Close();
 }
 
 void GuideDialog::OnUIClose() {
@@ -395,22 +388,20 @@ void MakeFloor(GameObject* floor, std::vector<Engine::Ref<GuideItem>>& out, int 
 
 void Guide::Bind(CoreUI::Bindings<Guide>& b) {
     b.Field("trsBoard", &Guide::trsBoard)
-        .Field("trsStoreParent", &Guide::trsStoreParent, "Store")
+        .Field("trsStoreParent", &Guide::trsStoreParent)
         .Field("trsStore", &Guide::trsStore);
-    b.Field("trs_Prop_Revoke", &Guide::trs_Prop_Revoke, "Revoke")
-        .Field("trs_Prop_Magic", &Guide::trs_Prop_Magic, "Magic")
-        .Field("trs_Prop_Shuffling", &Guide::trs_Prop_Shuffling, "Shuffling");
+    b.Field("trs_Prop_Revoke", &Guide::trs_Prop_Revoke)
+        .Field("trs_Prop_Magic", &Guide::trs_Prop_Magic)
+        .Field("trs_Prop_Shuffling", &Guide::trs_Prop_Shuffling);
     b.Field("txt_Prop_Revoke", &Guide::txt_Prop_Revoke)
         .Field("txt_Prop_Magic", &Guide::txt_Prop_Magic)
         .Field("txt_Prop_Shuffling", &Guide::txt_Prop_Shuffling);
 }
 
 void GuideDialog::Bind(CoreUI::Bindings<GuideDialog>& b) {
-    b.Field("txtDes", &GuideDialog::txtDes, "TxtDes").Field("goDes", &GuideDialog::goDes_, "Des");
-    b.Field("goCloseMask", &GuideDialog::goCloseMask, "CloseMask")
-        .Field("goNextMask", &GuideDialog::goNextMask, "NextMask");
-    b.Field("goMask", &GuideDialog::goMask_, "Mask")
-        .Field("goClose", &GuideDialog::goClose_, "BtnClose");
+    b.Field("txtDes", &GuideDialog::txtDes).Field("goDes", &GuideDialog::goDes);
+    b.Field("goCloseMask", &GuideDialog::goCloseMask).Field("goNextMask", &GuideDialog::goNextMask);
+    b.Field("goMask", &GuideDialog::goMask).Field("goClose", &GuideDialog::goClose);
     b.Field("Guides", &GuideDialog::guideSlots_);
     b.On("BtnClose", &GuideDialog::BtnClose).On("BtnNext", &GuideDialog::BtnNext);
     b.Then([](GuideDialog* d) { d->MakeGuides(); });
@@ -421,9 +412,9 @@ void GuideDialog::MakeGuides() {
         Guide* g = CoreUI::MakeFromFile<Guide>(Guide::kPath, guideSlots_[t].Get());
         g->gameObject()->SetName("Guide_" + std::to_string(t + 1));
         Guides[t] = g;
-        g->goMask = goMask_;
-        g->goClose = goClose_;
-        g->goDes = goDes_;
+        g->goMask = goMask;
+        g->goClose = goClose;
+        g->goDes = goDes;
         // The shuffle's demonstration moves whole floors: it has four.
         const bool shuffle = t == 3;
         const int floors = shuffle ? 4 : 2;
@@ -444,7 +435,9 @@ void GuideDialog::MakeGuides() {
 
 void RegisterGuideDialog() {
     CoreUI::RegisterPartFile<Guide>(Guide::kPath);
-    CoreUI::RegisterScreen<GuideDialog>(GuideDialog::kKey, {GuideType::FirstLevel, true});
+    // On the contact sheet over a dealt board, its demonstration under way.
+    CoreUI::RegisterScreen<GuideDialog>(GuideDialog::kKey, {GuideType::FirstLevel, true},
+                                        LevelSamples::OverBoard, 1.2f);
 }
 
 }  // namespace UI

@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/text.h"
+#include "ui/dialog.h"
 #include "ui/screens.h"
 #include "ui/ui_behaviour.h"
 
@@ -80,26 +81,22 @@ public:
     std::array<Engine::Ref<Guide>, 4> Guides;
     Engine::Ref<Engine::Text> txtDes;
     Engine::Ref<Engine::GameObject> goCloseMask, goNextMask;
+    // The demonstrations' shared mask, close control and explanation.
+    Engine::Ref<Engine::GameObject> goMask, goClose, goDes;
     bool IsManual = false;
     int index = 0;
     GuideType shown = GuideType::FirstLevel;
 
     void OnUIShowArgs(GuideType type, bool isManual);
     void OnUIClose() override;
-    bool OnBackKey() override {
-        BtnClose();
-        return true;
-    }
     void BtnNext();
-    void BtnClose();
+    void BtnClose() { Close(); }
 
 private:
     void ShowGuide(GuideType type);
     // Makes the four demonstrations in their places and lays out their mock boards.
     void MakeGuides();
     std::array<Engine::Ref<Engine::GameObject>, 4> guideSlots_;
-    Engine::Ref<Engine::GameObject> goMask_, goClose_, goDes_;
-    bool closed_ = false;
 };
 
 // The explanation text key of a guide.

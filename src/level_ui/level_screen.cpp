@@ -6,9 +6,14 @@
 #include "core/timers.h"
 #include "engine/app.h"
 #include "engine/log.h"
+#include "level/level_flow.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
 #include "level_ui/level_dialogs.h"
+#include "services/ads_module.h"
+#include "services/service_ui.h"
+#include "ui/audio_manager.h"
+#include "ui/dialog.h"
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
@@ -48,13 +53,63 @@ private:
     int level_;
 };
 
+// The result after the win's clear has played, with its sound.
+void ShowResult(bool won) {
+    if (!won) {
+        GameWinDialog::Show(false);
+        return;
+    }
+    PlaySfx(&AudioManager::Game_Win);
+    if (auto* u = GameClient::Utility::Ins())
+        u->Delay([] { GameWinDialog::Show(true); }, 0.2f);
+    else
+        GameWinDialog::Show(true);
+}
+
 }  // namespace
+
+void ConnectLevelScreens() {
+    namespace Flow = GameClient::LevelFlow;
+    Flow::Screens& flow = Flow::Screens::Get();
+    flow.openBoard = [] { GameBoard::Show(); };
+    flow.bringIn = [] {
+        GameBoard* board = GameBoard::Ins();
+        if (board) board->InitData();
+        return board != nullptr;
+    };
+    flow.clearBoard = [] {
+        if (GameBoard* board = GameBoard::Ins()) board->ResetData();
+    };
+    flow.startCard = [](bool openBoard, bool restart) { CellAddDialog::Show(openBoard, restart); };
+    flow.result = ShowResult;
+    flow.storeFull = [] { GameFailedProDialog::Show(); };
+    flow.closeAll = [] { CoreUI::CloseAll(); };
+    flow.openHome = [] { CoreUI::OpenHome(); };
+    // Until the main menu is built, home is the board on the highest level reached.
+    CoreUI::SetHome([] { StartLevelScreen(0); });
+
+    CoreUI::DialogHooks& dialogs = CoreUI::DialogHooks::Get();
+    dialogs.holdLevelClock = [](bool held) {
+        LevelModule* lv = Level();
+        if (!lv) return;
+        held ? lv->clock.Hold() : lv->clock.Release();
+    };
+    dialogs.showVideo = [](std::function<void(bool)> done) {
+        GameClient::AdsUtility::Ads_ShowVideoThen(std::move(done));
+    };
+
+    GameClient::ServiceUI::tip = [](const std::string& text) { CoreUI::CommonTip::Show(text); };
+    GameClient::ServiceUI::wait = [](bool shown) {
+        if (auto* w = CoreUI::WaitTip::Ins()) shown ? w->Show() : w->Hide();
+    };
+    GameClient::ServiceUI::coinSound = [] { PlaySfx(&AudioManager::GetCoin); };
+}
 
 void StartLevelScreen(int level) {
     Engine::Scene& scene = Engine::App::Ins().Scenes().Active();
     // The game's start scene has made all of this already; a bare scene gets what it lacks.
-    if (!CoreUI::ScreenRegistry::Has(GameBoard::kPath)) RegisterLevelScreens();
-    if (!CoreUI::ScreenRegistry::Has(GameWinDialog::kPath)) RegisterLevelDialogs();
+    if (!CoreUI::HasScreen(GameBoard::kKey)) RegisterLevelScreens();
+    if (!CoreUI::HasScreen(GameWinDialog::kKey)) RegisterLevelDialogs();
     if (LocalizedDict::Ins().Dict().empty()) {
         using CorePlugin::Localization::Localization;
         Localization::Init(Localization::SystemLang());
@@ -66,7 +121,7 @@ void StartLevelScreen(int level) {
     } else {
         if (!ModMenu::Ins()) CreateRoot<ModMenu>(scene, "ModMenu", 0);
         if (!ModTip::Ins()) CreateRoot<ModTip>(scene, "ModTip", 1000);
-        if (!CoreUI::ScreenRegistry::Has(CoreUI::CommonTip::kPath)) RegisterFrameworkScreens();
+        if (!CoreUI::HasScreen(CoreUI::CommonTip::kPath)) RegisterFrameworkScreens();
     }
     scene.CreateObject("LevelScreenStarter")->AddComponent<LevelScreenStarter>(level);
 }

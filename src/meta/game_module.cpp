@@ -37,10 +37,7 @@ std::string TodayText() {
 
 void GameModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) {
     (void)db;
-    if (!listening_) {
-        EventOnTomorrow.Register(Listener::Of(this, &GameModule::EvtTomorrow));
-        listening_ = true;
-    }
+    if (!tomorrow_.Connected()) tomorrow_ = EventOnTomorrow.Subscribe([this] { OnRefreshInfo(); });
     if (Utility* u = Utility::Ins()) {
         if (!timerAdded_) {
             u->AddUpdateTimer(1.0f, Action::Of(this, &GameModule::isTomorrow));
@@ -57,8 +54,7 @@ void GameModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void
 }
 
 void GameModule::Destroy() {
-    if (listening_) EventOnTomorrow.Remove(Listener::Of(this, &GameModule::EvtTomorrow));
-    listening_ = false;
+    tomorrow_.Disconnect();
     if (Utility* u = Utility::Ins()) {
         if (timerAdded_) u->RemoveUpdateTimer(1.0f, Action::Of(this, &GameModule::isTomorrow));
         u->hooks.GameFrameUpdate = nullptr;

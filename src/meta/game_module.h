@@ -128,11 +128,10 @@ public:
 
 private:
     void OnRefreshInfo();
-    void EvtTomorrow(const ClientEvent&, const EventArgs&) { OnRefreshInfo(); }
     // The day check of a pause or quit: a rollover if due, then today's end stored and saved.
     void CloseDay();
     static void SaveIfInited();
-    bool listening_ = false;
+    ClientEvent::Subscription tomorrow_;
     bool timerAdded_ = false;
 };
 

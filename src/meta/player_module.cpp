@@ -5,7 +5,6 @@
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "services/service_ui.h"
-#include "ui/audio_manager.h"
 #include "ui/localized_dict.h"
 
 namespace GameClient {
@@ -15,9 +14,7 @@ void ShowPlayerTip(const std::string& key, std::optional<int> arg) {
 }
 
 void PlayCoinSound() {
-    AudioManager* audio = AudioManager::Ins();
-    if (!audio) return;
-    if (AudioPlayer* sfx = audio->SfxPlayer.Get()) sfx->Play(audio->GetCoin);
+    ServiceUI::PlayCoinSound();
 }
 
 void PlayerModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) {

@@ -5,6 +5,7 @@
 #include "engine/renderer.h"
 #include "engine/time.h"
 #include "engine/tween_component.h"
+#include "ui/dialog.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
 #include "ui/screen_fit.h"
@@ -90,6 +91,8 @@ void RegisterFrameworkScreens() {
                 .Field("group", &CoreUI::CommonTip::group, ".");
         });
     CoreUI::RegisterScreenFile<CoreUI::WaitingDialog>(CoreUI::WaitingDialog::kPath);
+    CoreUI::CatalogueOpen(CoreUI::WaitingDialog::kPath, CoreUI::ShowMode::Overlay,
+                          [] { CoreUI::WaitingDialog::Show(); });
     CoreUI::RegisterScreenFile<LocalizationBoard>(
         LocalizationBoard::kPath, [](CoreUI::Bindings<LocalizationBoard>& b) {
             b.Field("dynamicText", &LocalizationBoard::dynamicText);
@@ -98,6 +101,8 @@ void RegisterFrameworkScreens() {
                 .On("ChooseEn", &LocalizationBoard::ChooseEn)
                 .On("Back", &LocalizationBoard::Back);
         });
+    CoreUI::CatalogueOpen(LocalizationBoard::kPath, CoreUI::ShowMode::Cover,
+                          [] { LocalizationBoard::Show(); });
 }
 
 ModMenu* CreateUiRoots(Engine::Scene& scene) {

@@ -13,6 +13,7 @@
 #include "engine/toggle.h"
 #include "json/json.h"
 #include "ui/audio_manager.h"
+#include "ui/dialog.h"
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"

@@ -96,6 +96,7 @@ public:
     std::map<std::string, std::set<std::string>, std::less<>> atlases;
     std::map<std::string, bool, std::less<>> atlasLoaded;
     std::map<std::string, ComponentFactory, std::less<>> components;
+    std::map<std::string, PartBinder, std::less<>> parts;  // by the part file's path
     std::vector<ScreenFiles::Entry> entries;
     std::vector<std::pair<long, std::string>> changes;  // (generation, resource path)
     long generation = 0;
@@ -596,6 +597,10 @@ struct Builder {
         // use another file (a colour of the kit's button), so this repeats.
         bool nested = desc->ContainsKey("use");
         int depth = 0;
+        // The first file of the chain that is a part with a component binds this subtree.
+        const PartBinder* part = nullptr;
+        std::string partFile;
+        const size_t firstConnection = tree.connections.size();
         Overrides inner;
         if (nested) {
             // Overrides from the files above that reach into this one.
@@ -606,6 +611,12 @@ struct Builder {
         while (desc->ContainsKey("use")) {
             std::string use = Str((*desc)["use"], path, "use");
             JObjectPtr base = Load(use, path.empty() ? "<root>" : path, "use");
+            if (!part)
+                if (auto it = ScreenFileSystem::Get().parts.find(use);
+                    it != ScreenFileSystem::Get().parts.end()) {
+                    part = &it->second;
+                    partFile = use;
+                }
             // This level's "set" is weaker than the ones already collected from above.
             Overrides mine;
             if (desc->ContainsKey("set"))
@@ -728,8 +739,30 @@ struct Builder {
             }
         }
         if (auto* g = obj->GetComponent<Engine::LayoutGroup>()) g->Layout();
+        if (part) BindPart(obj, *part, partFile, shown, firstConnection);
         if (desc->ContainsKey("active")) obj->SetActive(Bool((*desc)["active"], shown, "active"));
         for (int i = 0; i < depth; ++i) fileStack.pop_back();
+    }
+
+    // The part's component takes the nodes below `obj` and the controls built since
+    // `firstConnection`; those controls are no longer the screen's to connect.
+    void BindPart(GameObject* obj, const PartBinder& bind, const std::string& file,
+                  const std::string& shown, size_t firstConnection) {
+        ScreenTree sub;
+        sub.file = tree.file + " (part " + file + ")";
+        sub.root = obj;
+        sub.files.insert(file);
+        for (auto& [name, node] : tree.named)
+            for (const GameObject* o = node.object; o; o = o->Parent())
+                if (o == obj) {
+                    sub.named.insert({name, node});
+                    break;
+                }
+        sub.named.insert({".", {obj, shown}});
+        auto from = tree.connections.begin() + static_cast<std::ptrdiff_t>(firstConnection);
+        sub.connections.assign(from, tree.connections.end());
+        tree.connections.erase(from, tree.connections.end());
+        bind(*obj, sub);
     }
 };
 
@@ -790,6 +823,10 @@ ScreenTree Build(std::string_view path, GameObject& root) {
 
 void RegisterComponent(std::string type, ComponentFactory factory) {
     ScreenFileSystem::Get().components[std::move(type)] = std::move(factory);
+}
+
+void RegisterPart(std::string path, PartBinder binder) {
+    ScreenFileSystem::Get().parts[std::move(path)] = std::move(binder);
 }
 
 bool SpriteExists(std::string_view sprite) {

@@ -74,6 +74,13 @@ public:
 using ComponentFactory =
     std::function<void(Engine::GameObject& node, const CorePlugin::Data::Json::JObjectPtr& props,
                        const ScreenTree& tree, const std::string& nodePath)>;
+// Puts a part's component on a node made from the part's file ("use") and binds it to the
+// nodes and controls of that node's subtree.
+using PartBinder = std::function<void(Engine::GameObject& node, const ScreenTree& subtree)>;
+
+// Whether a press on `node` is to be ignored: the dialog it lies in is busy or closing
+// (dialog.cpp). Every handler a file connects asks this first.
+[[nodiscard]] bool PressBlocked(const Engine::GameObject* node);
 
 // The fields and handlers of a component type, by name.
 template <class T>
@@ -149,6 +156,9 @@ CorePlugin::Data::Json::JObjectPtr Load(std::string_view path);
 ScreenTree Build(std::string_view path, Engine::GameObject& root);
 // Registers a custom component type for "components" entries (per running App).
 void RegisterComponent(std::string type, ComponentFactory factory);
+// Registers the component of a part file: a node that uses the file gets it, bound to the
+// node's subtree; the part's controls connect to it, not to the screen around it.
+void RegisterPart(std::string path, PartBinder binder);
 
 // Whether `sprite` ("Atlas/Name", or "Name" in the common atlas) exists.
 [[nodiscard]] bool SpriteExists(std::string_view sprite);
@@ -224,11 +234,17 @@ void RegisterScreenFile(const std::string& path,
 }
 
 // A part that is not itself a screen (a kit control, a list cell, a tile): known to the check.
+// With a component T, every node that uses the file gets T, bound to the part's own nodes.
 template <class T = void>
 void RegisterPartFile(const std::string& path,
                       BindFn<std::conditional_t<std::is_void_v<T>, int, T>> bind = nullptr) {
     std::string component;
-    if constexpr (!std::is_void_v<T>) component = TypeName(typeid(T));
+    if constexpr (!std::is_void_v<T>) {
+        component = TypeName(typeid(T));
+        ScreenFiles::RegisterPart(path, [bind](Engine::GameObject& node, const ScreenTree& sub) {
+            BindComponent(node.AddComponent<T>(), sub, bind);
+        });
+    }
     ScreenFiles::AddEntry({path, component, [path, bind](Engine::GameObject& scratch) {
                                ScreenTree tree = ScreenFiles::Build(path, scratch);
                                if constexpr (!std::is_void_v<T>)
@@ -325,7 +341,8 @@ void Bindings<T>::Apply(T* self, const ScreenTree& tree) const {
                 if constexpr (std::is_same_v<F, Click>) {
                     if (c.signal != ScreenTree::Signal::Click) return false;
                     ConnectClick(c.control, [ref, fn] {
-                        if (T* t = ref.Get()) (t->*fn)();
+                        T* t = ref.Get();
+                        if (t && !PressBlocked(t->gameObject())) (t->*fn)();
                     });
                 } else if constexpr (std::is_same_v<F, OnBool>) {
                     if (c.signal != ScreenTree::Signal::Bool) return false;

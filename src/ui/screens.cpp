@@ -1,10 +1,5 @@
 #include "ui/screens.h"
 
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
-
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -49,7 +44,12 @@ bool OpenScreen(const std::string& path, ShowMode mode, const char* backdrop,
         return false;
     }
     if (!UIModBase::LoadResource(path)) {
-        Engine::Log::Error("[Screens] {} is not built: nothing opens", path);
+        auto& catalogue = ScreenCatalogue::Get();
+        // A screen still to come says so once; one that nobody declared is a fault every time.
+        if (!catalogue.toCome.count(path))
+            Engine::Log::Error("[Screens] {} is not built: nothing opens", path);
+        else if (catalogue.reportedOnce.insert(path).second)
+            Engine::Log::Warning("[Screens] {} is still to come: nothing opens", path);
         return false;
     }
     std::vector<std::string> paths;
@@ -62,98 +62,44 @@ bool OpenScreen(const std::string& path, ShowMode mode, const char* backdrop,
     return true;
 }
 
-DialogHooks& DialogHooks::Get() {
-    auto& app = Engine::App::Ins();
-    auto* sys = app.GetSystem<DialogHooks>();
-    return sys ? *sys : *app.AddSystem<DialogHooks>();
+bool HasScreen(const char* path) {
+    return path && ScreenRegistry::Has(path);
 }
 
-void DialogHooks::StopGameTime(bool stop) {
-    if (stop) {
-        if (timeStops_++ == 0) {
-            savedScale_ = Engine::Time::timeScale();
-            Engine::Time::SetTimeScale(0);
-        }
-    } else if (timeStops_ > 0 && --timeStops_ == 0) {
-        Engine::Time::SetTimeScale(savedScale_);
-    }
-}
-
-void DialogHooks::HoldLevelClock(bool hold) {
-    if (hold) {
-        if (clockHolds_++ == 0 && holdLevelClock) holdLevelClock(true);
-    } else if (clockHolds_ > 0 && --clockHolds_ == 0 && holdLevelClock) {
-        holdLevelClock(false);
-    }
-}
-
-void CloseIfTop(Engine::GameObject* instance) {
+bool IsOnTop(const char* path) {
     auto* menu = UI::ModMenu::Ins();
     UIGroup* top = menu ? menu->TopGroup() : nullptr;
-    if (!top || !instance) return;
-    for (auto& item : top->items)
-        if (item->Instance.Get() == instance) {
-            menu->Back(true);
-            return;
-        }
+    if (!top || !path) return false;
+    for (const auto& item : top->items)
+        if (item->Resource && item->Resource->path == path) return true;
+    return false;
 }
 
-void PopIn(Engine::GameObject* root) {
-    if (Engine::GameObject* content = root ? root->Find("Content") : nullptr)
-        UI_DialogAnimation_1(content);
+void DeclareToCome(const char* path) {
+    if (path) ScreenCatalogue::Get().toCome.insert(path);
 }
 
-namespace {
-
-// Every "UI/..." resource path written in the sources (atlases aside), with where it is.
-std::map<std::string, std::string> OpenedPaths(const std::string& sourceDir) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> out;
-    static const std::regex kPath(R"re("(UI/[A-Za-z0-9_/]+)")re");
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(sourceDir, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file()) continue;
-        auto ext = it->path().extension();
-        if (ext != ".cpp" && ext != ".h") continue;
-        std::ifstream in(it->path());
-        std::stringstream text;
-        text << in.rdbuf();
-        // Code only: comments mention paths as examples.
-        std::string s;
-        bool inString = false, inLineComment = false, inBlockComment = false;
-        const std::string raw = text.str();
-        for (size_t i = 0; i < raw.size(); ++i) {
-            char c = raw[i], next = i + 1 < raw.size() ? raw[i + 1] : '\0';
-            if (inLineComment) {
-                if (c == '\n') inLineComment = false, s += c;
-            } else if (inBlockComment) {
-                if (c == '*' && next == '/') inBlockComment = false, ++i;
-            } else if (inString) {
-                s += c;
-                if (c == '\\')
-                    s += next, ++i;
-                else if (c == '"')
-                    inString = false;
-            } else if (c == '/' && next == '/') {
-                inLineComment = true;
-            } else if (c == '/' && next == '*') {
-                inBlockComment = true;
-            } else {
-                if (c == '"') inString = true;
-                s += c;
-            }
-        }
-        for (std::sregex_iterator m(s.begin(), s.end(), kPath), end; m != end; ++m) {
-            std::string path = (*m)[1];
-            if (path.rfind("UI/Atlas/", 0) == 0) continue;
-            out.emplace(path, fs::relative(it->path(), sourceDir).string());
-        }
-    }
-    return out;
+void SetHome(std::function<void()> open) {
+    ScreenCatalogue::Get().openHome = std::move(open);
 }
 
-}  // namespace
+void OpenHome() {
+    auto& catalogue = ScreenCatalogue::Get();
+    if (catalogue.openHome)
+        catalogue.openHome();
+    else
+        Engine::Log::Error("[Screens] there is no home screen to return to");
+}
+
+void CloseAll() {
+    auto* menu = UI::ModMenu::Ins();
+    for (int guard = 0; menu && menu->TopGroup() && guard < 64; ++guard) menu->Back(true);
+}
+
+void GoHome() {
+    CloseAll();
+    OpenHome();
+}
 
 ScreenCheckReport CheckScreens(const ScreenCheckOptions& options) {
     using CorePlugin::Localization::Localization;
@@ -189,32 +135,12 @@ ScreenCheckReport CheckScreens(const ScreenCheckOptions& options) {
     LocalizedDict::Ins().UnLoad();
     if (before != LanguageEnum::unkonwn) LString::LoadTables();
 
-    if (!options.sourceDir.empty()) {
-        auto& catalogue = ScreenCatalogue::Get();
-        std::set<std::string> files;
-        for (auto& e : entries) files.insert(e.path);
-        auto opened = OpenedPaths(options.sourceDir);
-        if (opened.empty())
-            report.errors.push_back("no resource paths found under " + options.sourceDir);
-        for (auto& [path, where] : opened) {
-            bool provided =
-                ScreenRegistry::Has(path) || files.count(path) || catalogue.Find(path) != nullptr;
-            bool pending = options.pending.count(path) > 0;
-            if (provided && pending)
-                continue;  // reported below
-            else if (!provided && pending)
-                report.pending.push_back(path + " (" + where + ")");
-            else if (!provided)
-                report.errors.push_back(path + " is opened in " + where +
-                                        " but no screen provides it");
-        }
-        for (const std::string& path : options.pending) {
-            if (ScreenRegistry::Has(path) || files.count(path) || catalogue.Find(path))
-                report.errors.push_back(path + " is built now: take it off the pending list");
-            else if (!opened.count(path))
-                report.errors.push_back(path +
-                                        " is opened nowhere now: take it off the pending list");
-        }
+    for (const std::string& path : ScreenCatalogue::Get().toCome) {
+        if (ScreenRegistry::Has(path))
+            report.errors.push_back(path +
+                                    " is built now: take it off the list of screens to come");
+        else
+            report.pending.push_back(path);
     }
     return report;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Typed opening, the catalogue of every screen, and the dialog base.
+// Typed opening, the catalogue of every screen, home, and the screen check. The dialog base is
+// in ui/dialog.h.
 //
 //   // A screen's key: its resource path, how it opens and the types of its show arguments.
 //   inline constexpr CoreUI::ScreenKey<GameClient::ItemType> kBuyPropDialog{
@@ -9,9 +10,10 @@
 //   // The screen registers under its key with sample arguments for the contact sheet:
 //   CoreUI::RegisterScreen<BuyPropDialog>(kBuyPropDialog, {GameClient::ItemType::PropMagic});
 //
-// A key whose screen is not registered opens nothing and logs an error ("not built"); the
-// screen check (CheckScreens) lists every path the sources open and fails on one that no screen
-// provides, so a dead button cannot ship unnoticed.
+// Game code opens screens only through their keys. A screen still to come is a key declared to
+// come (DeclareToCome): opening it logs once and opens nothing, and the buttons that lead to it
+// stay hidden until HasScreen(key) is true. The screen check fails once such a screen is built
+// and still declared, so the list only shrinks.
 #include <functional>
 #include <set>
 #include <string>
@@ -56,6 +58,9 @@ class ScreenCatalogue : public Engine::AppSystem {
 public:
     static ScreenCatalogue& Get();
     std::vector<CatalogueEntry> entries;
+    std::set<std::string> toCome;        // declared, still to be built
+    std::set<std::string> reportedOnce;  // "not built" already logged
+    std::function<void()> openHome;
     void Add(CatalogueEntry entry);
     [[nodiscard]] const CatalogueEntry* Find(std::string_view path) const;
 };
@@ -69,6 +74,36 @@ bool Show(const ScreenKey<A...>& key, std::type_identity_t<A>... args) {
     return OpenScreen(key.path, key.mode, key.backdrop, ShowArgs(args...));
 }
 
+// Whether the key's screen is registered in the running App.
+[[nodiscard]] bool HasScreen(const char* path);
+template <class... A>
+[[nodiscard]] bool HasScreen(const ScreenKey<A...>& key) {
+    return HasScreen(key.path);
+}
+
+// Whether the key's screen is open in the top group (a button must not open a second copy of
+// the dialog it stands in).
+[[nodiscard]] bool IsOnTop(const char* path);
+template <class... A>
+[[nodiscard]] bool IsOnTop(const ScreenKey<A...>& key) {
+    return IsOnTop(key.path);
+}
+
+// A screen the game opens that is still to be built.
+void DeclareToCome(const char* path);
+template <class... A>
+void DeclareToCome(const ScreenKey<A...>& key) {
+    DeclareToCome(key.path);
+}
+
+// Home: the first screen, where leaving a level returns. The game says how it opens.
+void SetHome(std::function<void()> open);
+void OpenHome();
+// Closes every open screen, top first (each closing dialog gives back what it held).
+void CloseAll();
+// CloseAll, then OpenHome.
+void GoHome();
+
 template <class... A>
 std::string Signature() {
     std::string sig = "(";
@@ -77,125 +112,51 @@ std::string Signature() {
 }
 
 // Puts the key in the catalogue with sample arguments (and an optional set-up run before the
-// sample opens), for a screen whose resource is registered some other way (ScreenRegistry).
+// sample opens, and seconds to let it run once open), for a screen whose resource is registered
+// some other way (ScreenRegistry).
 template <class... A>
 void CatalogueScreen(const ScreenKey<A...>& key, std::tuple<A...> sample = {},
-                     std::function<void()> prepare = nullptr) {
+                     std::function<void()> prepare = nullptr, float settle = 0) {
     ScreenKey<A...> k = key;
     ScreenCatalogue::Get().Add({key.path, key.mode, key.backdrop ? key.backdrop : "",
-                                Signature<A...>(), [k, sample, prepare] {
+                                Signature<A...>(), [k, sample, prepare, settle] {
                                     if (prepare) prepare();
                                     std::apply([&](auto... a) { Show(k, a...); }, sample);
+                                    if (settle > 0) Engine::App::Ins().Advance(settle);
                                 }});
 }
 
-// Registers T's screen file under the key, and catalogues it.
+// Registers T's screen file under the key and catalogues it, in one place: the sample
+// arguments the contact sheet opens it with, what the sample needs set up first (a dealt
+// level...), and how long it runs before the picture.
 template <class T, class... A>
 void RegisterScreen(const ScreenKey<A...>& key, std::tuple<A...> sample = {},
-                    std::function<void()> prepare = nullptr) {
+                    std::function<void()> prepare = nullptr, float settle = 0) {
     RegisterScreenFile<T>(key.path);
-    CatalogueScreen(key, std::move(sample), std::move(prepare));
+    CatalogueScreen(key, std::move(sample), std::move(prepare), settle);
 }
 
 // A screen opened by its own code (its resource built in code): `open` shows a sample of it.
 void CatalogueOpen(std::string path, ShowMode mode, std::function<void()> open);
-
-// ---- the dialog base -------------------------------------------------------------------------
-
-// What the game side lends the UI framework (the framework includes no game module).
-class DialogHooks : public Engine::AppSystem {
-public:
-    static DialogHooks& Get();
-    // Called with true when the first dialog that holds the level clock opens, and with false
-    // when the last one closes.
-    std::function<void(bool held)> holdLevelClock;
-
-    void StopGameTime(bool stop);
-    void HoldLevelClock(bool hold);
-    [[nodiscard]] int timeStops() const { return timeStops_; }
-    [[nodiscard]] int clockHolds() const { return clockHolds_; }
-
-private:
-    int timeStops_ = 0;
-    int clockHolds_ = 0;
-    float savedScale_ = 1;
-};
-
-// Everything a dialog does alike: the pop-in of its "Content" child on show, closing with
-// Back(true) (its "Close" handler, which the kit's close button calls, with its click sound),
-// the back key while it is on top, and two options set in the constructor:
-//   dialog.stopsGameTime    game time stands still while it is open
-//   dialog.holdsLevelClock  the level clock does not run while it is open
-template <class T>
-class Dialog : public SingleUiBehaviour<T> {
-public:
-    struct Options {
-        bool stopsGameTime = false;
-        bool holdsLevelClock = false;
-        bool popIn = true;
-    } dialog;
-
-    // Closes this dialog when it is the top group (a dialog never closes what lies above it).
-    void Close();
-
-    bool OnBackKey() override {
-        Close();
-        return true;
-    }
-    void AfterUIShow() final;
-    void BeforeUIClose() final;
-    // Destroyed without closing (the scene torn down for a restart): what it held is given back.
-    void OnDestroy() override { BeforeUIClose(); }
-
-    static void BindDialog(Bindings<T>& b) { b.On("Close", &Dialog::Close); }
-
-private:
-    bool holding_ = false, stopping_ = false;
-};
-
-// Closes the top group when `instance` belongs to it; the pop-in of a dialog's content.
-void CloseIfTop(Engine::GameObject* instance);
-void PopIn(Engine::GameObject* root);
-
-template <class T>
-void Dialog<T>::Close() {
-    CloseIfTop(this->gameObject());
-}
-
-template <class T>
-void Dialog<T>::AfterUIShow() {
-    if (dialog.popIn) PopIn(this->gameObject());
-    if (dialog.stopsGameTime && !stopping_) DialogHooks::Get().StopGameTime(stopping_ = true);
-    if (dialog.holdsLevelClock && !holding_) DialogHooks::Get().HoldLevelClock(holding_ = true);
-}
-
-template <class T>
-void Dialog<T>::BeforeUIClose() {
-    if (stopping_) DialogHooks::Get().StopGameTime(stopping_ = false);
-    if (holding_) DialogHooks::Get().HoldLevelClock(holding_ = false);
-}
 
 // ---- the check -------------------------------------------------------------------------------
 
 struct ScreenCheckOptions {
     // Languages whose tables and file variants are checked.
     std::vector<std::string> languages{"zh", "zht", "en"};
-    // When set, every "UI/..." resource path written in the sources below it must be provided.
-    std::string sourceDir;
-    // Paths the sources open whose screens are still to be built (reported, not failed).
-    std::set<std::string> pending;
 };
 
 struct ScreenCheckReport {
     std::vector<std::string> errors;
-    std::vector<std::string> pending;  // opened but not built yet
+    std::vector<std::string> pending;  // declared to come, not built yet
     int filesChecked = 0;
     [[nodiscard]] bool ok() const { return errors.empty(); }
 };
 
 // Builds and binds every registered screen file in each language (texts by key must exist in
-// that language's tables, sprites in their atlases), and scans the sources for opened paths.
-// Leaves the language and tables as it found them.
+// that language's tables, sprites in their atlases), and holds the screens declared to come
+// against the registered ones: one that is built now fails the check until it is taken off its
+// list. Leaves the language and tables as it found them.
 ScreenCheckReport CheckScreens(const ScreenCheckOptions& options);
 
 }  // namespace CoreUI

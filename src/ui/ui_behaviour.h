@@ -171,7 +171,7 @@ class SingleUiBehaviour : public UIBehaviour {
 public:
     [[nodiscard]] static T* Ins() { return ins_.Get(); }
 
-    void BeforeUIShow() final { ins_ = static_cast<T*>(this); }
+    void BeforeUIShow() override { ins_ = static_cast<T*>(this); }
     void AfterUIClose() final {
         if (ins_.Get() == static_cast<T*>(this)) ins_.Reset();
     }

@@ -132,3 +132,40 @@ TEST_F(EventBusTest, NothingHappensWithoutAHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subscription ends with its holder: destroyed, disconnected, or moved over by another one.
+TEST_F(EventBusTest, ASubscriptionEndsWithItsHolder) {
+    StartHost();
+    int first = 0, second = 0;
+    {
+        ClientEvent::Subscription s = evt.Subscribe([&] { ++first; });
+        // The same callable subscribed twice is two listeners.
+        ClientEvent::Subscription t = evt.Subscribe([&] { ++first; });
+        evt.Trigger();
+        EXPECT_EQ(first, 2);
+        t = evt.Subscribe([&] { ++second; });  // the old registration of t ends here
+        evt.Trigger();
+        EXPECT_EQ(first, 3);
+        EXPECT_EQ(second, 1);
+        ClientEvent::Subscription moved = std::move(s);
+        EXPECT_FALSE(s.Connected());
+        evt.Trigger();
+        EXPECT_EQ(first, 4);
+    }
+    evt.Trigger();
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(second, 2);
+    ClientEvent::Subscription u = other.Subscribe([&](const ClientEvent& e, const EventArgs& args) {
+        EXPECT_EQ(&e, &other);
+        second += std::any_cast<int>(args.at(0));
+    });
+    other.Trigger({10});
+    EXPECT_EQ(second, 12);
+    u.Disconnect();
+    other.Trigger({10});
+    EXPECT_EQ(second, 12);
+}
+
+}  // namespace

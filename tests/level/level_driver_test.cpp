@@ -19,7 +19,7 @@ TEST_F(LevelDriverTest, FlightsLandAfterHalfASecondOfGameTime) {
     auto* object = app.Scenes().Active().CreateObject("Driver");
     auto* comp = object->AddComponent<LevelDriverComponent>(level);
     comp->driver.Begin();
-    level.IsLevelStart = true;
+    level.clock.Start();
     BlockData* a = level.listBlockData[0];
     BlockData* b = level.listBlockData[1];
     ASSERT_TRUE(comp->driver.Tap(a));

@@ -185,7 +185,7 @@ TEST_F(LevelRules, ClockRunsDownAndClearsAddFiveUpToTheCap) {
     EXPECT_FLOAT_EQ(level.LeftOverTime, 100.0f);
     level.FrameUpdate(1.0f);
     EXPECT_FLOAT_EQ(level.LeftOverTime, 100.0f);  // not started
-    level.IsLevelStart = true;
+    level.clock.Start();
     level.FrameUpdate(3.0f);
     EXPECT_FLOAT_EQ(level.LeftOverTime, 97.0f);
     auto tiles = Store({1, 1, 1});

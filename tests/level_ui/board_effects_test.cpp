@@ -29,13 +29,13 @@ TEST_F(EffectsTest, ASixFloorLevelFliesInFromTheFourSidesAndThenStartsTheClock) 
                               {-2 * 1080.f, 0, 0}, {0, 2 * 1920.f, 0}, {2 * 1080.f, 0, 0}};
     for (int i = 1; i < 6; ++i)
         EXPECT_EQ(board->trsFloor[size_t(i)]->localPosition(), expected[i]) << i;
-    EXPECT_FALSE(level->IsLevelStart);
+    EXPECT_FALSE(level->IsLevelStart());
     const float total = 6 * GameBoard::FLOOR_FLYTIME + 0.1f;
     app.Advance(total - 2.0f / 60);
-    EXPECT_FALSE(level->IsLevelStart);
+    EXPECT_FALSE(level->IsLevelStart());
     EXPECT_EQ(level->LeftOverTime, LevelModule::LEVEL_TIME);
-    for (int i = 0; i < 4 && !level->IsLevelStart; ++i) app.Step();
-    ASSERT_TRUE(level->IsLevelStart);
+    for (int i = 0; i < 4 && !level->IsLevelStart(); ++i) app.Step();
+    ASSERT_TRUE(level->IsLevelStart());
     EXPECT_NEAR(board->flyInEndTime - start, total, 1.5f / 60);
     EXPECT_FALSE(board->goMask->activeSelf());
     for (int i = 0; i < 6; ++i)
@@ -46,7 +46,7 @@ TEST_F(EffectsTest, ASixFloorLevelFliesInFromTheFourSidesAndThenStartsTheClock) 
 
 TEST_F(EffectsTest, AStarMarkGoesDarkOnceWhenTheTimeFallsPastItsThreshold) {
     OpenAndFlyIn(1);
-    level->IsLevelStart = false;  // the test drives the clock
+    level->clock.Stop();  // the test drives the clock
     Engine::GameObject* star = board->goStars[2].Get();
     Engine::GameObject* slot = star->Parent();
     level->LeftOverTime = 81.0f;

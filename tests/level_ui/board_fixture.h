@@ -128,13 +128,14 @@ public:
     // A guide that opens by itself at the end (first visits of level 1 and of the props' unlock
     // levels) is closed as a player would, unless `keepGuide`.
     void FlyIn() {
-        for (int i = 0; i < 600 && !level->IsLevelStart && !UI::GuideDialog::Ins(); ++i) app.Step();
+        for (int i = 0; i < 600 && !level->IsLevelStart() && !UI::GuideDialog::Ins(); ++i)
+            app.Step();
         if (UI::GuideDialog::Ins() && !keepGuide) {
             UI::ModMenu::Ins()->Back(true);
             app.Step();
         }
         if (!keepGuide) {
-            ASSERT_TRUE(level->IsLevelStart);
+            ASSERT_TRUE(level->IsLevelStart());
         }
         app.Step();
     }

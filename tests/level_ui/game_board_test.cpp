@@ -1,6 +1,6 @@
 #include "board_fixture.h"
 #include "engine/button.h"
-#include "level_ui/dialog_keys.h"
+#include "level_ui/screens_to_come.h"
 #include "ui/screen_registry.h"
 #include "ui/ui_helpers.h"
 
@@ -42,7 +42,7 @@ TEST_F(BoardScreenTest, ThePiggyBankPillIsNoButtonUntilItsDialogExists) {
     ASSERT_NE(bank, nullptr);
     auto* button = bank->GetComponent<Engine::Button>();
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->interactable(), CoreUI::ScreenRegistry::Has(UI::kPiggyBankDialog.path));
+    EXPECT_EQ(button->interactable(), CoreUI::HasScreen(UI::kPiggyBankDialog));
     EXPECT_FALSE(button->interactable()) << "the piggy bank's dialog is not built yet";
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "level_ui/board_fixture.h"
+#include "level_ui/coin_diamond.h"
 #include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "platform/desktop_native.h"
@@ -165,7 +166,7 @@ TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
     EXPECT_TRUE(d->freeLabel->activeSelf());
     EXPECT_FALSE(d->AdsIcon->activeSelf());
     const size_t full = level->listStoreBlockData.size();
-    Press(d, "Content/ExtraOnlyBtn");
+    Press(d, "Content/extraOnlyBtn");
     app.Advance(1.0f);
     EXPECT_EQ(Open<GameFailedProDialog>(), nullptr);
     EXPECT_EQ(level->listStoreBlockData.size(), full - 3);
@@ -178,7 +179,7 @@ TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->AdsIcon->activeSelf());
     const size_t full2 = level->listStoreBlockData.size();
-    Press(d, "Content/ExtraOnlyBtn");
+    Press(d, "Content/extraOnlyBtn");
     ASSERT_NE(VideoClose(), nullptr);
     Click(d->extraOnlyBtn.Get());  // under the video: the overlay takes the tap
     app.Step();
@@ -187,7 +188,7 @@ TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
     EXPECT_EQ(Open<GameFailedProDialog>(), d);
     EXPECT_EQ(level->listStoreBlockData.size(), full2);
     EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
-    Press(d, "Content/ExtraOnlyBtn");
+    Press(d, "Content/extraOnlyBtn");
     app.Advance(1.5f);
     EXPECT_EQ(Open<GameFailedProDialog>(), nullptr);
     EXPECT_EQ(level->listStoreBlockData.size(), full2 - 3);
@@ -203,7 +204,7 @@ TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
     EXPECT_FALSE(d->extraOnlyBtn->activeSelf());
     EXPECT_EQ(d->coinCount->text(), "99");
     const size_t full3 = level->listStoreBlockData.size();
-    Press(d, "Content/ExtraBtnForCoin");
+    Press(d, "Content/extraBtnForCoin");
     EXPECT_EQ(TipText(), "Not enough coins.");
     EXPECT_EQ(Coins(), 99);
     EXPECT_EQ(Open<GameFailedProDialog>(), d);
@@ -285,7 +286,7 @@ TEST_F(DialogTest, WinStarsFollowTheTimeLeft) {
             << "cleared triples feed the piggy bank";
         EXPECT_EQ(board->BankMoney->text(), std::to_string(game->AddBankMoneyNum()));
         // Next level deals level 2 on the same board.
-        Press(win, "Content/BtnNextLevel");
+        Press(win, "Content/goNextLevel");
         app.Advance(2.0f);
         EXPECT_EQ(Open<GameWinDialog>(), nullptr);
         EXPECT_EQ(static_cast<int>(level->CurrentLevel), 2);
@@ -346,7 +347,25 @@ TEST_F(DialogTest, PauseOnFocusLossHoldsTheClock) {
     Engine::Input::InjectBackKey();
     app.Step(3);
     EXPECT_EQ(Open<UI::GamePauseDialog>(), nullptr);
-    EXPECT_TRUE(level->IsLevelStart);
+    EXPECT_TRUE(level->IsLevelStart());
+}
+
+// The fly-in starts the clock when the tiles are in; a pause opened before that must still hold
+// it, and hand it back running when it closes.
+TEST_F(DialogTest, APauseOpenedDuringTheFlyInHoldsTheClockUntilItCloses) {
+    BoardFixture::Open(2);
+    app.Step(3);
+    ASSERT_FALSE(level->IsLevelStart()) << "still flying in";
+    UI::GamePauseDialog::Show();
+    app.Advance(3.0f);  // the fly-in ends under the pause
+    ASSERT_GE(board->flyInEndTime, 0.0f);
+    const float held = level->LeftOverTime;
+    app.Advance(5.0f);
+    EXPECT_EQ(static_cast<float>(level->LeftOverTime), held) << "the clock ran under the pause";
+    Press(Open<UI::GamePauseDialog>(), "Content/BtnContinue");
+    app.Advance(1.0f);
+    EXPECT_TRUE(level->IsLevelStart());
+    EXPECT_LT(level->LeftOverTime, held);
 }
 
 // The back key reaches the top dialog only; game time stays stopped until the last dialog that
@@ -384,7 +403,7 @@ TEST_F(DialogTest, BackKeyClosesTheTopDialogOnly) {
         app.Step(2);
         EXPECT_FALSE(c.underOpen()) << c.name;
         EXPECT_EQ(Engine::Time::timeScale(), 1.0f) << c.name;
-        EXPECT_TRUE(level->IsLevelStart) << c.name;
+        EXPECT_TRUE(level->IsLevelStart()) << c.name;
     }
 }
 
@@ -410,8 +429,8 @@ TEST_F(DialogTest, ReplayShowsTheLevelStartCardFromLevelFour) {
         EXPECT_EQ(card != nullptr, c.card) << c.unlocked;
         if (card) {
             EXPECT_TRUE(card->isRestart);
-            EXPECT_FALSE(level->IsLevelStart) << "the card holds the level clock";
-            Press(card, "Content/BtnPlay");
+            EXPECT_FALSE(level->IsLevelStart()) << "the card holds the level clock";
+            Press(card, "Content/btnPlay");
             app.Advance(0.5f);
             EXPECT_EQ(Open<UI::CellAddDialog>(), nullptr);
             EXPECT_TRUE(Client::Ins()->Game->IsGetCell);
@@ -419,7 +438,7 @@ TEST_F(DialogTest, ReplayShowsTheLevelStartCardFromLevelFour) {
         }
         // Either way the attempt starts again: the board flies out and in with an empty store.
         app.Advance(2.5f);
-        EXPECT_TRUE(level->IsLevelStart);
+        EXPECT_TRUE(level->IsLevelStart());
         EXPECT_EQ(level->listStoreBlockData.size(), 0u) << c.unlocked;
         EXPECT_TRUE(level->IsFreeContinue);
         level->ResetLevel("MainBoard");
@@ -432,7 +451,7 @@ TEST_F(DialogTest, ReplayShowsTheLevelStartCardFromLevelFour) {
 // dialog, closing, gives back the clock it held.
 TEST_F(DialogTest, HomeFromThePauseLeavesTheLevelClockStopped) {
     OpenAndFlyIn(2);
-    ASSERT_TRUE(level->IsLevelStart);
+    ASSERT_TRUE(level->IsLevelStart());
     Click(board->gameObject()->Find("trsTopUI/BtnPause"));
     app.Advance(0.5f);
     auto* pause = Open<UI::GamePauseDialog>();
@@ -440,7 +459,7 @@ TEST_F(DialogTest, HomeFromThePauseLeavesTheLevelClockStopped) {
     Press(pause, "Content/BtnToMainBoard");
     app.Advance(0.5f);
     EXPECT_EQ(Open<UI::GamePauseDialog>(), nullptr);
-    EXPECT_FALSE(level->IsLevelStart);
+    EXPECT_FALSE(level->IsLevelStart());
 }
 
 TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
@@ -453,7 +472,7 @@ TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
     auto* buy = UI::BuyPropDialog::Ins();
     ASSERT_NE(buy, nullptr);
     EXPECT_EQ(Engine::Time::timeScale(), 0.0f);
-    Press(buy, "Content/BtnOK");
+    Press(buy, "Content/btnOK");
     EXPECT_EQ(TipText(), "Not enough coins.");
     EXPECT_EQ(Amount(ItemType::PropRevoke), 0);
     EXPECT_EQ(UI::BuyPropDialog::Ins(), buy);
@@ -538,7 +557,8 @@ TEST_F(DialogTest, GuidesOpenOnFirstVisitsWithTheirDemonstration) {
     for (const Case& c : cases) {
         level->UnlockMaxLevel = c.unlocked;
         BoardFixture::Open(c.level);
-        for (int i = 0; i < 600 && !level->IsLevelStart && !UI::GuideDialog::Ins(); ++i) app.Step();
+        for (int i = 0; i < 600 && !level->IsLevelStart() && !UI::GuideDialog::Ins(); ++i)
+            app.Step();
         app.Step();
         auto* guide = UI::GuideDialog::Ins();
         if (!c.guide) {
@@ -547,15 +567,15 @@ TEST_F(DialogTest, GuidesOpenOnFirstVisitsWithTheirDemonstration) {
             ASSERT_NE(guide, nullptr) << c.level << "/" << c.unlocked;
             EXPECT_EQ(guide->shown, *c.guide);
             EXPECT_FALSE(guide->IsManual);
-            EXPECT_FALSE(level->IsLevelStart) << "the level clock stands while it is open";
+            EXPECT_FALSE(level->IsLevelStart()) << "the level clock stands while it is open";
             UI::Guide* demo = guide->Guides[static_cast<size_t>(*c.guide) - 1].Get();
             EXPECT_FALSE(demo->shipped) << "no close control before the demonstration shows";
             app.Advance(1.6f);
             EXPECT_TRUE(demo->shipped);
-            Press(guide, "CloseMask");
+            Press(guide, "goCloseMask");
             app.Step();
             EXPECT_EQ(UI::GuideDialog::Ins(), nullptr);
-            EXPECT_TRUE(level->IsLevelStart);
+            EXPECT_TRUE(level->IsLevelStart());
         }
         level->ResetLevel("MainBoard");
         UI::ModMenu::Ins()->Back(true);
@@ -580,12 +600,12 @@ TEST_F(DialogTest, RulesFromThePauseWalkThroughFourGuides) {
         ASSERT_EQ(UI::GuideDialog::Ins(), guide);
         EXPECT_EQ(guide->shown, t);
         app.Advance(0.8f);
-        Press(guide, "NextMask");
+        Press(guide, "goNextMask");
     }
     app.Step();
     EXPECT_EQ(UI::GuideDialog::Ins(), nullptr) << "the fourth Next closes";
     EXPECT_EQ(Open<UI::GamePauseDialog>(), pause) << "back on the pause dialog";
-    EXPECT_FALSE(level->IsLevelStart) << "still paused";
+    EXPECT_FALSE(level->IsLevelStart()) << "still paused";
 }
 
 // Every dialog drawn over a real board in the three languages: its buttons are drawn (none

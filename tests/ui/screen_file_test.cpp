@@ -2,6 +2,7 @@
 // errors a broken file gives, the dialog base, typed opening, the screen check and reloading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "engine/scene.h"
 #include "engine/text.h"
 #include "engine/time.h"
+#include "ui/dialog.h"
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
@@ -298,31 +300,196 @@ TEST_F(DialogTest, AnOpenScreenReloadsWhenItsFileChanges) {
     EXPECT_EQ(Holding::Ins()->shown, 5);  // reopened with its arguments
 }
 
-TEST_F(DialogTest, TheCheckCoversEveryLanguageAndTheOpenedPaths) {
+TEST_F(DialogTest, TheCheckCoversEveryLanguageAndTheScreensToCome) {
     tree.WriteAsset("UI/Greeting.json", R"({"children": [{"name": "L", "text": {"key": "Bye"}}]})");
     CoreUI::RegisterPartFile("UI/Greeting");
-    auto src = tree.root / "src";
-    std::filesystem::create_directories(src / "ui");
-    std::ofstream(src / "ui" / "a.cpp") << R"(Show("UI/TestPage"); Open("UI/Menu/LaterDialog");
-        Open("UI/Menu/TypoDialog"); LoadSprite("UI/Atlas/Common", "White");)";
-    CoreUI::ScreenCheckOptions opt;
-    opt.sourceDir = src.string();
-    opt.pending = {"UI/Menu/LaterDialog", "UI/Pausing"};
-    CoreUI::ScreenCheckReport report = CoreUI::CheckScreens(opt);
+    CoreUI::DeclareToCome("UI/Menu/LaterDialog");
+    CoreUI::DeclareToCome(kPausing);  // built already
+    CoreUI::ScreenCheckReport report = CoreUI::CheckScreens({});
     std::string all;
     for (auto& e : report.errors) all += e + "\n";
-    // "Bye" is missing from zht only; the typo is not a screen; a pending screen that exists
-    // must leave the list. The atlas path is not a screen path.
-    EXPECT_EQ(report.errors.size(), 3u) << all;
+    // "Bye" is missing from zht only; a screen to come that exists must leave the list.
+    EXPECT_EQ(report.errors.size(), 2u) << all;
     EXPECT_NE(all.find("[zht] UI/Greeting: node \"L\", field \"text.key\": no text \"Bye\""),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find("UI/Menu/TypoDialog is opened in ui/a.cpp but no screen provides it"),
+    EXPECT_NE(all.find("UI/Pausing is built now: take it off the list of screens to come"),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find("UI/Pausing is built now"), std::string::npos) << all;
-    EXPECT_EQ(report.pending, (std::vector<std::string>{"UI/Menu/LaterDialog (ui/a.cpp)"}));
+    EXPECT_EQ(report.pending, (std::vector<std::string>{"UI/Menu/LaterDialog"}));
     EXPECT_EQ(CorePlugin::Localization::Localization::Language(), LanguageEnum::en);
+}
+
+// ---- the dialog base's guards, and parts placed from files
+// ---------------------------------------
+
+// An event as the game's modules offer them: Subscribe hands out a subscription that ends when
+// it is destroyed.
+struct FakeEvent {
+    std::vector<std::function<void()>*> listeners;
+    struct Sub {
+        FakeEvent* event = nullptr;
+        std::unique_ptr<std::function<void()>> fn;
+        Sub(FakeEvent* e, std::function<void()> f)
+            : event(e), fn(std::make_unique<std::function<void()>>(std::move(f))) {
+            event->listeners.push_back(fn.get());
+        }
+        Sub(Sub&&) = default;
+        ~Sub() {
+            if (fn) std::erase(event->listeners, fn.get());
+        }
+    };
+    Sub Subscribe(std::function<void()> f) const {
+        return Sub(const_cast<FakeEvent*>(this), std::move(f));
+    }
+    void Trigger() const {
+        for (auto* f : std::vector(listeners)) (*f)();
+    }
+};
+
+// A part with its own component, placed twice in a dialog's file.
+class Poker : public Engine::Component {
+public:
+    Engine::Ref<Engine::Text> label;
+    int pokes = 0;
+    static void Bind(CoreUI::Bindings<Poker>& b) {
+        b.Field("label", &Poker::label).On("Poke", &Poker::Poke);
+    }
+    void Poke() {
+        ++pokes;
+        label->SetText(std::to_string(pokes));
+    }
+};
+
+class Watching : public CoreUI::Dialog<Watching> {
+public:
+    static inline FakeEvent refresh;
+    int goes = 0, rewards = 0, refreshes = 0, backKeys = 0;
+    Engine::Ref<Poker> left, right;
+    static void Bind(CoreUI::Bindings<Watching>& b) {
+        b.Field("left", &Watching::left).Field("right", &Watching::right);
+        b.On("Go", &Watching::Go);
+    }
+    void OnUIShow(const CoreUI::UIShowArgs&) override {
+        Listen(refresh, [this] { ++refreshes; });
+    }
+    void BackKey() {
+        ++backKeys;
+        Close();
+    }
+    void Go() {
+        ++goes;
+        WatchVideo([this] { ++rewards; });
+    }
+};
+constexpr CoreUI::ScreenKey<> kWatching{"UI/Watching", CoreUI::ShowMode::Overlay, nullptr};
+
+class DialogGuardTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        tree.WriteAsset("UI/Poker.json", R"({"size": [100, 100], "children": [
+            {"name": "label", "text": {"text": "0"}},
+            {"name": "PokeBtn", "size": [80, 80], "button": {"onClick": "Poke"}}]})");
+        tree.WriteAsset("UI/Watching.json", R"({"children": [{"name": "Content", "children": [
+            {"name": "GoBtn", "size": [80, 80], "button": {"onClick": "Go"}},
+            {"use": "UI/Poker", "name": "left", "pos": [-200, 0]},
+            {"use": "UI/Poker", "name": "right", "pos": [200, 0]}]}]})");
+        CoreUI::RegisterPartFile<Poker>("UI/Poker");
+        CoreUI::RegisterScreen<Watching>(kWatching);
+        CoreUI::DialogHooks::Get().showVideo = [this](std::function<void(bool)> done) {
+            videos.push_back(std::move(done));
+        };
+    }
+    void TearDown() override {
+        CoreUI::DialogHooks::Get().showVideo = nullptr;
+        DialogTest::TearDown();
+    }
+    static void Press(Engine::Component* c, const char* path) {
+        c->gameObject()->Find(path)->GetComponent<Engine::Button>()->onClick().Invoke();
+    }
+    std::vector<std::function<void(bool)>> videos;
+};
+
+TEST_F(DialogGuardTest, WhileItsVideoRunsTheDialogAndItsPartsTakeNoPress) {
+    CoreUI::Show(kWatching);
+    Watching* d = Watching::Ins();
+    ASSERT_NE(d, nullptr);
+    // Each placed part has its own component and its own nodes; the dialog needs no handler
+    // for the parts' buttons.
+    ASSERT_NE(d->left.Get(), d->right.Get());
+    Press(d, "Content/left/PokeBtn");
+    EXPECT_EQ(d->left->pokes, 1);
+    EXPECT_EQ(d->right->pokes, 0);
+    EXPECT_EQ(d->left->label->text(), "1");
+
+    Press(d, "Content/GoBtn");
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_TRUE(d->Busy());
+    Press(d, "Content/GoBtn");          // a second press starts no second video
+    Press(d, "Content/right/PokeBtn");  // nor does a part take one
+    Engine::Input::InjectBackKey();     // nor the back key
+    app.Step();
+    EXPECT_EQ(d->goes, 1);
+    EXPECT_EQ(d->right->pokes, 0);
+    EXPECT_EQ(d->backKeys, 0);
+    EXPECT_EQ(Watching::Ins(), d);
+
+    videos[0](true);  // watched to the end while open: rewarded, and free again
+    EXPECT_EQ(d->rewards, 1);
+    EXPECT_FALSE(d->Busy());
+    Press(d, "Content/right/PokeBtn");
+    EXPECT_EQ(d->right->pokes, 1);
+
+    // Closed early: nothing; an answer for a dialog closed meanwhile: nothing either.
+    Press(d, "Content/GoBtn");
+    videos[1](false);
+    EXPECT_EQ(d->rewards, 1);
+    Press(d, "Content/GoBtn");
+    ASSERT_EQ(videos.size(), 3u);
+    Menu()->Back(true);
+    videos[2](true);
+    EXPECT_EQ(d->rewards, 1);
+    app.Step();
+    // Its answer after it was destroyed reaches nobody.
+    CoreUI::Show(kWatching);
+    Press(Watching::Ins(), "Content/GoBtn");
+    Engine::GameObject::Destroy(Watching::Ins()->gameObject());
+    app.Step();
+    videos[3](true);
+}
+
+TEST_F(DialogGuardTest, ItClosesOnceAndListensOnlyWhileOpen) {
+    CoreUI::Show(kWatching);
+    Watching* d = Watching::Ins();
+    Watching::refresh.Trigger();
+    EXPECT_EQ(d->refreshes, 1);
+    Engine::Input::InjectBackKey();
+    app.Step();
+    EXPECT_EQ(d->backKeys, 1);
+    EXPECT_EQ(Watching::Ins(), nullptr);
+    EXPECT_TRUE(Watching::refresh.listeners.empty()) << "closing ends its subscriptions";
+    // Closing again (a late press) does not close the page below.
+    d->Close();
+    EXPECT_NE(Menu()->TopGroup(), nullptr);
+    // Destroyed without closing: the subscription ends with it.
+    CoreUI::Show(kWatching);
+    ASSERT_EQ(Watching::refresh.listeners.size(), 1u);
+    Engine::GameObject::Destroy(Watching::Ins()->gameObject());
+    app.Step();
+    EXPECT_TRUE(Watching::refresh.listeners.empty());
+}
+
+TEST_F(DialogTest, AScreenStillToComeSaysSoOnceAndOpensNothing) {
+    constexpr CoreUI::ScreenKey<> kLater{"UI/Menu/LaterDialog", CoreUI::ShowMode::Overlay, nullptr};
+    CoreUI::DeclareToCome(kLater);
+    EXPECT_FALSE(CoreUI::HasScreen(kLater));
+    EXPECT_FALSE(CoreUI::Show(kLater));
+    EXPECT_FALSE(CoreUI::Show(kLater));
+    EXPECT_EQ(std::count(log.all.begin(), log.all.end(),
+                         "[Screens] UI/Menu/LaterDialog is still to come: nothing opens"),
+              1);
+    EXPECT_EQ(log.Count("[Screens] UI/Menu/LaterDialog is not built: nothing opens"), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/singleton.h"
 #include "engine/text.h"
 #include "meta/item_data.h"
+#include "ui/dialog.h"
 #include "ui/screen_file.h"
 #include "ui/screens.h"
 #include "ui/ui_behaviour.h"
@@ -18,13 +19,16 @@ namespace UI {
 
 class CoinDiamond final : public Engine::Singleton<CoinDiamond> {
 public:
-    Engine::Ref<Engine::Text> txtCoin, txtDiamond;
-    Engine::Ref<Engine::GameObject> trsCoin, trsDiamond;
+    Engine::Ref<Engine::Text> txtCoin;
+    Engine::Ref<Engine::GameObject> trsCoin;
+    // The diamond row of a bar that shows one (no layout does today: the game sells coins).
+    Engine::Ref<Engine::Text> txtDiamond;
+    Engine::Ref<Engine::GameObject> trsDiamond;
     const char* goEff = "Effect/Eff_Coin";
 
     static constexpr const char* kPath = "UI/Menu/CoinDiamond";
-    // The dialogs that sell or give coins carry one: a node of their file names the component,
-    // {"name": "Currency", "pos": [x, y], "components": [{"type": "CoinDiamond"}]}.
+    // The dialogs that sell or give coins carry one, placed from their files:
+    // {"use": "UI/Menu/CoinDiamond", "name": "Currency", "pos": [x, y]}.
     static void Bind(CoreUI::Bindings<CoinDiamond>& b);
 
     void OnEnable() override;
@@ -47,37 +51,30 @@ public:
     [[nodiscard]] int Flying() const { return flying_; }
 
 private:
-    void EvtCoins(const GameClient::ClientEvent&, const GameClient::EventArgs&) { Refresh(); }
     Engine::Routine Fly(Engine::Ref<Engine::GameObject> coin, Engine::Vec3 target);
-    bool listening_ = false;
+    GameClient::ClientEvent::Subscription coins_;
     int flying_ = 0;
     std::vector<Engine::Ref<Engine::GameObject>> copies_;
 };
 
 class AddDiamondDialog final : public CoreUI::Dialog<AddDiamondDialog> {
 public:
-    static constexpr const char* kPath = "UI/Menu/AddDiamondDialog";
-    static constexpr CoreUI::ScreenKey<> kKey{kPath};
+    static constexpr CoreUI::ScreenKey<> kKey{"UI/Menu/AddDiamondDialog"};
     AddDiamondDialog() { dialog.stopsGameTime = true; }
-    static void Show();
+    static void Show() { CoreUI::Show(kKey); }
     static void Bind(CoreUI::Bindings<AddDiamondDialog>& b);
 
     Engine::Ref<Engine::Text> txtNum;
 
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
-    bool OnBackKey() override;
+    void BackKey() { BtnCancel(); }
     void BtnOK();
-    void BtnCancel();
+    void BtnCancel() { Close(); }
 
 private:
-    void CloseOnce();
     // The reward's coins fly into this dialog's own bar: it closes once they have landed, so
     // the player sees them arrive and no coin is left behind on the tip layer.
-    Engine::Routine CloseAfterCoinsLand();
-    [[nodiscard]] bool Busy() const { return closed_ || videoRunning_ || rewarded_; }
-    bool closed_ = false;
-    bool videoRunning_ = false;
-    bool rewarded_ = false;
+    Engine::Routine CloseAfterCoinsLand(std::function<void()> done);
 };
 
 // Registers the currency dialogs.

@@ -1,4 +1,4 @@
-#include "meta/coin_diamond.h"
+#include "level_ui/coin_diamond.h"
 
 #include "engine/renderer.h"
 
@@ -13,12 +13,13 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/time.h"
+#include "level_ui/dialog_parts.h"
+#include "level_ui/level_samples.h"
 #include "meta/game_module.h"
 #include "meta/player_module.h"
 #include "services/ads_module.h"
 #include "services/stat_event.h"
 #include "ui/localized_dict.h"
-#include "ui/screen_registry.h"
 #include "ui/screens.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
@@ -49,19 +50,12 @@ void CoinDiamond::Bind(CoreUI::Bindings<CoinDiamond>& b) {
 }
 
 void CoinDiamond::OnEnable() {
-    if (!listening_) {
-        GameModule::EventOnRefreshCoinDiamond.Register(
-            GameClient::Listener::Of(this, &CoinDiamond::EvtCoins));
-        listening_ = true;
-    }
+    coins_ = GameModule::EventOnRefreshCoinDiamond.Subscribe([this] { Refresh(); });
     Refresh();
 }
 
 void CoinDiamond::OnDisable() {
-    if (!listening_) return;
-    GameModule::EventOnRefreshCoinDiamond.Remove(
-        GameClient::Listener::Of(this, &CoinDiamond::EvtCoins));
-    listening_ = false;
+    coins_.Disconnect();
 }
 
 void CoinDiamond::OnDestroy() {
@@ -72,24 +66,12 @@ void CoinDiamond::OnDestroy() {
 
 void CoinDiamond::Refresh() {
     GameClient::PlayerModule* p = Player();
-    if (txtCoin) txtCoin->SetText(std::to_string(p ? p->Coin() : 0));
+    txtCoin->SetText(std::to_string(p ? p->Coin() : 0));
     if (txtDiamond) txtDiamond->SetText(std::to_string(p ? static_cast<int>(p->Diamond) : 0));
 }
 
 void CoinDiamond::BtnAddCoin() {
-    Client* c = Client::Ins();
-    const bool iap = c && c->Config && c->Config->SupportIAP;
-    const char* path = iap ? "UI/Menu/ShopDialog" : AddDiamondDialog::kPath;
-    // The shop is still to come: until then the coins come from the video dialog.
-    if (!CoreUI::ScreenRegistry::Has(path)) path = AddDiamondDialog::kPath;
-    ModMenu* menu = ModMenu::Ins();
-    if (!menu || !CoreUI::ScreenRegistry::Has(path)) return;
-    // The bar of the dialog it would open (the video-for-coins dialog carries one) opens
-    // nothing: a second copy would stack on the first.
-    if (CoreUI::UIGroup* top = menu->TopGroup())
-        for (const auto& item : top->items)
-            if (item->Resource && item->Resource->path == path) return;
-    menu->Overlay({"UI/Menu/AlphaBlock", path});
+    OpenCoinShop();
 }
 
 void CoinDiamond::GiveVideoCoins() {
@@ -149,72 +131,31 @@ Engine::Routine CoinDiamond::Fly(Engine::Ref<GameObject> coin, Vec3 e) {
 
 // ---- video for coins ---------------------------------------------------------------------------
 
-void AddDiamondDialog::Show() {
-    CoreUI::Show(kKey);
-}
-
 void AddDiamondDialog::Bind(CoreUI::Bindings<AddDiamondDialog>& b) {
-    b.Field("txtNum", &AddDiamondDialog::txtNum, "TxtNum");
+    b.Field("txtNum", &AddDiamondDialog::txtNum);
     b.On("BtnOK", &AddDiamondDialog::BtnOK).On("BtnCancel", &AddDiamondDialog::BtnCancel);
 }
 
 void AddDiamondDialog::OnUIShow(const CoreUI::UIShowArgs&) {
-    closed_ = false;
-    videoRunning_ = false;
-    rewarded_ = false;
-    if (txtNum) txtNum->SetText(": " + std::to_string(GameModule::ADS_REWARD_COIN));
-}
-
-bool AddDiamondDialog::OnBackKey() {
-    BtnCancel();
-    return true;
-}
-
-void AddDiamondDialog::CloseOnce() {
-    if (closed_) return;
-    closed_ = true;
-    Close();
-}
-
-void AddDiamondDialog::BtnCancel() {
-    if (Busy()) return;
-    CloseOnce();
+    txtNum->SetText(": " + std::to_string(GameModule::ADS_REWARD_COIN));
 }
 
 void AddDiamondDialog::BtnOK() {
-    if (Busy()) return;
-    StatEvent::AdRewardAnyClick.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
-    StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
-    videoRunning_ = true;
-    Engine::Ref<AddDiamondDialog> self(this);
-    GameClient::AdsUtility::Ads_ShowVideoThen([self](bool watched) {
-        AddDiamondDialog* d = self.Get();
-        if (!d) return;
-        d->videoRunning_ = false;
-        if (!watched || d->closed_) return;
-        CoinDiamond::GiveVideoCoins();
-        StatEvent::AdRewardAnyFinish.Trigger("scenes", "addDiamond", "local", "ItemTipDialog");
-        StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
-        d->rewarded_ = true;
-        d->StartCoroutine(d->CloseAfterCoinsLand());
-    });
+    WatchCoinVideo(this, "addDiamond", [this] { StartCoroutine(CloseAfterCoinsLand(Hold())); });
 }
 
-Engine::Routine AddDiamondDialog::CloseAfterCoinsLand() {
+Engine::Routine AddDiamondDialog::CloseAfterCoinsLand(std::function<void()> done) {
     co_await Engine::WaitUntil([] {
         const CoinDiamond* bar = CoinDiamond::Ins();
         return !bar || bar->Flying() == 0;
     });
-    CloseOnce();
+    done();
+    Close();
 }
 
 void RegisterCurrencyDialogs() {
     CoreUI::RegisterPartFile<CoinDiamond>(CoinDiamond::kPath);
-    CoreUI::ScreenFiles::RegisterComponent(
-        "CoinDiamond",
-        [](GameObject& node, const CorePlugin::Data::Json::JObjectPtr&, const CoreUI::ScreenTree&,
-           const std::string&) { CoreUI::MakeFromFile<CoinDiamond>(CoinDiamond::kPath, &node); });
-    CoreUI::RegisterScreen<AddDiamondDialog>(AddDiamondDialog::kKey);
+    CoreUI::RegisterScreen<AddDiamondDialog>(AddDiamondDialog::kKey, {}, LevelSamples::OverBoard);
 }
 
 }  // namespace UI

@@ -1,0 +1,192 @@
+#include "level_ui/dialog_parts.h"
+
+#include <cmath>
+
+#include "core/client.h"
+#include "core/client_config.h"
+#include "core/timers.h"
+#include "engine/random.h"
+#include "engine/routine.h"
+#include "engine/sprite.h"
+#include "level_ui/coin_diamond.h"
+#include "level_ui/game_board.h"
+#include "level_ui/screens_to_come.h"
+#include "meta/game_module.h"
+#include "meta/player_module.h"
+#include "meta/wallpaper_module.h"
+#include "services/stat_event.h"
+#include "ui/dialog.h"
+#include "ui/localized_dict.h"
+#include "ui/ui_helpers.h"
+
+namespace UI {
+
+using GameClient::Client;
+using GameClient::GameModule;
+using GameClient::ItemType;
+using GameClient::StatEvent;
+
+namespace {
+
+GameModule* Game() {
+    Client* c = Client::Ins();
+    return c ? c->Game : nullptr;
+}
+
+void Tip(const char* key) {
+    CoreUI::CommonTip::Show(LocalizedUtil::T(key));
+}
+
+constexpr PropSale kPropSales[] = {
+    {ItemType::PropRevoke, "Icon_BtnAdorn11", "UI_BUYPROPDIALOG_ONUISHOWARGS", "PropRevoke"},
+    {ItemType::PropMagic, "Icon_BtnAdorn13", "UI_BUYPROPDIALOG_ONUISHOWARGS_1", "PropMagic"},
+    {ItemType::PropShuffling, "Icon_BtnAdorn5", "UI_BUYPROPDIALOG_ONUISHOWARGS_2", "PropShuffling"},
+};
+
+// The tried wallpaper lands on the board a moment after the reward.
+Engine::Routine ShowTriedWallpaper(int id, const char* local, float delay) {
+    co_await Engine::WaitForSecondsRealtime(delay);
+    StatEvent::AdRewardAnyFinish.Trigger("scene", "TrySkin", "local", local);
+    Tip("UI_GET_ITEM_SUCCESS");
+    if (GameBoard* board = GameBoard::Ins()) board->ChangeWallPaperInGame(id, false);
+}
+
+}  // namespace
+
+// ---- try a wallpaper ---------------------------------------------------------------------------
+
+void TrySkinOffer::Bind(CoreUI::Bindings<TrySkinOffer>& b) {
+    b.Field("trySkinIMG", &TrySkinOffer::trySkinIMG)
+        .Field("allWallpaperUnlock", &TrySkinOffer::allWallpaperUnlock)
+        .Field("btnTrySkin", &TrySkinOffer::btnTrySkin);
+    b.On("BtnTrySkin", &TrySkinOffer::BtnTrySkin);
+}
+
+void TrySkinOffer::OnUIShow(const CoreUI::UIShowArgs&) {
+    Pick();
+}
+
+void TrySkinOffer::Pick() {
+    GameModule* game = Game();
+    Client* c = Client::Ins();
+    if (game) game->RefreshWallPaperlockList();
+    const GameClient::WallPaperInfo* info = nullptr;
+    if (game && c && c->WallPaper && !game->listwallpaperdonthaveInfos.empty()) {
+        const std::vector<int>& list = game->listwallpaperdonthaveInfos;
+        trySkinRandomNum =
+            list[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(list.size())))];
+        info = c->WallPaper->GetWallPaperInfoByID(trySkinRandomNum);
+    }
+    const std::string* sprite = info ? GameClient::WallPaperModule::GetTryWallPaper(info) : nullptr;
+    trySkinIMG->gameObject()->SetActive(info != nullptr);
+    if (sprite) trySkinIMG->SetSprite(Engine::LoadSprite("UI/Atlas/Icon", *sprite));
+    btnTrySkin->SetActive(info != nullptr);
+    allWallpaperUnlock->SetActive(info == nullptr);
+}
+
+void TrySkinOffer::BtnTrySkin() {
+    const int id = trySkinRandomNum;
+    const Report r = report;
+    StatEvent::AdRewardAnyClick.Trigger(r.sceneMember, "TrySkin", "local", r.local);
+    StatEvent::AdRewardTrySkinClick.Trigger("tryid", id, "local", r.local);
+    CoreUI::WatchVideo(this, [this, id, r] {
+        StatEvent::AdRewardAnyFinish.Trigger(r.sceneMember, "TrySkin", "local", r.local);
+        StatEvent::AdRewardTrySkinFinish.Trigger("tryid", id, "local", r.local);
+        if (!r.closesDialog) {
+            StartCoroutine(ShowTriedWallpaper(id, r.local, r.delay));
+            return;
+        }
+        // Closed at once so nothing else can be pressed; the wallpaper follows a moment later.
+        if (CoreUI::DialogGuard* dialog = CoreUI::DialogGuard::Of(gameObject())) dialog->Close();
+        if (auto* u = GameClient::Utility::Ins())
+            u->StartCoroutine(ShowTriedWallpaper(id, r.local, r.delay));
+    });
+}
+
+// ---- free coins --------------------------------------------------------------------------------
+
+void CoinVideoOffer::Bind(CoreUI::Bindings<CoinVideoOffer>& b) {
+    b.Field("ColdTime", &CoinVideoOffer::ColdTime);
+    b.On("BtnADs", &CoinVideoOffer::BtnADs);
+}
+
+void CoinVideoOffer::Update() {
+    GameModule* g = Game();
+    ColdTime->SetText(
+        g ? GameClient::SUtility::Kit_NumToTime(std::ceil(static_cast<float>(g->AdsColdTime)))
+          : std::string());
+}
+
+void CoinVideoOffer::BtnADs() {
+    if (*report.pressedIn) StatEvent::AdRewardGetCoinClick.Trigger("local", report.pressedIn);
+    GameModule* game = Game();
+    if (!game || !game->IsCanWatchVideo()) {
+        Tip("UI_MAINBOARD_BTNADDDIAMOND");
+        return;
+    }
+    WatchCoinVideo(this, report.scenes, nullptr);
+}
+
+void WatchCoinVideo(Engine::Component* owner, const char* scenes, std::function<void()> after) {
+    const std::string s = scenes;
+    StatEvent::AdRewardAnyClick.Trigger("scenes", s, "local", "ItemTipDialog");
+    StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
+    CoreUI::WatchVideo(owner, [s, after = std::move(after)] {
+        CoinDiamond::GiveVideoCoins();
+        StatEvent::AdRewardAnyFinish.Trigger("scenes", s, "local", "ItemTipDialog");
+        StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
+        if (after) after();
+    });
+}
+
+// ---- props -------------------------------------------------------------------------------------
+
+const PropSale* FindPropSale(ItemType type) {
+    for (const PropSale& s : kPropSales)
+        if (s.type == type) return &s;
+    return nullptr;
+}
+
+void ShowProp(const PropSale& sale, Engine::Text& name, Engine::Image& picture) {
+    name.SetText(LocalizedUtil::T(sale.nameKey));
+    picture.SetSprite(Engine::LoadSprite("UI/Atlas/Icon", sale.picture));
+    if (picture.sprite()) picture.SetNativeSize();
+    picture.gameObject()->SetLocalScale({2, 2, 1});
+}
+
+void WatchPropVideo(Engine::Component* owner, ItemType type) {
+    const PropSale* sale = FindPropSale(type);
+    const std::string name = sale ? sale->videoName : "";
+    StatEvent::AdRewardAnyClick.Trigger("scene", "GetPron", "local", "BuyPronDialog");
+    StatEvent::AdRewardGetRuneClick.Trigger("Runename", name);
+    CoreUI::WatchVideo(owner, [owner = Engine::Ref<Engine::Component>(owner), type, name] {
+        if (Client* c = Client::Ins(); c && c->Player) c->Player->BuyProp(type, 1, false);
+        StatEvent::AdRewardAnyFinish.Trigger("scene", "GetPron", "local", "BuyPronDialog");
+        StatEvent::AdRewardGetRuneFinish.Trigger("Runename", name);
+        Tip("UI_GET_ITEM_SUCCESS");
+        if (owner)
+            if (CoreUI::DialogGuard* dialog = CoreUI::DialogGuard::Of(owner->gameObject()))
+                dialog->Close();
+    });
+}
+
+// ---- more coins --------------------------------------------------------------------------------
+
+void OpenCoinShop() {
+    Client* c = Client::Ins();
+    const bool iap = c && c->Config && c->Config->SupportIAP && CoreUI::HasScreen(kShopDialog);
+    if (iap) {
+        if (!CoreUI::IsOnTop(kShopDialog)) CoreUI::Show(kShopDialog);
+        return;
+    }
+    // The video-for-coins dialog carries a currency bar of its own: its plus opens nothing.
+    if (!CoreUI::IsOnTop(AddDiamondDialog::kKey)) AddDiamondDialog::Show();
+}
+
+void RegisterDialogParts() {
+    CoreUI::RegisterPartFile<TrySkinOffer>(TrySkinOffer::kPath);
+    CoreUI::RegisterPartFile<CoinVideoOffer>(CoinVideoOffer::kPath);
+    CoreUI::RegisterPartFile("UI/Menu/LevelDialog_Offers");
+}
+
+}  // namespace UI

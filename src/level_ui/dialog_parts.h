@@ -1,0 +1,82 @@
+#pragma once
+// Parts that several dialogs place from their files, each with its own component and written
+// once: the try-a-wallpaper offer and the free-coins video offer (side by side in the row
+// "UI/Menu/LevelDialog_Offers" of the result and pause dialogs), and the shared video and shop
+// steps of the coin and prop dialogs. A part is busy and closes with the dialog it lies in.
+#include <string>
+
+#include "engine/image.h"
+#include "engine/object.h"
+#include "engine/text.h"
+#include "meta/item_data.h"
+#include "ui/screen_file.h"
+#include "ui/ui_behaviour.h"
+
+namespace UI {
+
+// Try a wallpaper not owned yet for a rewarded video ("UI/Menu/TrySkinOffer"): a random one is
+// offered each time the dialog shows; once every wallpaper is owned, a note instead.
+class TrySkinOffer final : public CoreUI::UIBehaviour {
+public:
+    static constexpr const char* kPath = "UI/Menu/TrySkinOffer";
+    // How the dialog around it reports and ends a try (the analytics pipeline reads these).
+    struct Report {
+        const char* local = "";        // the dialog's name in the events
+        const char* sceneMember = "";  // "scene" or "scenes" in the click and first finish
+        float delay = 0;               // real seconds from the reward to the wallpaper
+        bool closesDialog = false;     // the dialog closes as soon as the video was watched
+    } report;
+
+    Engine::Ref<Engine::Image> trySkinIMG;
+    Engine::Ref<Engine::GameObject> allWallpaperUnlock, btnTrySkin;
+    int trySkinRandomNum = 0;
+
+    static void Bind(CoreUI::Bindings<TrySkinOffer>& b);
+    void OnUIShow(const CoreUI::UIShowArgs& args) override;
+    // Picks the wallpaper to offer (or none left).
+    void Pick();
+    void BtnTrySkin();
+};
+
+// Free coins for a rewarded video, with the cool-down under its button
+// ("UI/Menu/CoinVideoOffer").
+class CoinVideoOffer final : public CoreUI::UIBehaviour {
+public:
+    static constexpr const char* kPath = "UI/Menu/CoinVideoOffer";
+    struct Report {
+        const char* scenes = "";     // the "scenes" of the video events
+        const char* pressedIn = "";  // when set: the press is also reported with this "local"
+    } report;
+
+    Engine::Ref<Engine::Text> ColdTime;
+
+    static void Bind(CoreUI::Bindings<CoinVideoOffer>& b);
+    void Update() override;
+    void BtnADs();
+};
+
+// The free-coins video for `owner` (a part or a dialog) with its events under `scenes`: when
+// watched, the coins, the cool-down, their tip and their flight to the open bar, then `after`.
+void WatchCoinVideo(Engine::Component* owner, const char* scenes, std::function<void()> after);
+// One prop for a rewarded video (the prop purchase and free-prop dialogs): the prop, its tip,
+// and the dialog closes.
+void WatchPropVideo(Engine::Component* owner, GameClient::ItemType type);
+// Where more coins come from: the shop where there is one, else the video-for-coins dialog; not
+// a second copy of the dialog already on top.
+void OpenCoinShop();
+
+// The prop table of the purchase dialogs: picture, name key, the name in the events.
+struct PropSale {
+    GameClient::ItemType type;
+    const char* picture;
+    const char* nameKey;
+    const char* videoName;
+};
+[[nodiscard]] const PropSale* FindPropSale(GameClient::ItemType type);
+// Shows a prop's name and picture (at twice its size).
+void ShowProp(const PropSale& sale, Engine::Text& name, Engine::Image& picture);
+
+// Registers the part files and their components.
+void RegisterDialogParts();
+
+}  // namespace UI

@@ -1,0 +1,24 @@
+#pragma once
+// The screens the game opens that are still to be built, in one list. Opening one logs once and
+// opens nothing, and the buttons that lead to one stay hidden while !CoreUI::HasScreen(key).
+// Whoever builds one gives its class a static Show on the key, moves the key next to the class
+// and takes it off this list: the screen check fails until then.
+#include "ui/screens.h"
+
+namespace UI {
+
+inline constexpr CoreUI::ScreenKey<> kMainBoard = CoreUI::PageKey<>("UI/Menu/MainBoard");
+inline constexpr CoreUI::ScreenKey<> kShopDialog{"UI/Menu/ShopDialog", CoreUI::ShowMode::Overlay,
+                                                 "UI/Menu/AlphaBlockBack"};
+inline constexpr CoreUI::ScreenKey<> kLuckyTurnDialog{"UI/Menu/LuckyTurnDialog"};
+inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"};
+
+// Declares the keys above to the running App's catalogue (the level screens' registration does).
+inline void DeclareScreensToCome() {
+    CoreUI::DeclareToCome(kMainBoard);
+    CoreUI::DeclareToCome(kShopDialog);
+    CoreUI::DeclareToCome(kLuckyTurnDialog);
+    CoreUI::DeclareToCome(kPiggyBankDialog);
+}
+
+}  // namespace UI
