@@ -15,6 +15,7 @@
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/stat_event.h"
+#include "ui/audio_manager.h"
 #include "ui/dialog.h"
 #include "ui/localized_dict.h"
 #include "ui/ui_helpers.h"
@@ -63,6 +64,9 @@ void TrySkinOffer::Bind(CoreUI::Bindings<TrySkinOffer>& b) {
 }
 
 void TrySkinOffer::OnUIShow(const CoreUI::UIShowArgs&) {
+    GameModule* game = Game();
+    if (GameBoard* board = GameBoard::Ins(); board && game && report.endsTry)
+        board->ChangeWallPaperInGame(game->CurrentPaperIndex, true);
     Pick();
 }
 
@@ -168,6 +172,28 @@ void WatchPropVideo(Engine::Component* owner, ItemType type) {
             if (CoreUI::DialogGuard* dialog = CoreUI::DialogGuard::Of(owner->gameObject()))
                 dialog->Close();
     });
+}
+
+// ---- sound switches ----------------------------------------------------------------------------
+
+namespace {
+AudioPlayer* Player(SoundChannel channel) {
+    AudioManager* audio = AudioManager::Ins();
+    if (!audio) return nullptr;
+    return channel == SoundChannel::Music ? audio->MusicPlayer.Get() : audio->SfxPlayer.Get();
+}
+}  // namespace
+
+bool SoundOn(SoundChannel channel) {
+    AudioPlayer* p = Player(channel);
+    return p && p->Vol() > 0;
+}
+
+void SwitchSound(SoundChannel channel, bool on, Engine::GameObject& onPicture,
+                 Engine::GameObject& offPicture) {
+    if (AudioPlayer* p = Player(channel); p && (p->Vol() > 0) != on) p->SetVol(on ? 1.0f : 0.0f);
+    onPicture.SetActive(on);
+    offPicture.SetActive(!on);
 }
 
 // ---- more coins --------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ public:
         const char* sceneMember = "";  // "scene" or "scenes" in the click and first finish
         float delay = 0;               // real seconds from the reward to the wallpaper
         bool closesDialog = false;     // the dialog closes as soon as the video was watched
+        bool endsTry = false;          // showing, the dialog puts the player's own wallpaper back
     } report;
 
     Engine::Ref<Engine::Image> trySkinIMG;
@@ -64,6 +65,13 @@ void WatchPropVideo(Engine::Component* owner, GameClient::ItemType type);
 // Where more coins come from: the shop where there is one, else the video-for-coins dialog; not
 // a second copy of the dialog already on top.
 void OpenCoinShop();
+
+// The music and sound switches (the pause dialog's, the main menu's): whether a channel plays,
+// and switching it, showing the switch's on or off picture.
+enum class SoundChannel { Music, Effects };
+[[nodiscard]] bool SoundOn(SoundChannel channel);
+void SwitchSound(SoundChannel channel, bool on, Engine::GameObject& onPicture,
+                 Engine::GameObject& offPicture);
 
 // The prop table of the purchase dialogs: picture, name key, the name in the events.
 struct PropSale {

@@ -20,13 +20,11 @@
 #include "meta/player_module.h"
 #include "services/ads_module.h"
 #include "services/stat_event.h"
-#include "ui/audio_manager.h"
 #include "ui/localized_dict.h"
 #include "ui/ui_helpers.h"
 
 namespace UI {
 
-namespace Flow = GameClient::LevelFlow;
 using GameClient::Client;
 using GameClient::ItemType;
 using GameClient::LevelModule;
@@ -98,10 +96,6 @@ void GameFailedProDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     videoLabel->SetActive(!free);
 }
 
-void GameFailedProDialog::BackKey() {
-    Flow::Home();
-}
-
 void GameFailedProDialog::BtnExtra() {
     if (Flow::Continue(Flow::ContinueBy::Free)) {
         Close();
@@ -129,16 +123,6 @@ void GameFailedProDialog::BtnExtraForCoin() {
     if (Flow::Continue(Flow::ContinueBy::Coins)) Close();
 }
 
-void GameFailedProDialog::BtnRePlay() {
-    Close();
-    Flow::Replay(true);
-}
-
-void GameFailedProDialog::BtnClose() {
-    Close();
-    Flow::GiveUp();
-}
-
 // ---- result dialog -----------------------------------------------------------------------------
 
 void GameWinDialog::Show(bool win) {
@@ -162,7 +146,7 @@ void GameWinDialog::Bind(CoreUI::Bindings<GameWinDialog>& b) {
         .On("BtnToMainBoard", &D::BtnToMainBoard)
         .On("DailyDraw", &D::DailyDraw);
     b.Then([](D* d) {
-        d->trySkin->report = {"GameWinDialog", "scene", 0.3f, false};
+        d->trySkin->report = {"GameWinDialog", "scene", 0.3f, false, true};
         d->coinVideo->report = {"addDiamond", ""};
     });
 }
@@ -170,9 +154,6 @@ void GameWinDialog::Bind(CoreUI::Bindings<GameWinDialog>& b) {
 void GameWinDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     StatEvent::LevelSuccess.Trigger("level", CurrentLevel(), "time",
                                     static_cast<float>(Level().LeftOverTime));
-    // The player's own wallpaper comes back after a try.
-    if (GameBoard* board = GameBoard::Ins(); board && Client::Ins()->Game)
-        board->ChangeWallPaperInGame(Client::Ins()->Game->CurrentPaperIndex, true);
     txtLevel->SetText(LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", CurrentLevel()));
     goFailed->SetActive(!isWin);
     goNextLevel->SetActive(isWin);
@@ -198,24 +179,6 @@ Engine::Routine GameWinDialog::ShowStars() {
     Flow::AskForRatingIfDue();
 }
 
-void GameWinDialog::BtnNextLevel() {
-    Close();
-    Flow::NextLevel();
-}
-
-void GameWinDialog::BtnRePlay() {
-    Close();
-    Flow::Replay(false);
-}
-
-void GameWinDialog::BtnToMainBoard() {
-    Flow::Home();
-}
-
-void GameWinDialog::DailyDraw() {
-    CoreUI::Show(kLuckyTurnDialog);
-}
-
 // ---- pause dialog ------------------------------------------------------------------------------
 
 void GamePauseDialog::Bind(CoreUI::Bindings<GamePauseDialog>& b) {
@@ -235,60 +198,26 @@ void GamePauseDialog::Bind(CoreUI::Bindings<GamePauseDialog>& b) {
         .On("BtnToMainBoard", &D::BtnToMainBoard)
         .On("BtnRule", &D::BtnRule);
     b.Then([](D* d) {
-        d->trySkin->report = {"GamePauseDialog", "scenes", 0.1f, true};
+        d->trySkin->report = {"GamePauseDialog", "scenes", 0.1f, true, false};
         d->coinVideo->report = {"GetCoin", "GamePauseDialog"};
     });
 }
 
 void GamePauseDialog::OnUIShow(const CoreUI::UIShowArgs&) {
-    AudioManager* audio = AudioManager::Ins();
-    const bool music = audio && audio->MusicPlayer && audio->MusicPlayer->Vol() > 0;
-    const bool sound = audio && audio->SfxPlayer && audio->SfxPlayer->Vol() > 0;
+    const bool music = SoundOn(SoundChannel::Music), sound = SoundOn(SoundChannel::Effects);
     togMusic->SetIsOnWithoutNotify(music);
     togSound->SetIsOnWithoutNotify(sound);
     togOpenMusic(music);
     togOpenSound(sound);
     LevelText->SetText(LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", CurrentLevel()));
-    if (GameBoard* board = GameBoard::Ins()) {
-        board->isCanPause = false;
-        board->isCover = true;
-    }
-}
-
-void GamePauseDialog::OnUIClose() {
-    if (GameBoard* board = GameBoard::Ins()) {
-        board->isCanPause = true;
-        board->isCover = false;
-    }
 }
 
 void GamePauseDialog::togOpenMusic(bool isOn) {
-    AudioManager* audio = AudioManager::Ins();
-    if (audio && audio->MusicPlayer && (audio->MusicPlayer->Vol() > 0) != isOn)
-        audio->MusicPlayer->SetVol(isOn ? 1.0f : 0.0f);
-    goMusicOn->SetActive(isOn);
-    goMusicOff->SetActive(!isOn);
+    SwitchSound(SoundChannel::Music, isOn, *goMusicOn, *goMusicOff);
 }
 
 void GamePauseDialog::togOpenSound(bool isOn) {
-    AudioManager* audio = AudioManager::Ins();
-    if (audio && audio->SfxPlayer && (audio->SfxPlayer->Vol() > 0) != isOn)
-        audio->SfxPlayer->SetVol(isOn ? 1.0f : 0.0f);
-    goSoundOn->SetActive(isOn);
-    goSoundOff->SetActive(!isOn);
-}
-
-void GamePauseDialog::BtnRePlay() {
-    Close();
-    Flow::Replay(true);
-}
-
-void GamePauseDialog::BtnToMainBoard() {
-    Flow::Home();
-}
-
-void GamePauseDialog::BtnRule() {
-    GuideDialog::Show(GuideType::FirstLevel, true);
+    SwitchSound(SoundChannel::Effects, isOn, *goSoundOn, *goSoundOff);
 }
 
 // ---- level-start card --------------------------------------------------------------------------
@@ -308,20 +237,6 @@ void CellAddDialog::OnUIShowArgs(bool show, bool reStart) {
 
 void CellAddDialog::OnUIClose() {
     Level().clock.Start();
-}
-
-void CellAddDialog::BackKey() {
-    Flow::Home();
-}
-
-void CellAddDialog::OnPlayClick() {
-    Close();
-    Flow::StartFromCard(isShow, isRestart, true);
-}
-
-void CellAddDialog::OnCloseClick() {
-    Close();
-    Flow::StartFromCard(isShow, isRestart, false);
 }
 
 // ---- prop purchase -----------------------------------------------------------------------------

@@ -10,7 +10,10 @@
 #include "engine/slider.h"
 #include "engine/text.h"
 #include "engine/toggle.h"
+#include "level/level_flow.h"
 #include "level_ui/dialog_parts.h"
+#include "level_ui/guide.h"
+#include "level_ui/screens_to_come.h"
 #include "meta/item_data.h"
 #include "ui/dialog.h"
 #include "ui/screens.h"
@@ -18,6 +21,7 @@
 namespace UI {
 
 using GORef = Engine::Ref<Engine::GameObject>;
+namespace Flow = GameClient::LevelFlow;
 
 class GameFailedProDialog final : public CoreUI::Dialog<GameFailedProDialog> {
 public:
@@ -32,12 +36,12 @@ public:
 
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
     // The back key leaves the level for the home screen.
-    void BackKey();
+    void BackKey() { Flow::Home(); }
 
     void BtnExtra();
     void BtnExtraForCoin();
-    void BtnRePlay();
-    void BtnClose();
+    void BtnRePlay() { Close(), Flow::Replay(true); }
+    void BtnClose() { Close(), Flow::GiveUp(); }
 };
 
 class GameWinDialog final : public CoreUI::Dialog<GameWinDialog> {
@@ -59,10 +63,10 @@ public:
     void BackKey() { BtnToMainBoard(); }
     Engine::Routine ShowStars();
 
-    void BtnNextLevel();
-    void BtnRePlay();
-    void BtnToMainBoard();
-    void DailyDraw();
+    void BtnNextLevel() { Close(), Flow::NextLevel(); }
+    void BtnRePlay() { Close(), Flow::Replay(false); }
+    void BtnToMainBoard() { Flow::Home(); }
+    void DailyDraw() { CoreUI::Show(kLuckyTurnDialog); }
 };
 
 class GamePauseDialog final : public CoreUI::Dialog<GamePauseDialog> {
@@ -78,14 +82,14 @@ public:
     Engine::Ref<TrySkinOffer> trySkin;
     Engine::Ref<CoinVideoOffer> coinVideo;
 
+    // The board takes no pause and no tap while it lies under the dialog (its own notices).
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
-    void OnUIClose() override;
     void BackKey() { BtnContinue(); }
 
     void BtnContinue() { Close(); }
-    void BtnRePlay();
-    void BtnToMainBoard();
-    void BtnRule();
+    void BtnRePlay() { Close(), Flow::Replay(true); }
+    void BtnToMainBoard() { Flow::Home(); }
+    void BtnRule() { GuideDialog::Show(GuideType::FirstLevel, true); }
     void togOpenMusic(bool isOn);
     void togOpenSound(bool isOn);
 };
@@ -109,9 +113,9 @@ public:
     // The card stands before an attempt: once it goes, the level clock runs.
     void OnUIClose() override;
     // The back key leaves the level for the home screen.
-    void BackKey();
-    void OnPlayClick();
-    void OnCloseClick();
+    void BackKey() { Flow::Home(); }
+    void OnPlayClick() { Close(), Flow::StartFromCard(isShow, isRestart, true); }
+    void OnCloseClick() { Close(), Flow::StartFromCard(isShow, isRestart, false); }
 };
 
 class BuyPropDialog final : public CoreUI::Dialog<BuyPropDialog> {
