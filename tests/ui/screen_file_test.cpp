@@ -464,14 +464,15 @@ TEST_F(DialogGuardTest, ItClosesOnceAndListensOnlyWhileOpen) {
     Watching* d = Watching::Ins();
     Watching::refresh.Trigger();
     EXPECT_EQ(d->refreshes, 1);
-    Engine::Input::InjectBackKey();
-    app.Step();
+    // Closed twice in one frame (the back key as the stack hands it over, then a late press):
+    // the page below stays.
+    d->OnBackKey();
+    d->Close();
     EXPECT_EQ(d->backKeys, 1);
     EXPECT_EQ(Watching::Ins(), nullptr);
-    EXPECT_TRUE(Watching::refresh.listeners.empty()) << "closing ends its subscriptions";
-    // Closing again (a late press) does not close the page below.
-    d->Close();
     EXPECT_NE(Menu()->TopGroup(), nullptr);
+    EXPECT_TRUE(Watching::refresh.listeners.empty()) << "closing ends its subscriptions";
+    app.Step();
     // Destroyed without closing: the subscription ends with it.
     CoreUI::Show(kWatching);
     ASSERT_EQ(Watching::refresh.listeners.size(), 1u);
