@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tween.h"
+
 namespace Engine {
+namespace {
+
+void StopRoutinesUnder(GameObject* object) {
+    for (auto& c : object->Components()) c->StopAllCoroutines();
+    for (auto& child : object->Children()) StopRoutinesUnder(child.get());
+}
+
+}  // namespace
 
 void ScrollList::Start() {
     Layout(true);
@@ -109,6 +119,13 @@ void ScrollList::Place(GameObject* cell, int index) {
     }
 }
 
+// What ran for the last index must not play on under the next one: a shake would move the cell
+// about its old place, a routine would write the old entry's state into it.
+void ScrollList::PutToRest(GameObject* cell) {
+    DOKillUnder(cell, true);
+    StopRoutinesUnder(cell);
+}
+
 void ScrollList::Layout(bool rebindAll) {
     RectTransform* c = content();
     if (!c || !create_) return;
@@ -149,6 +166,7 @@ void ScrollList::Layout(bool rebindAll) {
             cells_.push_back({made, -1});
         }
         cells_[spare].index = first + k;
+        PutToRest(cells_[spare].object.Get());
         Place(cells_[spare].object.Get(), first + k);
         cells_[spare].object->SetActive(true);
         if (bind_) bind_(cells_[spare].object.Get(), first + k);

@@ -1,5 +1,5 @@
 #pragma once
-// A recycling list on a scroll view: only the cells in view (plus one) exist; cells leaving
+// A recycling list on a scroll view: only the cells in view (plus one row) exist; cells leaving
 // the view are reused for the ones coming in. The game makes cells with `createCell` (a child
 // object of the content, sized by the list) and fills them with `bindCell(cell, index)`.
 #include <functional>
@@ -12,6 +12,8 @@ namespace Engine {
 class ScrollList final : public ScrollRect {
 public:
     using CreateCell = std::function<GameObject*(GameObject* content)>;
+    // Reuse: before a cell shows another index, every tween on it (and below it) is finished and
+    // its routines are stopped; then bindCell must set everything the cell shows.
     using BindCell = std::function<void(GameObject* cell, int index)>;
 
     void Start() override;
@@ -46,6 +48,7 @@ private:
     void EnsureContent();
     void Layout(bool rebindAll);
     void Place(GameObject* cell, int index);
+    static void PutToRest(GameObject* cell);
     struct Cell {
         Ref<GameObject> object;
         int index = -1;

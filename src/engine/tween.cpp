@@ -499,6 +499,33 @@ int TweenManager::KillTarget(const Object* target, bool complete) {
     return killed;
 }
 
+bool TweenManager::AimsUnder(const TweenCore& c, const GameObject* root) const {
+    if (c.hasTarget && !c.targetLife.expired()) {
+        // Targets are stored from an Object*.
+        const auto* target = static_cast<const Object*>(c.targetId);
+        const auto* object = dynamic_cast<const GameObject*>(target);
+        if (!object)
+            if (const auto* component = dynamic_cast<const Component*>(target))
+                object = component->gameObject();
+        if (object && (object == root || object->IsChildOf(root))) return true;
+    }
+    for (const SeqItem& item : c.items)
+        if (item.slot != kNone && AimsUnder(*slots_[item.slot], root)) return true;
+    return false;
+}
+
+int TweenManager::KillUnder(const GameObject* root, bool complete) {
+    if (!root) return 0;
+    int killed = 0;
+    for (size_t i = 0; i < active_.size(); ++i) {
+        TweenCore& c = *slots_[active_[i]];
+        if (!c.used || c.killed || c.parent != kNone || !AimsUnder(c, root)) continue;
+        Kill(c, complete);
+        ++killed;
+    }
+    return killed;
+}
+
 int TweenManager::KillAll(bool complete) {
     int killed = 0;
     for (size_t i = 0; i < active_.size(); ++i) {
@@ -894,6 +921,12 @@ int DOKill(const Object* target, bool complete) {
     App* app = App::TryIns();
     TweenManager* m = app ? app->GetSystem<TweenManager>() : nullptr;
     return m ? m->KillTarget(target, complete) : 0;
+}
+
+int DOKillUnder(const GameObject* root, bool complete) {
+    App* app = App::TryIns();
+    TweenManager* m = app ? app->GetSystem<TweenManager>() : nullptr;
+    return m ? m->KillUnder(root, complete) : 0;
 }
 
 Engine::Sequence DOTween::Sequence() {

@@ -223,6 +223,9 @@ Tween DOShakePosition(GameObject* target, float duration, float strength = 1, in
 
 // Kills every tween of the target (finishing them first when complete); returns how many.
 int DOKill(const Object* target, bool complete = false);
+// The same for every tween aimed at `root`, anything below it or a component of those; a
+// sequence holding such a tween goes whole. A recycled list cell is put to rest this way.
+int DOKillUnder(const GameObject* root, bool complete = false);
 
 // Any getter/setter pair of float, Vec3 or Color; target (optional) ties the tween's life.
 Tween MakeTween(Object* target, TweenGetter getter, TweenSetter setter, TweenValue end,
@@ -320,6 +323,7 @@ public:
     void Update() override;
 
     int KillTarget(const Object* target, bool complete);
+    int KillUnder(const GameObject* root, bool complete);
     int KillAll(bool complete);
     // Active top-level tweens and sequences.
     [[nodiscard]] int ActiveCount() const;
@@ -353,6 +357,7 @@ private:
     void AfterRender(TweenCore& c, uint32_t generation);
     void Kill(TweenCore& c, bool complete);
     void Complete(TweenCore& c);
+    [[nodiscard]] bool AimsUnder(const TweenCore& c, const GameObject* root) const;
     void Sweep();
     void Free(TweenCore& c);
 

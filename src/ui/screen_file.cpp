@@ -25,6 +25,7 @@
 #include "engine/text.h"
 #include "engine/toggle.h"
 #include "ui/audio_manager.h"
+#include "ui/cell_list.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
 #include "ui/text_helper.h"
@@ -520,13 +521,8 @@ struct Builder {
             if (s->ContainsKey("cell")) {
                 std::string cell = Str((*s)["cell"], node, "scrollList.cell");
                 Load(cell, node, "scrollList.cell");  // checked now, built per cell later
-                list->SetCellFactory(
-                    [cell](GameObject* content) {
-                        GameObject* c = content->AddChild("Cell");
-                        ScreenFiles::Build(cell, *c);
-                        return c;
-                    },
-                    [](GameObject*, int) {});
+                tree.files.insert(cell);
+                UseCellFile(*list, cell);
                 if (s->ContainsKey("count"))
                     list->SetCount(static_cast<int>(Num((*s)["count"], node, "scrollList.count")));
             }
@@ -850,6 +846,12 @@ bool SpriteExists(std::string_view sprite) {
 
 void CheckForChanges() {
     ScreenFileSystem::Get().Scan();
+}
+
+const Entry* FindEntry(std::string_view path) {
+    for (auto& e : ScreenFileSystem::Get().entries)
+        if (e.path == path) return &e;
+    return nullptr;
 }
 
 std::vector<Entry> Registered() {

@@ -140,6 +140,15 @@ private:
     template <class X>
     static void AssignOne(X& field, const ScreenTree::Node& node, const std::string& name,
                           const ScreenTree& tree);
+    // Field types that bind themselves (CellList).
+    template <class X>
+    requires requires(X& x, const ScreenTree::Node& n, const std::string& s, const ScreenTree& t) {
+        x.BindNode(n, s, t);
+    }
+    static void AssignOne(X& field, const ScreenTree::Node& node, const std::string& name,
+                          const ScreenTree& tree) {
+        field.BindNode(node, name, tree);
+    }
 
     std::vector<FieldEntry> fields_;
     std::vector<std::function<void(T*)>> then_;
@@ -169,9 +178,15 @@ struct Entry {
     std::string component;  // "" for files without a component (kit parts, backdrops)
     // Builds the file under a scratch object and binds it; throws ScreenFileError.
     std::function<void(Engine::GameObject& scratch)> verify;
+    // Parts with a component (list cells): builds the file into `root`, adds the component and
+    // binds it. Null for files without one.
+    std::function<Engine::Component*(Engine::GameObject& root)> make;
+    const std::type_info* type = nullptr;  // the component's
 };
 [[nodiscard]] std::vector<Entry> Registered();
 void AddEntry(Entry entry);
+// The entry of a registered path, or null.
+[[nodiscard]] const Entry* FindEntry(std::string_view path);
 
 // Files that changed since `generation` (screen reloading; the cache has dropped them);
 // advances `generation`. Start from 0.
@@ -234,24 +249,30 @@ void RegisterScreenFile(const std::string& path,
 }
 
 // A part that is not itself a screen (a kit control, a list cell, a tile): known to the check.
-// With a component T, every node that uses the file gets T, bound to the part's own nodes.
+// With a component T, every node that uses the file gets T, bound to the part's own nodes, and
+// so does every cell of a list whose "cell" is the file (cell_list.h).
 template <class T = void>
 void RegisterPartFile(const std::string& path,
                       BindFn<std::conditional_t<std::is_void_v<T>, int, T>> bind = nullptr) {
-    std::string component;
+    ScreenFiles::Entry entry{path, {}, nullptr};
     if constexpr (!std::is_void_v<T>) {
-        component = TypeName(typeid(T));
         ScreenFiles::RegisterPart(path, [bind](Engine::GameObject& node, const ScreenTree& sub) {
             BindComponent(node.AddComponent<T>(), sub, bind);
         });
+        entry.component = TypeName(typeid(T));
+        entry.type = &typeid(T);
+        entry.make = [path, bind](Engine::GameObject& root) -> Engine::Component* {
+            ScreenTree tree = ScreenFiles::Build(path, root);
+            T* c = root.AddComponent<T>();
+            BindComponent(c, tree, bind);
+            return c;
+        };
+        entry.verify = [make = entry.make](Engine::GameObject& scratch) { make(scratch); };
+    } else {
+        (void)bind;
+        entry.verify = [path](Engine::GameObject& scratch) { ScreenFiles::Build(path, scratch); };
     }
-    ScreenFiles::AddEntry({path, component, [path, bind](Engine::GameObject& scratch) {
-                               ScreenTree tree = ScreenFiles::Build(path, scratch);
-                               if constexpr (!std::is_void_v<T>)
-                                   BindComponent(scratch.AddComponent<T>(), tree, bind);
-                               else
-                                   (void)bind;
-                           }});
+    ScreenFiles::AddEntry(std::move(entry));
 }
 
 // ---- template bodies ---------------------------------------------------------------------------

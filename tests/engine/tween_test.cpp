@@ -426,6 +426,29 @@ TEST_F(TweenTest, KillWithCompleteAndDOKillPerTarget) {
     EXPECT_EQ(tweens->ActiveCount(), 1);
 }
 
+TEST_F(TweenTest, DOKillUnderFinishesWhatIsAimedAtASubtree) {
+    GameObject* child = obj->AddChild("child");
+    GameObject* grandchild = child->AddChild("grandchild");
+    auto* image = grandchild->AddComponent<FakeImage>();
+    GameObject* outside = app.Scenes().Active().CreateObject("outside");
+    Tween onRoot = DOLocalMoveX(obj, 10, 1);
+    Tween onImage = DOFade(image, 0, 1);  // aimed at a component below
+    Tween forever = DOScale(child, 2.f, 1).SetLoops(-1);
+    // A sequence without a target of its own, holding a tween aimed below.
+    Sequence seq = DOTween::Sequence().Append(DOLocalMoveY(grandchild, 5, 1));
+    Tween away = DOLocalMoveX(outside, 10, 1);
+    app.Step();
+    EXPECT_EQ(DOKillUnder(child, true), 3);
+    EXPECT_TRUE(onRoot.IsActive());  // the root's own tweens are not below the child
+    EXPECT_FALSE(onImage.IsActive());
+    EXPECT_EQ(image->c.a, 0);  // finished, not left halfway
+    EXPECT_FALSE(forever.IsActive());
+    EXPECT_FALSE(seq.IsActive());
+    EXPECT_EQ(grandchild->localPosition().y, 5);
+    EXPECT_EQ(DOKillUnder(obj), 1);
+    EXPECT_TRUE(away.IsActive());
+}
+
 TEST_F(TweenTest, ATweenDiesWithItsTarget) {
     bool completed = false, killed = false;
     Tween t = DOLocalMoveX(obj, 10, 1).OnComplete([&] { completed = true; }).OnKill([&] {
