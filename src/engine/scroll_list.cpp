@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/log.h"
 #include "engine/tween.h"
 
 namespace Engine {
@@ -127,6 +128,32 @@ void ScrollList::PutToRest(GameObject* cell) {
 }
 
 void ScrollList::Layout(bool rebindAll) {
+    // A bind, or a tween that a reuse finished, may ask for a layout of this list again: it runs
+    // after this pass instead of inside it, where it would hand out cells this pass is placing.
+    if (laying_) {
+        again_ = true;
+        againAll_ = againAll_ || rebindAll;
+        return;
+    }
+    struct Pass {
+        bool& on;
+        ~Pass() { on = false; }
+    } pass{laying_ = true};
+    LayoutPass(rebindAll);
+    for (int n = 0; again_; ++n) {
+        if (n == 4) {  // each pass asks for another: a bind that refreshes its own list
+            Log::Error("[ScrollList] {}: the cells' bind keeps laying the list out again",
+                       gameObject()->name());
+            again_ = againAll_ = false;
+            break;
+        }
+        bool all = againAll_;
+        again_ = againAll_ = false;
+        LayoutPass(all);
+    }
+}
+
+void ScrollList::LayoutPass(bool rebindAll) {
     RectTransform* c = content();
     if (!c || !create_) return;
     float step = Step();

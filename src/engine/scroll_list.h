@@ -47,6 +47,7 @@ private:
     [[nodiscard]] float ViewExtent() const;
     void EnsureContent();
     void Layout(bool rebindAll);
+    void LayoutPass(bool rebindAll);
     void Place(GameObject* cell, int index);
     static void PutToRest(GameObject* cell);
     struct Cell {
@@ -60,6 +61,7 @@ private:
     int columns_ = 1;
     int count_ = 0;
     int first_ = 0;
+    bool laying_ = false, again_ = false, againAll_ = false;
     std::vector<Cell> cells_;
 };
 

@@ -17,7 +17,7 @@ void CellSource::BindCell(Engine::GameObject* cell, int index) const {
     auto* c = cell->GetComponent<ListCell>();
     if (!c) return;
     c->index_ = index;
-    if (bind) bind(*c, index);
+    if (auto keep = bind) (*keep)(*c, index);
 }
 
 void UseCellFile(Engine::ScrollList& list, const std::string& file) {

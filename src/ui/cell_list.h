@@ -19,6 +19,7 @@
 // Binding fails the load (ScreenFileError naming the file, the node and the field) when the
 // node has no list, its list has no "cell" file, or the cell file's component is not T.
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -45,7 +46,8 @@ public:
     std::string file;
     const std::type_info* type = nullptr;  // the cells' component; null: none registered
     std::function<Engine::Component*(Engine::GameObject& root)> make;
-    std::function<void(ListCell& cell, int index)> bind;
+    // The screen's; shared, so a bind that sets a new one (Show) keeps running to its end.
+    std::shared_ptr<const std::function<void(ListCell& cell, int index)>> bind;
 
     Engine::GameObject* MakeCell(Engine::GameObject* content) const;
     void BindCell(Engine::GameObject* cell, int index) const;
@@ -72,9 +74,10 @@ public:
     // given to `bind` with the index it shows.
     void Show(int count, BindCell bind) {
         if (CellSource* source = source_.Get())
-            source->bind = [bind = std::move(bind)](ListCell& cell, int index) {
-                if (auto* t = dynamic_cast<T*>(&cell)) bind(*t, index);
-            };
+            source->bind = std::make_shared<const std::function<void(ListCell&, int)>>(
+                [bind = std::move(bind)](ListCell& cell, int index) {
+                    if (auto* t = dynamic_cast<T*>(&cell)) bind(*t, index);
+                });
         if (Engine::ScrollList* l = list_.Get()) l->SetCount(count);
     }
     // Scrolls without animation so that cell `index` starts at the top (left) edge, as far as

@@ -209,6 +209,38 @@ TEST_F(CellListTest, WhatRanOnACellStopsBeforeItShowsAnotherIndex) {
     EXPECT_EQ(Engine::RectTransform::Of(again->gameObject())->anchoredPosition(), (Vec2{0, 0}));
 }
 
+TEST_F(CellListTest, ABindThatRefreshesItsOwnListLeavesItRight) {
+    Open();
+    // An entry whose display refreshes the list it is in (an event the bind raises), once per
+    // pass; the wheel brings it in with other cells.
+    bool refreshing = false;
+    board->list.Show(200, [&](TestCell& cell, int index) {
+        cell.txtLabel->SetText("#" + std::to_string(index));
+        if (index == 12 && !refreshing) {
+            refreshing = true;
+            board->list.Refresh();
+            board->list.Show(
+                200, [](TestCell& c, int i) { c.txtLabel->SetText("#" + std::to_string(i)); });
+        }
+    });
+    Engine::Input::InjectScroll(At(0, 0), {0, -5});  // 300 px: rows 2..11 in view
+    w.app.Step();
+    ExpectCellsRight();
+    Engine::Input::InjectScroll(At(0, 0), {0, -4});
+    w.app.Step();
+    ExpectCellsRight();
+    EXPECT_TRUE(refreshing);
+    EXPECT_TRUE(log.errors.empty());
+
+    // One that refreshes on every bind gives up after a few passes, and says so.
+    board->list.Show(200, [&](TestCell& cell, int index) {
+        cell.txtLabel->SetText("#" + std::to_string(index));
+        board->list.Refresh();
+    });
+    ExpectCellsRight();
+    EXPECT_EQ(log.Count("[ScrollList] list: the cells' bind keeps laying the list out again"), 1);
+}
+
 TEST_F(CellListTest, JumpsToAnIndexAtBothEndsAndBetween) {
     Open();
     struct Case {
