@@ -12,8 +12,7 @@ namespace Engine {
 class ScrollList final : public ScrollRect {
 public:
     using CreateCell = std::function<GameObject*(GameObject* content)>;
-    // Reuse: before a cell shows another index, every tween on it (and below it) is finished and
-    // its routines are stopped; then bindCell must set everything the cell shows.
+    // Reuse: a cell's tweens finish, routines stop, before it shows another index; bind sets all.
     using BindCell = std::function<void(GameObject* cell, int index)>;
 
     void Start() override;

@@ -61,8 +61,7 @@ void CheckCellList(const ScreenTree::Node& node, const std::string& field, const
                    const std::type_info& type);
 
 // A screen's typed view of a list of T cells; bound from the list's node by name.
-// Cells are reused: before one shows another index its tweens are finished and its routines
-// stopped, and the bind must set everything the cell shows.
+// Reuse: a cell's tweens finish and its routines stop before it shows another index; bind sets all.
 template <class T>
 class CellList {
     static_assert(std::is_base_of_v<ListCell, T>, "list cells derive from CoreUI::ListCell");

@@ -254,7 +254,8 @@ void RegisterScreenFile(const std::string& path,
 template <class T = void>
 void RegisterPartFile(const std::string& path,
                       BindFn<std::conditional_t<std::is_void_v<T>, int, T>> bind = nullptr) {
-    ScreenFiles::Entry entry{path, {}, nullptr};
+    ScreenFiles::Entry entry;
+    entry.path = path;
     if constexpr (!std::is_void_v<T>) {
         ScreenFiles::RegisterPart(path, [bind](Engine::GameObject& node, const ScreenTree& sub) {
             BindComponent(node.AddComponent<T>(), sub, bind);
