@@ -58,9 +58,9 @@ public:
     Engine::Ref<Engine::Text> sliderValue;
 
     static void Bind(CoreUI::Bindings<GalleryPage>& b) {
-        b.Field("heads", &GalleryPage::heads, "Head")
-            .Field("cells", &GalleryPage::cells, "Cell")
-            .Field("sliderValue", &GalleryPage::sliderValue, "SliderValue");
+        b.Field("heads", &GalleryPage::heads)
+            .Field("cells", &GalleryPage::cells)
+            .Field("sliderValue", &GalleryPage::sliderValue);
         b.On("OpenDialog", &GalleryPage::OpenDialog)
             .On("OpenList", &GalleryPage::OpenList)
             .On("OnSlider", &GalleryPage::OnSlider);
