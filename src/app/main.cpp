@@ -36,6 +36,7 @@
 #include "ui/framework_screens.h"
 #include "ui/gallery.h"
 #include "ui/localization.h"
+#include "ui/localized_dict.h"
 #include "ui/ui_mod.h"
 
 namespace {
@@ -47,8 +48,26 @@ LanguageEnum ForcedLanguage(const App::Options& opt) {
     return CorePlugin::Localization::ParseLanguage(opt.lang).value_or(LanguageEnum::unkonwn);
 }
 
+// Damaged game files: the reason on stderr always, in a message box too when there is a
+// window (started from a desktop icon nobody reads stderr); the run ends with exit code 2, as
+// it does without an assets folder.
+void StopForDamagedData(const std::string& fault, const App::Options& opt) {
+    std::fprintf(stderr, "tiletrio: the game's data is damaged: %s\n", fault.c_str());
+    Engine::Log::Error("The game's data is damaged: {}", fault);
+    if (!opt.headless) {
+        const std::string text =
+            LocalizedUtil::T(GameClient::Client::kTextDataDamaged) + "\n\n" + fault;
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tile Trio", text.c_str(), nullptr);
+    }
+    Engine::App::Ins().Quit(2);
+}
+
 // What the launcher opens once the client is ready.
 void OpenFirstScreen(const App::Options& opt) {
+    if (auto* host = GameClient::Client::Ins(); host && !host->DataFault().empty()) {
+        StopForDamagedData(host->DataFault(), opt);
+        return;
+    }
     if (!opt.contactSheet.empty()) return;  // main() takes over once the client is up
     if (opt.quitAfterStart) {
         // The first start leaves a save file behind.
@@ -92,6 +111,7 @@ int RunGame(Engine::App& app, const App::Options& opt) {
     if (opt.screenshot.empty()) return app.Run();
     auto* renderer = app.GetSystem<Engine::Renderer>();
     while (renderer && renderer->framesPresented() == 0 && !app.QuitRequested()) app.Run(1);
+    if (app.QuitRequested() && app.ExitCode() != 0) return app.ExitCode();
     if (opt.frames > 1) app.Run(opt.frames - 1);
     bool ok = renderer && renderer->WriteScreenshot(opt.screenshot);
     if (ok) Engine::Log::Info("Screenshot written to {}", opt.screenshot);
@@ -204,7 +224,9 @@ int RunMain(int argc, char** argv) {
 #else
         if (!opt.contactSheet.empty()) {
             for (int i = 0; i < 600 && !GameClient::Client::IsInited(); ++i) app.Step();
-            code = GameClient::Client::IsInited() ? App::WriteContactSheet(opt.contactSheet) : 1;
+            code = app.QuitRequested()              ? app.ExitCode()
+                   : GameClient::Client::IsInited() ? App::WriteContactSheet(opt.contactSheet)
+                                                    : 1;
         } else {
             code = RunGame(app, opt);
         }

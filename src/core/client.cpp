@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "core/cache_file.h"
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/paths.h"
 #include "engine/resources.h"
 #include "engine/wall_clock.h"
 
@@ -109,24 +111,28 @@ Engine::Routine Client::StartUp() {
     db_ = std::make_unique<JsonLiteDB>();
     if (auto data = Engine::Resources::LoadText("Data")) {
         try {
+            if (data->find_first_not_of(" \t\r\n") == std::string::npos)
+                throw std::runtime_error("the file is empty");
             db_->Load(*data);
         } catch (const std::exception& e) {
-            // Part of the app, so this is a build fault; start-up still finishes.
+            // Part of the app, so this is a build fault; start-up still finishes and the app
+            // ends the run with the reason.
             Log::Error("The Data asset does not load: {}", e.what());
-            ReportDataFault(std::string("the Data asset does not load: ") + e.what());
+            ReportDataFault(std::string("it does not load: ") + e.what());
         }
     } else {
         Log::Error("The Data asset is missing; starting without data tables");
-        ReportDataFault("the Data asset is missing");
+        ReportDataFault("the file is missing");
     }
 
     if (int stale = CacheFile::RemoveStaleTemporaries())
         Log::Info("[Save Data] removed {} temporary file(s) left by an interrupted save", stale);
 
-    std::vector<std::string> keys;
+    saveKeys_.clear();
     for (auto& module : modList)
-        if (std::string key = module->ToJsonKey(); !key.empty()) keys.push_back(std::move(key));
-    SaveDocument doc = ReadSaveDocument(keys);
+        if (std::string key = module->ToJsonKey(); !key.empty())
+            saveKeys_.push_back(std::move(key));
+    SaveDocument doc = ReadSaveDocument(saveKeys_);
     saveJson_ = doc.json;
     savedText_ = std::move(doc.savedText);
     if (!doc.unreadable.empty()) {
@@ -134,6 +140,8 @@ Engine::Routine Client::StartUp() {
                    CacheFile::RootDir(), kSaveFile, doc.unreadable);
         if (savingBlocked_.empty()) TellPlayer(kTextSaveUnreadable);
         BlockSaving(kSaveFile + std::string(" can't be read: ") + doc.unreadable);
+    } else if (doc.fromBackup) {
+        TellPlayer(kTextSaveRestored);
     }
     initIndex_ = 0;
     waitingForModule_ = false;
@@ -143,6 +151,11 @@ Engine::Routine Client::StartUp() {
 void Client::ReportDataFault(const std::string& what) {
     Log::Error("[Save Data] the packaged data is damaged ({}); nothing will be saved this run",
                what);
+    if (dataFault_.empty()) {
+        std::string file = Engine::Resources::Resolve("Data", {".txt", ".json", ".bytes"});
+        if (file.empty()) file = Engine::Paths::AssetsDir() + "/Data.txt";
+        dataFault_ = file + ": " + what;
+    }
     if (savingBlocked_.empty()) TellPlayer(kTextDataDamaged);
     BlockSaving("the packaged data is damaged: " + what);
 }
@@ -221,6 +234,76 @@ void Client::FinishStartUp() {
 
 namespace {
 
+// "SaveData.<what>-20240305-101112", with "-2", "-3"... when that name is taken.
+std::string DatedName(const std::string& what) {
+    std::tm now = Engine::WallClock::ToLocal(Engine::WallClock::Now());
+    const std::string base =
+        fmt::format("{}.{}-{:04}{:02}{:02}-{:02}{:02}{:02}", kSaveFile, what, now.tm_year + 1900,
+                    now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    std::string name = base;
+    for (int n = 2; CacheFile::IsFileExist(name); ++n) name = fmt::format("{}-{}", base, n);
+    return name;
+}
+
+// Writes `text` under a new dated name, unless an earlier run kept the same text already.
+// Returns the name; throws when it can't be written.
+std::string KeepAside(const std::string& what, const std::string& text) {
+    namespace fs = std::filesystem;
+    const std::string prefix = std::string(kSaveFile) + "." + what + "-";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(CacheFile::RootDir(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && CacheFile::Read(name) == text) return name;
+    }
+    std::string name = DatedName(what);
+    CacheFile::Save(name, text);
+    return name;
+}
+
+// Whether this version reads the node: it, or something below it, was looked up.
+bool Understood(const JToken& node) {
+    if (node.LookedUp()) return true;
+    if (auto obj = node.GetObject())
+        for (const auto& [name, child] : *obj)
+            if (Understood(*child)) return true;
+    if (auto arr = node.GetArray())
+        for (const JTokenPtr& child : *arr)
+            if (Understood(*child)) return true;
+    return false;
+}
+
+void CarryUnread(JObject& written, const JObject& read);
+
+// Where both nodes are objects, or both arrays, the unread parts of `read` go into `written`.
+void CarryUnreadInto(const JTokenPtr& written, const JTokenPtr& read);
+
+// Arrays go element by element: objects at the same place carry their unread members; the
+// length and everything else is what was written.
+void CarryUnread(const JArray& written, const JArray& read) {
+    auto w = written.begin();
+    for (auto r = read.begin(); r != read.end() && w != written.end(); ++r, ++w)
+        CarryUnreadInto(*w, *r);
+}
+
+// Members of `read` that no module looked up go into `written` where it has none; where both
+// hold an object (or an array) under one key, the same one level down.
+void CarryUnread(JObject& written, const JObject& read) {
+    if (&written == &read) return;
+    for (const auto& [name, node] : read) {
+        if (written.ContainsKey(name))
+            CarryUnreadInto(written[name], node);
+        else if (!Understood(*node))
+            written.Add(name, node);
+    }
+}
+
+void CarryUnreadInto(const JTokenPtr& written, const JTokenPtr& read) {
+    if (JObjectPtr w = written->GetObject(), r = read->GetObject(); w && r)
+        CarryUnread(*w, *r);
+    else if (JArrayPtr wa = written->GetArray(), ra = read->GetArray(); wa && ra)
+        CarryUnread(*wa, *ra);
+}
+
 // The document when `text` is a JSON object whose members for `keys` are objects (or absent);
 // otherwise null and `why`.
 JObjectPtr ParseGood(const std::optional<std::string>& text, const std::vector<std::string>& keys,
@@ -263,6 +346,7 @@ Client::SaveDocument Client::ReadSaveDocument(const std::vector<std::string>& ke
         JObjectPtr backup = CacheFile::IsFileExist(kBackupFile) ? ReadBackup(keys) : nullptr;
         if (backup) Log::Warning("[Save Data] SaveData is missing; starting from SaveData.bak");
         doc.json = backup ? backup : JObject::New();
+        doc.fromBackup = backup != nullptr;
         return doc;
     }
 
@@ -275,12 +359,7 @@ Client::SaveDocument Client::ReadSaveDocument(const std::vector<std::string>& ke
 
     // Unreadable (cut short, overwritten, members of the wrong kind...): keep it aside, never
     // delete it.
-    std::tm now = Engine::WallClock::ToLocal(Engine::WallClock::Now());
-    std::string aside =
-        fmt::format("SaveData.corrupt-{:04}{:02}{:02}-{:02}{:02}{:02}", now.tm_year + 1900,
-                    now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-    for (int n = 2; CacheFile::IsFileExist(aside); ++n)
-        aside = fmt::format("{}-{}", aside.substr(0, 32), n);
+    std::string aside = DatedName("corrupt");
     bool moved = CacheFile::Rename(kSaveFile, aside);
 
     JObjectPtr backup = ReadBackup(keys);
@@ -289,7 +368,32 @@ Client::SaveDocument Client::ReadSaveDocument(const std::vector<std::string>& ke
                  backup ? "using SaveData.bak" : "starting from an empty save");
     if (!moved) doc.unreadable = "it could not be moved aside";
     doc.json = backup ? backup : JObject::New();
+    doc.fromBackup = backup != nullptr;
     return doc;
+}
+
+void Client::KeepSaveAsRead(const std::string& why, const std::string& textKey) {
+    if (keptAsRead_) return;
+    keptAsRead_ = true;
+    if (!savingBlocked_.empty()) return;  // nothing will be written over it anyway
+    // The text the document came from: SaveData as read, or the backup it fell back on.
+    std::optional<std::string> text = savedText_;
+    if (!text) text = CacheFile::Read(kBackupFile);
+    if (!text) text = saveJson_ ? saveJson_->ToString() : std::string("{}");
+    std::string kept;
+    try {
+        kept = KeepAside("kept", *text);
+    } catch (const std::exception& e) {
+        Log::Error(
+            "[Save Data] {}; the save could not be kept as read ({}), so nothing will be "
+            "written this run",
+            why, e.what());
+        TellPlayer(kTextSaveFailed);
+        BlockSaving("the save could not be kept as read: " + std::string(e.what()));
+        return;
+    }
+    Log::Warning("[Save Data] {}; the save as read is kept as {}", why, kept);
+    TellPlayer(textKey);
 }
 
 // ---- saving -----------------------------------------------------------------------------
@@ -312,6 +416,18 @@ void Client::SaveData() {
         if (JObjectPtr value = module->ToJsonValue()) json->Add(key, value);
     }
     if (!savingBlocked_.empty()) return;  // said once at start-up
+    if (saveJson_) {
+        // A newer version's members come through: top-level ones no module here owns whole,
+        // inside a module's value whatever the module did not look up.
+        for (const auto& [key, node] : *saveJson_) {
+            const bool owned =
+                std::find(saveKeys_.begin(), saveKeys_.end(), key) != saveKeys_.end();
+            if (!owned && !json->ContainsKey(key))
+                json->Add(key, node);
+            else if (owned && json->ContainsKey(key))
+                CarryUnreadInto(json[key], node);
+        }
+    }
     try {
         CacheFile::Save(kSaveFile, json->ToString());
         Log::Info("[Save Data]");

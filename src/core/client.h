@@ -52,10 +52,12 @@ public:
     void Init(std::function<void(std::exception_ptr)> onDone = {});
     // SaveData when inited; onDone is not used.
     void Save(std::function<void()> onDone = {});
-    // Rewrites the save file from every module. A failed write is kept in `exception`, logged
-    // once per cause and told to the player once, and tried again on the next save; an
-    // exception from a module reaches the caller and leaves the file as it was. While the save
-    // could not be read or the packaged data is damaged, nothing is written (SavingBlocked).
+    // Rewrites the save file from every module. What the document read at start-up holds and
+    // no module looked up (a newer version's members, at any depth) is written back beside
+    // the modules' values, so a save made here loses nothing of it. A failed write is kept in
+    // `exception`, logged once per cause and told to the player once, and tried again on the next
+    // save; an exception from a module reaches the caller and leaves the file as it was. While the
+    // save could not be read or the packaged data is damaged, nothing is written (SavingBlocked).
     void SaveData();
     // Destroys every root object and reloads "Menu".
     void RestartGame();
@@ -113,18 +115,28 @@ public:
         // Why SaveData is there but could not be read (permissions, a folder, I/O); nothing may
         // be written then, so both files stay as they are.
         std::string unreadable;
+        // The progress comes from SaveData.bak because SaveData was damaged or missing.
+        bool fromBackup = false;
     };
     // Reads "SaveData". A file that is not there is a first launch (or SaveData.bak, when one
     // is left). A file that does not parse, or whose member for one of `keys` is not an
     // object, is kept aside under a dated name and SaveData.bak is used instead.
     [[nodiscard]] static SaveDocument ReadSaveDocument(const std::vector<std::string>& keys = {});
 
-    // A module whose packaged tables can't carry its saved state (a table missing or cut
-    // short) says so in its Init: nothing is written for the rest of this run, so the saved
-    // members stay as they were until the data is whole again.
+    // The packaged data tables can't be used (the Data asset missing or not loading, a table
+    // the game needs missing or broken): `what` says what and where. Nothing is written for
+    // the rest of the run, and the app ends the run with the reason (DataFault()).
     void ReportDataFault(const std::string& what);
+    // The first fault ReportDataFault was told of, or empty while the data is whole.
+    [[nodiscard]] const std::string& DataFault() const { return dataFault_; }
     // Why saving is off for this run, or empty.
     [[nodiscard]] const std::string& SavingBlocked() const { return savingBlocked_; }
+
+    // A module that had to change what it read in order to play on (progress past the last
+    // level of the table) calls this from its Init: the save as read is kept once under a
+    // dated name ("SaveData.kept-<date>") and the player is told `textKey`; saving goes on.
+    // When the copy can't be written, nothing is saved this run, so the original stays.
+    void KeepSaveAsRead(const std::string& why, const std::string& textKey);
 
     // Shows the player the text of a text key (a tip); set by the launcher. Notices raised
     // during start-up wait until start-up has finished.
@@ -132,6 +144,7 @@ public:
 
     static constexpr const char* kTextSaveUnreadable = "GAMECLIENT_CLIENT_READSAVEDATA";
     static constexpr const char* kTextDataDamaged = "GAMECLIENT_CLIENT_READSAVEDATA_1";
+    static constexpr const char* kTextSaveRestored = "GAMECLIENT_CLIENT_READSAVEDATA_2";
     static constexpr const char* kTextSaveFailed = "GAMECLIENT_CLIENT_SAVEDATA";
 
 private:
@@ -147,9 +160,14 @@ private:
 
     std::function<void(std::exception_ptr)> onDone_;
     std::unique_ptr<JsonLiteDB> db_;
+    // The document read at start-up, kept for the run: what no module looks up in it is written
+    // back with every save.
     JObjectPtr saveJson_;
+    std::vector<std::string> saveKeys_;  // the modules' keys
     std::optional<std::string> savedText_;
+    bool keptAsRead_ = false;
     std::string savingBlocked_;
+    std::string dataFault_;
     std::vector<std::string> pendingNotices_;
     std::set<std::string> saveFailures_;  // causes already logged since the last good save
     bool toldSaveFailure_ = false;

@@ -15,13 +15,16 @@ JsonLiteDB::Table::Table(const JTokenPtr& json) {
     if (!names || !rows) throw JException("table lacks \"Columes\" or \"Values\"");
     int i = 0;
     for (const auto& name : *names) {
+        if (!name->IsString())
+            throw JException("column " + std::to_string(i + 1) + " of \"Columes\" is not a text");
         if (!columes.emplace(name->AsString(), i).second)
             throw JException("repeated column \"" + name->AsString() + "\"");
         ++i;
     }
     values.reserve(static_cast<size_t>(rows->Count()));
     for (const auto& row : *rows) {
-        if (!row->IsArray()) throw JException("table row is not an array");
+        if (!row->IsArray())
+            throw JException("row " + std::to_string(values.size() + 1) + " is not an array");
         values.push_back(row->AsArray());
     }
 }
@@ -69,12 +72,14 @@ void JsonLiteDB::Reset() {
 
 void JsonLiteDB::Load(const JObjectPtr& json) {
     Reset();
-    if (!json) throw JException("data tables are not an object");
-    try {
-        for (const auto& [name, value] : *json) tables.insert_or_assign(name, Table(value));
-    } catch (...) {
-        Reset();
-        throw;
+    if (!json) throw JException("the data tables are not a JSON object");
+    for (const auto& [name, value] : *json) {
+        try {
+            tables.insert_or_assign(name, Table(value));
+        } catch (const JException& e) {
+            Reset();
+            throw JException("table \"" + name + "\": " + e.what());
+        }
     }
     inited = true;
 }
@@ -82,7 +87,7 @@ void JsonLiteDB::Load(const JObjectPtr& json) {
 void JsonLiteDB::Load(std::string_view text) {
     Reset();
     JObjectPtr json = JObject::Parse(text);
-    if (!json) throw JException("data tables are not an object");
+    if (!json) throw JException("the data tables are not a JSON object");
     Load(json);
 }
 

@@ -1,7 +1,10 @@
 #include "core/settings_store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -50,15 +53,36 @@ std::string_view TrimNul(std::string_view s) {
     return s;
 }
 
+// Integers saturate to the type's range: whole-number text beyond it, and number text with a
+// fraction or an exponent ("1e12"), which is cut toward zero first.
 template <class T>
 T ParseOr(std::string_view key, T def) {
     auto text = ReadPlain(key);
     if (!text) return def;
     std::string_view s = TrimNul(*text);
+    if (s.empty()) return def;
     T value{};
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return def;
-    return value;
+    if (ec == std::errc() && end == s.data() + s.size()) return value;
+    if constexpr (std::is_integral_v<T>) {
+        if (ec == std::errc::result_out_of_range && end == s.data() + s.size())
+            return s[0] == '-' ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+        double real = 0;
+        auto [rend, rec] = std::from_chars(s.data(), s.data() + s.size(), real);
+        if (rend != s.data() + s.size() || std::isnan(real)) return def;
+        if (rec == std::errc::result_out_of_range) {
+            // Too small for a double reads as 0; too large as the sign's end of the range.
+            const size_t e = s.find_first_of("eE");
+            if (e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-') return 0;
+            real = s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+        }
+        if (real <= static_cast<double>(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        if (real >= static_cast<double>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        return static_cast<T>(real);
+    }
+    return def;
 }
 
 }  // namespace
@@ -97,6 +121,9 @@ std::string PlayerPrefsAES::GetString(std::string_view key, std::string_view def
 
 int PlayerPrefsAES::GetInt(std::string_view key, int defaultValue) {
     return ParseOr<int>(key, defaultValue);
+}
+int PlayerPrefsAES::GetCount(std::string_view key, int defaultValue) {
+    return std::max(0, GetInt(key, defaultValue));
 }
 int64_t PlayerPrefsAES::GetLong(std::string_view key, int64_t defaultValue) {
     return ParseOr<int64_t>(key, defaultValue);

@@ -27,8 +27,11 @@ public:
 
     // The default when nothing (or an empty or undecodable value) is stored.
     [[nodiscard]] static std::string GetString(std::string_view key, std::string_view defaultValue);
-    // The default also when the text does not parse as the type.
+    // The default also when the text does not parse as the type. Integers beyond the type's
+    // range read as its largest (or smallest) value, never as the default or wrapped.
     [[nodiscard]] static int GetInt(std::string_view key, int defaultValue);
+    // GetInt for a count: a negative value reads as 0.
+    [[nodiscard]] static int GetCount(std::string_view key, int defaultValue);
     [[nodiscard]] static int64_t GetLong(std::string_view key, int64_t defaultValue);
     [[nodiscard]] static float GetFloat(std::string_view key, float defaultValue);
     [[nodiscard]] static double GetDouble(std::string_view key, double defaultValue);

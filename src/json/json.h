@@ -15,6 +15,8 @@
 // - Iterating a JObject yields (name, node) pairs in insertion order:
 //       for (const auto& [name, node] : *obj)
 //   iterating a JArray yields its nodes. Both are read-only views; write through Set/Add.
+// - Reading a number as a narrower integer saturates to that integer's range (a long as an int,
+//   a float beyond the range, whole-number text beyond it); NaN reads as 0.
 // - Numbers read from text: text without '.', 'e' or 'E' becomes a JInt when it fits 32 bits, a
 //   JLong when it fits 64 bits; everything else (fractions, exponents, integers beyond 64 bits)
 //   becomes a JFloat when std::from_chars reads it as a float without a range error (finite,
@@ -35,6 +37,7 @@
 // - A leading UTF-8 byte order mark is skipped; text that is empty or only whitespace parses as
 // null.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -205,6 +208,11 @@ public:
     JTokenPtr Get(std::string_view path) const;
     // Members of an object, elements of an array, 0 for everything else.
     virtual int Count() const { return 0; }
+    // Whether a lookup by key or index (operator[], Get) has handed this node out of the object
+    // or array holding it. Iterating does not count. The save file uses it to tell the members
+    // this version reads from those it only carries along (a newer version's). A copy starts
+    // afresh.
+    bool LookedUp() const { return lookedUp_; }
     // Deep copy.
     JTokenPtr Copy() const;
 
@@ -304,7 +312,10 @@ protected:
     friend struct detail::Reader;
 
 private:
+    friend class JObject;
+    friend class JArray;
     std::string name_;
+    mutable bool lookedUp_ = false;
 };
 
 class JNone final : public JToken {
@@ -393,8 +404,11 @@ public:
 protected:
     JTokenPtr CopyNode(int depth) const override;
     void WriteJson(detail::Writer& out, int depth) const override;
-    // An int keeps the low 32 bits.
-    std::optional<int> IntValue() const override { return static_cast<int32_t>(value_); }
+    // Beyond the int range an int saturates, as floats do: 4294967796 coins read as the most an
+    // int holds, not as 500.
+    std::optional<int> IntValue() const override {
+        return static_cast<int32_t>(std::clamp<int64_t>(value_, INT32_MIN, INT32_MAX));
+    }
     std::optional<int64_t> LongValue() const override { return value_; }
     std::optional<float> FloatValue() const override { return static_cast<float>(value_); }
     std::optional<double> DoubleValue() const override { return static_cast<double>(value_); }

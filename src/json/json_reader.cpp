@@ -141,11 +141,16 @@ struct Reader {
     }
 
     [[noreturn]] void Fail(const char* at, const std::string& expected) const {
+        Fail(at, expected, at);
+    }
+    // Said at `at`, with what stands at `seen` as what was found: a string left open is
+    // placed at its opening quote and finds the end of the text.
+    [[noreturn]] void Fail(const char* at, const std::string& expected, const char* seen) const {
         std::string found;
-        if (at >= end) {
+        if (seen >= end) {
             found = "end of text";
         } else {
-            const auto c = static_cast<unsigned char>(*at);
+            const auto c = static_cast<unsigned char>(*seen);
             if (c >= 0x20 && c < 0x7F) {
                 found = std::string("'") + static_cast<char>(c) + "'";
             } else {
@@ -316,7 +321,7 @@ struct Reader {
             }
             run = p;
         }
-        Fail(open, "a closing '\"' for this string");
+        Fail(open, "a closing '\"' for the string that opens here", end);
     }
 
     // Four hex digits after "\u" at p; advances past them.

@@ -31,12 +31,19 @@ std::string_view NumberText(std::string_view s) {
     return s;
 }
 
+// Whole-number text beyond the type's range saturates, as numbers do (a count of 3000000000
+// reads as the largest int, never as the default).
 template <class N>
 std::optional<N> ParseNumber(std::string_view s) {
     s = NumberText(s);
     N value{};
     const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || res.ec != std::errc{} || res.ptr != s.data() + s.size()) return std::nullopt;
+    if (s.empty() || res.ptr != s.data() + s.size()) return std::nullopt;
+    if constexpr (std::is_integral_v<N>) {
+        if (res.ec == std::errc::result_out_of_range)
+            return s[0] == '-' ? std::numeric_limits<N>::min() : std::numeric_limits<N>::max();
+    }
+    if (res.ec != std::errc{}) return std::nullopt;
     return value;
 }
 
@@ -547,7 +554,9 @@ std::vector<JTokenPtr> JObject::Nodes() const {
 JTokenPtr JObject::ReadKey(std::string_view name) const {
     const int at = Find(name);
     if (at < 0) return JTokenPtr(std::make_shared<JNone>(std::string(name)));
-    return members_[static_cast<std::size_t>(at)].second;
+    const JTokenPtr& node = members_[static_cast<std::size_t>(at)].second;
+    node->lookedUp_ = true;
+    return node;
 }
 JTokenPtr JObject::ReadAt(int index) const {
     return ReadKey(std::to_string(index));
@@ -682,7 +691,9 @@ JArray& JArray::AddRange(std::initializer_list<JTokenPtr> nodes) {
 
 JTokenPtr JArray::ReadAt(int index) const {
     CheckIndex(index);
-    return nodes_[static_cast<std::size_t>(index)];
+    const JTokenPtr& node = nodes_[static_cast<std::size_t>(index)];
+    node->lookedUp_ = true;
+    return node;
 }
 
 JTokenPtr JArray::ReadKey(std::string_view name) const {

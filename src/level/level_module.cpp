@@ -49,18 +49,21 @@ JObjectPtr LevelInfo::ToJson() const {
 void LevelModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) {
     LoadTables(db);
     Restore(json);
-    // Tables that can't carry the saved progress: the host then leaves the save as it is, so
-    // the progress comes back once the data is whole again.
+    // Broken tables end the run (the host tells the app); a save that reaches past the last
+    // level (a newer version's, most likely) plays on from the last level here, and the host
+    // keeps the save as it was read.
     if (Client* client = Client::Ins()) {
         JObjectPtr obj = json ? json["ModLevel"]->OptObject() : JObject::New();
         const int saved = obj["UnlockMaxLevel"]->OptInt(1);
         if (!loadErrors.empty())
-            client->ReportDataFault("[Level] " + loadErrors.front());
+            client->ReportDataFault("the \"Level\" or \"Floor\" table: " + loadErrors.front());
         else if (LevelCount() == 0)
             client->ReportDataFault("the \"Level\" table is missing or empty");
         else if (saved > LevelCount())
-            client->ReportDataFault(fmt::format(
-                "the save reaches level {} but the \"Level\" table has {}", saved, LevelCount()));
+            client->KeepSaveAsRead(fmt::format("[Level] the save reaches level {} but the "
+                                               "\"Level\" table has {}; playing on from level {}",
+                                               saved, LevelCount(), LevelCount()),
+                                   kTextBeyondLastLevel);
     }
     if (cb) cb();
 }

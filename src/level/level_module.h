@@ -71,6 +71,8 @@ public:
     static constexpr int EXTRA_REVOKE_NUM = 3;
     // Floors are numbered 1 … 9 (the cover test works on 10 − Floor).
     static constexpr int MAX_FLOOR_NUM = 9;
+    // Told when the save reaches past the last level of the table.
+    static constexpr const char* kTextBeyondLastLevel = "GAMECLIENT_LEVELMODULE_INIT";
 
     static inline ClientEvent EventOnRefreshGameBoard;
     static inline ClientEvent EventOnRePlayLevel;

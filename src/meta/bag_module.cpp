@@ -10,16 +10,13 @@ namespace GameClient {
 
 namespace {
 
-// A whole number from a number node or a decimal text; nothing for anything else.
+// A whole number from a number node or a decimal text, read (and saturated) as the JSON
+// accessors read them; nothing for anything else.
 std::optional<int> ReadInt(const JTokenPtr& node) {
     if (!node) return std::nullopt;
     if (node->IsNumber()) return node->GetInt();
-    if (node->IsString()) {
-        const std::string s = node->AsString();
-        int v = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec == std::errc() && p == s.data() + s.size() && !s.empty()) return v;
-    }
+    // OptInt falls back on its default only for text that is no number.
+    if (node->IsString() && node->OptInt(0) == node->OptInt(1)) return node->OptInt(0);
     return std::nullopt;
 }
 
@@ -40,21 +37,21 @@ void BagModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void(
 
 void BagModule::Restore(const JObjectPtr& json) {
     JObjectPtr obj = json ? json["ModBag"]->OptObject() : JObject::New();
+    kept_ = JObject::New();
     for (const auto& [name, value] : *obj) {
         if (!value->IsObject()) continue;  // a member of the wrong kind keeps the default
         const auto id = ReadInt(value["ID"]);
         const auto amount = ReadInt(value["Amount"]);
-        if (!id || !amount) continue;
-        if (BagItemInfo* info = (*this)[*id]) {
-            info->SetAmount(*amount);
+        const ItemData* data = id && catalogue_ ? (*catalogue_)[*id] : nullptr;
+        if (!id || !amount || !data) {
+            // An item of a newer version, or an entry this version can't read: carried as it
+            // is through every save, so nothing of it is lost.
+            if (id && amount) Engine::Log::Error("Can not find item with ID: {}", *id);
+            kept_->Add(name, value);
             continue;
         }
-        const ItemData* data = catalogue_ ? (*catalogue_)[*id] : nullptr;
-        if (!data) {
-            Engine::Log::Error("Can not find item with ID: {}", *id);
-            // Dropping it would lose it for good at the next save.
-            if (Client* client = Client::Ins())
-                client->ReportDataFault(fmt::format("the \"Item\" table lacks item {}", *id));
+        if (BagItemInfo* info = (*this)[*id]) {
+            info->SetAmount(*amount);
             continue;
         }
         itemList.emplace(*id, std::make_unique<BagItemInfo>(this, data, std::max(0, *amount)));
@@ -96,6 +93,9 @@ void BagModule::Migrate(const JObjectPtr& json) {
 JObjectPtr BagModule::ToJsonValue() {
     auto obj = JObject::New();
     for (const auto& [id, info] : itemList) obj->Add(std::to_string(id), info->ToJson());
+    if (kept_)
+        for (const auto& [name, value] : *kept_)
+            if (!obj->ContainsKey(name)) obj->Add(name, value);
     return obj;
 }
 

@@ -47,6 +47,7 @@ public:
 
 private:
     ItemModule* catalogue_ = nullptr;
+    JObjectPtr kept_;  // saved entries this version can't place, written back as they were
 };
 
 }  // namespace GameClient

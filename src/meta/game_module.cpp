@@ -239,7 +239,7 @@ void GameModule::CheckGuide(bool isNeedWait, std::function<void()> callback) {
 // ---------------------------------------------------------------------------
 
 int GameModule::FreeCellNums() const {
-    return Prefs::GetInt("freeTimeForCell", FREE_CELL_PER_DAY);
+    return Prefs::GetCount("freeTimeForCell", FREE_CELL_PER_DAY);
 }
 void GameModule::SetFreeCellNums(int value) {
     Prefs::SetInt("freeTimeForCell", value);
@@ -291,14 +291,14 @@ void GameModule::SetFirstOpenGameTime(const std::string& value) {
 }
 
 int GameModule::WatchAdsTimes() const {
-    return Prefs::GetInt("watchAdsTimes", 0);
+    return Prefs::GetCount("watchAdsTimes", 0);
 }
 void GameModule::SetWatchAdsTimes(int value) {
     Prefs::SetInt("watchAdsTimes", value);
 }
 
 int GameModule::AddBankMoneyNum() const {
-    return Prefs::GetInt("AddBankMoneyNum", 0);
+    return Prefs::GetCount("AddBankMoneyNum", 0);
 }
 void GameModule::SetAddBankMoneyNum(int value) {
     Prefs::SetInt("AddBankMoneyNum", value);

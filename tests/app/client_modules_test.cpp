@@ -14,12 +14,14 @@
 #include "engine/paths.h"
 #include "engine/resources.h"
 #include "json/json.h"
+#include "level/level_module.h"
 
 namespace {
 
 using namespace GameClient;
 using CorePlugin::Data::Json::JArray;
 using CorePlugin::Data::Json::JObject;
+using CorePlugin::Data::Json::JTokenPtr;
 
 class ClientModulesTest : public CoreTest::CoreFixture {
 protected:
@@ -29,8 +31,41 @@ protected:
         CoreFixture::TearDown();
     }
 
+    // One run of the game's modules on the data folder: start-up, `play`, a save, shut-down.
+    // Returns the text keys the player was told.
+    std::vector<std::string> RunOnce(const std::function<void(Client&)>& play = {}) {
+        Client* c = Client::Create();
+        std::vector<std::string> told;
+        c->tellPlayer = [&](const std::string& key) { told.push_back(key); };
+        c->Init();
+        app.Step(2);
+        EXPECT_TRUE(Client::IsInited());
+        if (play) play(*c);
+        c->SaveData();
+        EXPECT_EQ(c->SavingBlocked(), "");
+        c->Destroy();
+        app.Step(1);
+        return told;
+    }
+
     Engine::App app;
 };
+
+// Every member in `expected` is in `actual` with the same value, at any depth.
+void ExpectHolds(const JTokenPtr& actual, const JTokenPtr& expected, const std::string& path) {
+    if (expected->IsObject()) {
+        ASSERT_TRUE(actual->IsObject()) << path;
+        for (const auto& [name, node] : *expected->AsObject())
+            ExpectHolds(actual[name], node, path + "/" + name);
+    } else if (expected->IsArray()) {
+        ASSERT_TRUE(actual->IsArray()) << path;
+        ASSERT_EQ(actual->Count(), expected->Count()) << path;
+        for (int i = 0; i < expected->Count(); ++i)
+            ExpectHolds(actual[i], expected[i], path + "/" + std::to_string(i));
+    } else {
+        EXPECT_EQ(actual->ToJsonText(), expected->ToJsonText()) << path;
+    }
+}
 
 TEST_F(ClientModulesTest, RealModulesStartAndWordFilterLoadsItsList) {
     Client* c = Client::Create();
@@ -73,14 +108,6 @@ TEST_F(ClientModulesTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
         d->Remove(table);
         return d->ToString();
     };
-    auto levelsCut = [&] {
-        JObjectPtr d = intact->Copy();
-        auto rows = JArray::New();
-        for (const auto& row : *d["Level"]["Values"]->AsArray())
-            if (rows->Count() < 10) rows->Add(row);
-        d["Level"]->AsObject()->Add("Values", rows);
-        return d->ToString();
-    };
     struct Case {
         const char* what;
         std::optional<std::string> data;  // none: Data.txt missing
@@ -89,8 +116,9 @@ TEST_F(ClientModulesTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
     const Case cases[] = {
         {"intact", dataText, false},
         {"Data.txt missing", std::nullopt, true},
-        {"Level cut to 10 rows", levelsCut(), true},
         {"Item table missing", without("Item"), true},
+        {"WallPaper table missing", without("WallPaper"), true},
+        {"Floor table missing", without("Floor"), true},
     };
     const std::string save =
         R"({"ModLevel":{"LevelInfo":{"1":{"Stars":3},"56":{"Stars":2}},"UnlockMaxLevel":57}})";
@@ -121,7 +149,10 @@ TEST_F(ClientModulesTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
             EXPECT_EQ(saveAfter, save) << k.what;
             EXPECT_EQ(backupAfter, backup) << k.what;
             EXPECT_EQ(told, std::vector<std::string>{Client::kTextDataDamaged}) << k.what;
+            // What the app ends the run with: the file, then what is wrong in it.
+            EXPECT_EQ(c->DataFault().rfind(run + "/assets/Data.txt: ", 0), 0u) << c->DataFault();
         } else {
+            EXPECT_EQ(c->DataFault(), "");
             EXPECT_NE(saveAfter, save) << "the intact run rewrites the save";
             EXPECT_EQ(JObject::Parse(saveAfter)["ModLevel"]["UnlockMaxLevel"]->OptInt(0), 57);
             EXPECT_EQ(backupAfter, save) << "and backs up the file it read";
@@ -130,6 +161,115 @@ TEST_F(ClientModulesTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
         c->Destroy();
         app.Step(1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A save written by a newer version: members this one does not read sit at the top, inside
+// the modules' values, beside entries this version reads, and in arrays of objects. Two runs
+// later (the second refreshes the backup from the first's save) both files still hold every
+// one of them, and the members this version reads still follow the play.
+TEST_F(ClientModulesTest, ASaveFromANewerVersionKeepsWhatThisOneDoesNotRead) {
+    const std::string newer = R"({
+        "ModQuest": {"Chapter": 4, "Done": [{"id": 1, "at": 1700000000}, {"id": 2}]},
+        "ModGame": {"IsFirstPraise": false, "Season": {"Pass": true, "Tier": 12},
+                    "Events": [{"id": "spring", "score": 40}]},
+        "ModLevel": {"UnlockMaxLevel": 3, "LevelInfo": {"1": {"Stars": 3, "BestTime": 41.5},
+                                                        "2": {"Stars": 1, "Tries": [3, 4]}},
+                     "Hard": {"1": {"Stars": 2}}},
+        "ModBag": {"1": {"ID": 1, "Amount": 900, "Locked": 10},
+                   "9001": {"ID": 9001, "Amount": 3}},
+        "ModWallPaper": {"NowIndex": 0, "Favourites": [1001]}
+    })";
+    const JObjectPtr unread = JObject::Parse(R"({
+        "ModQuest": {"Chapter": 4, "Done": [{"id": 1, "at": 1700000000}, {"id": 2}]},
+        "ModGame": {"Season": {"Pass": true, "Tier": 12}, "Events": [{"id": "spring", "score": 40}]},
+        "ModLevel": {"LevelInfo": {"1": {"BestTime": 41.5}, "2": {"Tries": [3, 4]}},
+                     "Hard": {"1": {"Stars": 2}}},
+        "ModBag": {"1": {"Locked": 10}, "9001": {"ID": 9001, "Amount": 3}},
+        "ModWallPaper": {"Favourites": [1001]}
+    })");
+    WriteFile("SaveData", newer);
+
+    std::vector<std::string> told;
+    for (int run = 1; run <= 2; ++run) {
+        auto heard = RunOnce([](Client& c) {
+            if (auto* info = c.Level->GetLevelInfo(3)) info->StarsCount = 2;
+        });
+        told.insert(told.end(), heard.begin(), heard.end());
+        for (const char* file : {"SaveData", "SaveData.bak"}) {
+            SCOPED_TRACE(std::string(file) + " after run " + std::to_string(run));
+            const JObjectPtr saved = JObject::Parse(File(file));
+            ASSERT_TRUE(saved);
+            ExpectHolds(saved, unread, "");
+        }
+        const JObjectPtr saved = JObject::Parse(File("SaveData"));
+        EXPECT_EQ(saved["ModLevel"]["LevelInfo"]["3"]["Stars"]->OptInt(0), 2) << "the play";
+        EXPECT_EQ(saved["ModLevel"]["LevelInfo"]["1"]["Stars"]->OptInt(0), 3);
+        EXPECT_EQ(saved["ModBag"]["1"]["Amount"]->OptInt(0), 900);
+    }
+    EXPECT_TRUE(told.empty()) << "nothing is lost, so there is nothing to tell";
+}
+
+// Progress past the table's last level (a newer version's save, most likely): the save as read
+// is kept once under a dated name, the player is told once, the level is clamped to the table
+// and saving goes on; the stars of the levels past the end stay in the save.
+TEST_F(ClientModulesTest, ASaveBeyondTheLastLevelIsKeptOnceAndPlaysOnFromTheLast) {
+    namespace fs = std::filesystem;
+    const std::string save =
+        R"({"ModLevel":{"LevelInfo":{"1":{"Stars":3},"99998":{"Stars":2}},"UnlockMaxLevel":99999}})";
+    WriteFile("SaveData", save);
+    auto kept = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("SaveData.kept-", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    int levels = 0;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const auto told = RunOnce([&](Client& c) {
+            levels = c.Level->LevelCount();
+            EXPECT_EQ(c.Level->UnlockMaxLevel, levels);
+        });
+        EXPECT_EQ(told, run == 1 ? std::vector<std::string>{LevelModule::kTextBeyondLastLevel}
+                                 : std::vector<std::string>{});
+        const auto copies = kept();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(File(copies[0]), save);
+        const JObjectPtr saved = JObject::Parse(File("SaveData"));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved["ModLevel"]["UnlockMaxLevel"]->OptInt(0), levels);
+        EXPECT_EQ(saved["ModLevel"]["LevelInfo"]["99998"]["Stars"]->OptInt(0), 2);
+    }
+    ASSERT_GT(levels, 1);
+    EXPECT_LT(levels, 99999);
+
+    // A copy that can't be written: nothing is written over the save either.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFile("SaveData", save);
+    CorePlugin::Data::CacheFile::SetWriteForTests([](int, const char*, size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    });
+    Client* c = Client::Create();
+    std::vector<std::string> told;
+    c->tellPlayer = [&](const std::string& key) { told.push_back(key); };
+    c->Init();
+    app.Step(2);
+    c->SaveData();
+    CorePlugin::Data::CacheFile::SetWriteForTests(nullptr);
+    c->SaveData();
+    EXPECT_NE(c->SavingBlocked(), "");
+    EXPECT_EQ(told, std::vector<std::string>{Client::kTextSaveFailed});
+    EXPECT_EQ(File("SaveData"), save);
+    EXPECT_TRUE(kept().empty());
+    c->Destroy();
+    app.Step(1);
 }
 
 }  // namespace

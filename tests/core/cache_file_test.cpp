@@ -129,6 +129,7 @@ TEST_F(CacheFileTest, UnreadableSaveIsKeptAsideAndTheBackupUsed) {
         ASSERT_TRUE(doc.json) << c.what;
         EXPECT_EQ(doc.json->ToString(), JObject::Parse(c.expected)->ToString()) << c.what;
         EXPECT_FALSE(doc.savedText) << c.what << ": a backup must not be refreshed from it";
+        EXPECT_EQ(doc.fromBackup, c.expected != "{}") << c.what << ": the player is told";
         EXPECT_TRUE(doc.unreadable.empty()) << c.what;
         EXPECT_FALSE(Exists("SaveData")) << c.what;
         ASSERT_TRUE(Exists(aside)) << c.what;
@@ -163,10 +164,12 @@ TEST_F(CacheFileTest, OnlyAMissingSaveIsAFirstLaunch) {
     EXPECT_FALSE(Exists("SaveData.bak"));
 
     // No save but a backup left: the backup's progress, not a new game.
+    EXPECT_FALSE(doc.fromBackup);
     WriteFile("SaveData.bak", now);
     doc = Client::ReadSaveDocument({"ModBag"});
     EXPECT_EQ(doc.json->ToString(), JObject::Parse(now)->ToString());
     EXPECT_FALSE(doc.savedText);
+    EXPECT_TRUE(doc.fromBackup);
 
     // There but not readable (a folder in its place): said, and nothing moved.
     std::filesystem::create_directory(dir + "/SaveData");

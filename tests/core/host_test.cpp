@@ -325,7 +325,7 @@ TEST_F(HostTest, StartUpKeepsProgressItCannotTrust) {
          6,
          played,
          older,
-         {}},
+         {Client::kTextSaveRestored}},
         {"damaged packaged data", good, older, true, 7, "", older, {Client::kTextDataDamaged}},
         {"save not readable",
          std::nullopt,
@@ -381,7 +381,7 @@ TEST_F(HostTest, StartUpKeepsProgressItCannotTrust) {
         EXPECT_EQ(read("SaveData.bak"), k.backupAfter) << k.what;
         EXPECT_EQ(told, k.told) << k.what;
         EXPECT_FALSE(toldBeforeDone) << k.what << ": told before the first screen";
-        EXPECT_EQ(c->SavingBlocked().empty(), k.told.empty()) << k.what;
+        EXPECT_EQ(c->SavingBlocked().empty(), k.saveAfter != "") << k.what;
         if (!k.save) {
             EXPECT_TRUE(
                 Logged(data + "/SaveData can't be read (it is a folder)", Engine::LogLevel::Error))
@@ -389,6 +389,38 @@ TEST_F(HostTest, StartUpKeepsProgressItCannotTrust) {
         }
         c->Destroy();
         app.Step(1);
+    }
+}
+
+// What the modules do not look up in the save comes back with every save, at any depth; what
+// they read and leave out (a member they dropped on purpose) stays out.
+TEST_F(HostTest, SavesCarryWhatNoModuleReads) {
+    WriteFile("SaveData", R"({"ModA":{"known":1,"gone":5,"extra":{"deep":[1,{"z":2}]},
+        "list":[{"k":1,"x":"new"},{"k":2}],"nested":{"k":3,"y":true}},
+        "ModNew":{"v":[{"a":1}]},"ModNull":{"v":1}})");
+    FakeModule& a = Add("A");
+    a.key = "ModA";
+    a.duringInit = [&a] {
+        const JTokenPtr m = a.seenJson["ModA"];
+        (void)m["known"]->OptInt(0);
+        (void)m["gone"]->OptInt(0);
+        for (const JTokenPtr& e : *m["list"]->OptArray()) (void)e["k"]->OptInt(0);
+        (void)m["nested"]["k"]->OptInt(0);
+        a.value =
+            JObject::Parse(R"({"known":2,"list":[{"k":1},{"k":2},{"k":3}],"nested":{"k":4}})");
+    };
+    FakeModule& n = Add("N");
+    n.key = "ModNull";  // writes nothing this time
+    Client* c = StartHost();
+    for (int save = 0; save < 2; ++save) {
+        c->SaveData();
+        const JObjectPtr saved = JObject::Parse(File("SaveData"));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(
+            saved["ModA"]->ToString(),
+            R"({"known":2,"list":[{"k":1,"x":"new"},{"k":2},{"k":3}],"nested":{"k":4,"y":true},"extra":{"deep":[1,{"z":2}]}})");
+        EXPECT_EQ(saved["ModNew"]->ToString(), R"({"v":[{"a":1}]})");
+        EXPECT_FALSE(saved->ContainsKey("ModNull")) << "a module's own key is the module's";
     }
 }
 

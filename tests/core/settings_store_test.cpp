@@ -36,6 +36,35 @@ TEST_F(SettingsStoreTest, IntegersComeBackWithZeroPadding) {
     }
 }
 
+// Stored text beyond an integer's range saturates; a count is never below 0.
+TEST_F(SettingsStoreTest, IntegersOutOfRangeSaturateAndCountsStayAtZeroOrMore) {
+    struct Case {
+        const char* text;
+        int asInt;
+        int64_t asLong;
+        int asCount;
+    };
+    const Case cases[] = {
+        {"4294967796", INT32_MAX, 4294967796LL, INT32_MAX},
+        {"-4294967796", INT32_MIN, -4294967796LL, 0},
+        {"3e9", INT32_MAX, 3000000000LL, INT32_MAX},
+        {"1e12", INT32_MAX, 1000000000000LL, INT32_MAX},
+        {"1e400", INT32_MAX, INT64_MAX, INT32_MAX},
+        {"-1e400", INT32_MIN, INT64_MIN, 0},
+        {"1e-400", 0, 0, 0},
+        {"99999999999999999999", INT32_MAX, INT64_MAX, INT32_MAX},
+        {"12.9", 12, 12, 12},
+        {"-5", -5, -5, 0},
+        {"x", 7, 7, 7},
+    };
+    for (const auto& c : cases) {
+        PlayerPrefsAES::SetString("AddBankMoneyNum", c.text);
+        EXPECT_EQ(PlayerPrefsAES::GetInt("AddBankMoneyNum", 7), c.asInt) << c.text;
+        EXPECT_EQ(PlayerPrefsAES::GetLong("AddBankMoneyNum", 7), c.asLong) << c.text;
+        EXPECT_EQ(PlayerPrefsAES::GetCount("AddBankMoneyNum", 7), c.asCount) << c.text;
+    }
+}
+
 TEST_F(SettingsStoreTest, BoolIsOneBlockOfTrueOrFalse) {
     for (bool v : {true, false}) {
         PlayerPrefsAES::SetBool("is_Done", v);

@@ -133,7 +133,8 @@ TEST(JsonAccessors, ValuesConvertBetweenNumberKinds) {
     const int64_t big = (int64_t{1} << 32) + 5;
     const Case cases[] = {
         {JTokenPtr(7), 7, 7, 7.0},
-        {JTokenPtr(big), 5, big, static_cast<double>(big)},  // an int keeps the low 32 bits
+        {JTokenPtr(big), INT32_MAX, big, static_cast<double>(big)},  // saturates, never wraps
+        {JTokenPtr(-big), INT32_MIN, -big, static_cast<double>(-big)},
         {JTokenPtr(2.9f), 2, 2, static_cast<double>(2.9f)},
         {JTokenPtr(-2.9), -2, -2, -2.9},  // truncated toward zero
         {JTokenPtr(1e30), INT32_MAX, INT64_MAX, 1e30},
@@ -163,12 +164,20 @@ TEST(JsonAccessors, StringsParseOnlyInForgivingForms) {
         int optBool;       // default: -1 stands for "gave the default"
     };
     const Case cases[] = {
-        {"12", 12, 12, 12.0, -1},  {" -12 ", -12, -12, -12.0, -1},
-        {"+5", 5, 5, 5.0, -1},     {"x", 7, 7, 0.5, -1},
-        {"", 7, 7, 0.5, -1},       {"12.5", 7, 7, 12.5, -1},
-        {"1e3", 7, 7, 1000.0, -1}, {"4294967296", 7, 4294967296LL, 4294967296.0, -1},
-        {"true", 7, 7, 0.5, 1},    {"FaLsE", 7, 7, 0.5, 0},
-        {" True ", 7, 7, 0.5, 1},  {"yes", 7, 7, 0.5, -1},
+        {"12", 12, 12, 12.0, -1},
+        {" -12 ", -12, -12, -12.0, -1},
+        {"+5", 5, 5, 5.0, -1},
+        {"x", 7, 7, 0.5, -1},
+        {"", 7, 7, 0.5, -1},
+        {"12.5", 7, 7, 12.5, -1},
+        {"1e3", 7, 7, 1000.0, -1},
+        {"4294967296", INT32_MAX, 4294967296LL, 4294967296.0, -1},
+        {"-3000000000", INT32_MIN, -3000000000LL, -3e9, -1},
+        {"99999999999999999999", INT32_MAX, INT64_MAX, 1e20, -1},
+        {"true", 7, 7, 0.5, 1},
+        {"FaLsE", 7, 7, 0.5, 0},
+        {" True ", 7, 7, 0.5, 1},
+        {"yes", 7, 7, 0.5, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -427,6 +436,44 @@ TEST(JsonObject, GetFollowsSlashSeparatedPaths) {
     }
     EXPECT_EQ(doc->Get("").get(), doc.get());
     EXPECT_TRUE(doc->Get("a/b/2")->IsNone());
+}
+
+TEST(JsonObject, LookupsMarkWhatTheyHandOutAndIteratingDoesNot) {
+    auto doc = JObject::Parse(R"({"a":{"b":1,"c":2},"list":[{"d":3},{"e":4}],"walked":{"w":5}})");
+    ASSERT_TRUE(doc);
+    (void)doc["a"]["b"]->OptInt(0);
+    (void)doc->Get("list/1/e");
+    (void)doc["missing"];
+    for (const auto& [name, node] : *doc["walked"]->AsObject()) (void)node;
+
+    // The mark of the node at `path`, reached by iterating only (which marks nothing).
+    auto marked = [&](std::string_view path) {
+        JTokenPtr node = doc;
+        while (!path.empty()) {
+            const size_t slash = path.find('/');
+            const std::string step(path.substr(0, slash));
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+            JTokenPtr next;
+            if (node->IsObject()) {
+                for (const auto& [name, child] : *node->AsObject())
+                    if (name == step) next = child;
+            } else {
+                next = node->AsArray()->Nodes().at(static_cast<size_t>(std::stoi(step)));
+            }
+            node = next;
+        }
+        return node->LookedUp();
+    };
+    struct Case {
+        const char* path;
+        bool lookedUp;
+    };
+    const Case cases[] = {{"a", true},        {"a/b", true},      {"a/c", false},
+                          {"list", true},     {"list/0", false},  {"list/0/d", false},
+                          {"list/1", true},   {"list/1/e", true}, {"walked", true},
+                          {"walked/w", false}};
+    for (const auto& c : cases) EXPECT_EQ(marked(c.path), c.lookedUp) << c.path;
+    EXPECT_FALSE(doc->Copy()->Nodes()[0]->LookedUp()) << "a copy starts afresh";
 }
 
 // ---- arrays ----

@@ -330,7 +330,7 @@ TEST(JsonParse, ErrorsSayWhereAndWhat) {
         {"[\n  1,\n  tru\n]", 3, 3, 9, "expected a value, found 't'"},
         {"01", 1, 2, 1, "expected the end of the text after the value, found '1'"},
         {"1 2", 1, 3, 2, "expected the end of the text after the value"},
-        {"\"abc", 1, 1, 0, "a closing '\"' for this string"},
+        {"\"abc", 1, 1, 0, "a closing '\"' for the string that opens here, found end of text"},
         {"\"a\tb\"", 1, 3, 2, "before a control character"},
         {"\"\\x\"", 1, 3, 2, "after '\\'"},
         {"\"\\u12G4\"", 1, 6, 5, "expected a hex digit, found 'G'"},

@@ -127,15 +127,25 @@ TEST_F(Bag, OlderWallpaperOwnershipByPosition) {
 
 TEST_F(Bag, SavedBagRestoresMemberByMember) {
     StartWith(R"({"ModBag":{"7":{"ID":7,"Amount":40},"1":{"ID":1,"Amount":"x"},"2":[1],
-                 "55":{"ID":55,"Amount":3},"4":{"ID":"4","Amount":9}},
+                 "55":{"ID":55,"Amount":3,"Since":9},"4":{"ID":"4","Amount":9},
+                 "3":{"ID":3,"Amount":4294967796},"1001":{"ID":1001,"Amount":-5},
+                 "1002":{"ID":1002,"Amount":"3000000000"}},
                  "ModGame":{"Prop_RevokeNum":0,"Prop_MagicNum":0,"Prop_ShufflingNum":0}})");
     EXPECT_EQ(Item(7).NowAmount(), 40);   // above the cap: restored as saved
     EXPECT_EQ(Item(1).NowAmount(), 200);  // wrong kind: default
     EXPECT_EQ(bag[2], nullptr);
     EXPECT_EQ(Item(4).NowAmount(), 9);
+    EXPECT_EQ(Item(3).NowAmount(), INT32_MAX) << "saturated, never wrapped";
+    EXPECT_EQ(Item(1001).NowAmount(), 0) << "a negative count is none";
+    EXPECT_EQ(Item(1002).NowAmount(), INT32_MAX) << "text saturates as numbers do";
     EXPECT_TRUE(Logged("Can not find item with ID: 55"));
     auto saved = bag.ToJsonValue();
     EXPECT_EQ(saved["7"]->ToJsonText(), R"({"ID":7,"Amount":40})");
+    // An item the catalogue lacks (a newer version's) and an entry this version can't read go
+    // back as they came, and saving goes on.
+    EXPECT_EQ(saved["55"]->ToJsonText(), R"({"ID":55,"Amount":3,"Since":9})");
+    EXPECT_EQ(saved["1"]->ToJsonText(), R"({"ID":1,"Amount":"x"})");
+    EXPECT_EQ(client->SavingBlocked(), "");
 }
 
 TEST_F(Bag, RewardListsRoundTripThroughApplyItemAmount) {
