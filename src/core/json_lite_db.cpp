@@ -9,10 +9,10 @@ using Json::JObjectPtr;
 using Json::JTokenPtr;
 
 JsonLiteDB::Table::Table(const JTokenPtr& json) {
-    if (!json || !json->IsObject()) throw JException("table is not an object");
+    if (!json || !json->IsObject()) throw JException("it is not an object");
     JArrayPtr names = json["Columes"]->GetArray();
     JArrayPtr rows = json["Values"]->GetArray();
-    if (!names || !rows) throw JException("table lacks \"Columes\" or \"Values\"");
+    if (!names || !rows) throw JException("it lacks \"Columes\" or \"Values\"");
     int i = 0;
     for (const auto& name : *names) {
         if (!name->IsString())

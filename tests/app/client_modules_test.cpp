@@ -91,9 +91,10 @@ TEST_F(ClientModulesTest, RealModulesStartAndWordFilterLoadsItsList) {
     EXPECT_FALSE(c->WordFilter->filterWords.empty());
 }
 
-// The real modules on a damaged copy of the packaged data: the save of a player at level 57
-// must come through untouched, and an intact copy shows the same run does rewrite it.
-TEST_F(ClientModulesTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
+// The real modules on damaged copies of the packaged data: each says what is wrong and where
+// (the file, then the table and row), which the app ends the run with; the save of a player at
+// level 57 comes through untouched. An intact copy shows the same run does rewrite it.
+TEST_F(ClientModulesTest, DamagedPackagedDataSaysWhereAndLeavesBothSaveFilesAlone) {
     namespace fs = std::filesystem;
     auto readAll = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -103,22 +104,45 @@ TEST_F(ClientModulesTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
     const std::string dataText = readAll(source + "/Data.txt");
     ASSERT_FALSE(dataText.empty());
     const JObjectPtr intact = JObject::Parse(dataText);
-    auto without = [&](const char* table) {
+    auto edited = [&](const std::function<void(const JObjectPtr&)>& edit) {
         JObjectPtr d = intact->Copy();
-        d->Remove(table);
+        edit(d);
         return d->ToString();
     };
+    std::string garbage;
+    for (int i = 0; i < 3000; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
     struct Case {
         const char* what;
         std::optional<std::string> data;  // none: Data.txt missing
-        bool damaged;
+        const char* fault;                // after "<file>: "; none for intact data
     };
     const Case cases[] = {
-        {"intact", dataText, false},
-        {"Data.txt missing", std::nullopt, true},
-        {"Item table missing", without("Item"), true},
-        {"WallPaper table missing", without("WallPaper"), true},
-        {"Floor table missing", without("Floor"), true},
+        {"intact", dataText, nullptr},
+        {"missing", std::nullopt, "the file is missing"},
+        {"empty", std::string(), "it does not load: the file is empty"},
+        {"truncated", dataText.substr(0, dataText.size() / 2),
+         "it does not load: JSON parse error at line 1, column"},
+        {"garbage", garbage,
+         "it does not load: JSON parse error at line 1, column 1 (offset 0): expected a value"},
+        {"wrong type", std::string(R"([{"Level":1}])"),
+         "it does not load: the data tables are not a JSON object"},
+        {"columns reversed", edited([](const JObjectPtr& d) {
+             auto names = JArray::New();
+             const auto old = d["Level"]["Columes"]->AsArray()->Nodes();
+             for (auto it = old.rbegin(); it != old.rend(); ++it) names->Add((*it)->AsString());
+             d["Level"]->AsObject()->Add("Columes", names);
+         }),
+         R"(the "Level" or "Floor" table: "Level" row 1: "Level" is not a level number)"},
+        {"a table cut short",
+         edited([](const JObjectPtr& d) { d["Item"]->AsObject()->Remove("Values"); }),
+         R"(it does not load: table "Item": it lacks "Columes" or "Values")"},
+        {"an unknown floor",
+         edited([](const JObjectPtr& d) { d["Level"]["Values"][2]->AsArray()->Set(3, "9999"); }),
+         R"(the "Level" or "Floor" table: "Level" row 3 (level 3): )"},
+        {"Item table missing", edited([](const JObjectPtr& d) { d->Remove("Item"); }),
+         R"(the "Item" table is missing)"},
+        {"WallPaper table missing", edited([](const JObjectPtr& d) { d->Remove("WallPaper"); }),
+         R"(the "WallPaper" table is missing)"},
     };
     const std::string save =
         R"({"ModLevel":{"LevelInfo":{"1":{"Stars":3},"56":{"Stars":2}},"UnlockMaxLevel":57}})";
@@ -145,12 +169,12 @@ TEST_F(ClientModulesTest, DamagedPackagedDataLeavesBothSaveFilesAlone) {
         c->SaveData();
         const std::string saveAfter = readAll(run + "/data/SaveData");
         const std::string backupAfter = readAll(run + "/data/SaveData.bak");
-        if (k.damaged) {
+        if (k.fault) {
             EXPECT_EQ(saveAfter, save) << k.what;
             EXPECT_EQ(backupAfter, backup) << k.what;
             EXPECT_EQ(told, std::vector<std::string>{Client::kTextDataDamaged}) << k.what;
-            // What the app ends the run with: the file, then what is wrong in it.
-            EXPECT_EQ(c->DataFault().rfind(run + "/assets/Data.txt: ", 0), 0u) << c->DataFault();
+            const std::string said = run + "/assets/Data.txt: " + k.fault;
+            EXPECT_EQ(c->DataFault().substr(0, said.size()), said) << k.what;
         } else {
             EXPECT_EQ(c->DataFault(), "");
             EXPECT_NE(saveAfter, save) << "the intact run rewrites the save";
