@@ -13,55 +13,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/atomic_file.h"
 #include "engine/paths.h"
-#include "engine/random.h"
 
 namespace CorePlugin::Data {
 namespace fs = std::filesystem;
 namespace {
-
-struct Seams {
-    CacheFile::WriteFn write;
-    CacheFile::FsyncFn fsync;
-    CacheFile::RenameFn rename;
-};
-
-Seams& Seam() {
-    static Seams s;
-    return s;
-}
-
-long DoWrite(int fd, const char* data, size_t size) {
-    auto& fn = Seam().write;
-    return fn ? fn(fd, data, size) : static_cast<long>(::write(fd, data, size));
-}
-
-int DoFsync(int fd) {
-    auto& fn = Seam().fsync;
-    return fn ? fn(fd) : ::fsync(fd);
-}
-
-int DoRename(const char* from, const char* to) {
-    auto& fn = Seam().rename;
-    return fn ? fn(from, to) : ::rename(from, to);
-}
-
-constexpr std::string_view kTmpMark = ".tmp";
-
-// The pid of a temporary's name ("SaveData.tmp1234"), or 0 when the name is no temporary.
-pid_t TemporaryPid(const std::string& name) {
-    size_t at = name.rfind(kTmpMark);
-    if (at == std::string::npos || at == 0) return 0;
-    std::string digits = name.substr(at + kTmpMark.size());
-    if (digits.empty() || digits.size() > 9) return 0;
-    for (char c : digits)
-        if (c < '0' || c > '9') return 0;
-    return static_cast<pid_t>(std::stol(digits));
-}
-
-bool ProcessRuns(pid_t pid) {
-    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
-}
 
 // A name below the data directory; nothing absolute, nothing that climbs out.
 fs::path PathOf(const std::string& name) {
@@ -73,50 +30,9 @@ fs::path PathOf(const std::string& name) {
     return fs::path(Engine::Paths::DataDir()) / rel;
 }
 
-[[noreturn]] void Fail(const std::string& what, const fs::path& path, int err) {
-    throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(err));
-}
-
-void WriteAtomically(const fs::path& target, const char* data, size_t size) {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) Fail("Could not create the folder of", target, ec.value());
-    // Unique per process and call, in the same folder so the rename stays on one file system.
-    fs::path tmp = target;
-    tmp += ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) Fail("Could not create", tmp, errno);
-    size_t done = 0;
-    while (done < size) {
-        long n = DoWrite(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            Fail("Could not write", target, err);
-        }
-        done += static_cast<size_t>(n);
-    }
-    // The bytes must be on disk before the new name points at them.
-    if (DoFsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        Fail("Could not flush", target, err);
-    }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        Fail("Could not close", target, err);
-    }
-    if (DoRename(tmp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        Fail("Could not replace", target, err);
-    }
-    // The folder is not synced: after a power cut the rename may be lost, which leaves the
-    // previous whole file; a second fsync per save would double its cost.
+void WriteAtomically(const fs::path& target, std::string_view bytes) {
+    std::string error = Engine::AtomicFile::Write(target.string(), bytes);
+    if (!error.empty()) throw std::runtime_error(error);
 }
 
 }  // namespace
@@ -175,12 +91,13 @@ std::optional<std::string> CacheFile::ReadChecked(const std::string& file, std::
 }
 
 bool CacheFile::Save(const std::string& file, std::string_view text) {
-    WriteAtomically(PathOf(file), text.data(), text.size());
+    WriteAtomically(PathOf(file), text);
     return true;
 }
 
 bool CacheFile::Save(const std::string& file, const std::vector<uint8_t>& bytes) {
-    WriteAtomically(PathOf(file), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    WriteAtomically(PathOf(file),
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return true;
 }
 
@@ -218,23 +135,11 @@ bool CacheFile::Rename(const std::string& from, const std::string& to) {
     fs::path a = PathOf(from), b = PathOf(to);
     std::error_code ec;
     if (fs::exists(b, ec)) return false;
-    return ::rename(a.c_str(), b.c_str()) == 0;
+    return Engine::AtomicFile::Rename(a.c_str(), b.c_str()) == 0;
 }
 
 int CacheFile::RemoveStaleTemporaries() {
-    std::error_code ec;
-    fs::path root(Engine::Paths::DataDir());
-    std::vector<fs::path> stale;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it.depth() > 4) it.disable_recursion_pending();
-        if (!it->is_regular_file(ec)) continue;
-        pid_t pid = TemporaryPid(it->path().filename().string());
-        if (pid > 0 && !ProcessRuns(pid)) stale.push_back(it->path());
-    }
-    int removed = 0;
-    for (const auto& p : stale) removed += fs::remove(p, ec) ? 1 : 0;
-    return removed;
+    return Engine::AtomicFile::RemoveStaleTemporaries(Engine::Paths::DataDir(), 5);
 }
 
 CacheFile::Lock CacheFile::LockDataFolder(std::string& error) {
@@ -267,15 +172,15 @@ CacheFile::Lock CacheFile::LockDataFolder(std::string& error) {
 }
 
 void CacheFile::SetWriteForTests(WriteFn write) {
-    Seam().write = std::move(write);
+    Engine::AtomicFile::SetWriteForTests(std::move(write));
 }
 
 void CacheFile::SetFsyncForTests(FsyncFn fsync) {
-    Seam().fsync = std::move(fsync);
+    Engine::AtomicFile::SetFsyncForTests(std::move(fsync));
 }
 
 void CacheFile::SetRenameForTests(RenameFn rename) {
-    Seam().rename = std::move(rename);
+    Engine::AtomicFile::SetRenameForTests(std::move(rename));
 }
 
 }  // namespace CorePlugin::Data

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/atomic_file.h"
+
 namespace CorePlugin::Data {
 
 class CacheFile {
@@ -53,12 +55,13 @@ public:
     enum class Lock { Taken, Busy, Unavailable };
     static Lock LockDataFolder(std::string& error);
 
-    // The low-level calls of Save, like ::write(2), ::fsync(2) and ::rename(2): -1 with errno
+    // The low-level calls of Save and Rename (Engine::AtomicFile's, so the settings store's
+    // writes go through them too), like ::write(2), ::fsync(2) and ::rename(2): -1 with errno
     // set on failure. Tests replace them to fail or to watch their order; null restores the
     // system call.
-    using WriteFn = std::function<long(int fd, const char* data, size_t size)>;
-    using FsyncFn = std::function<int(int fd)>;
-    using RenameFn = std::function<int(const char* from, const char* to)>;
+    using WriteFn = Engine::AtomicFile::WriteFn;
+    using FsyncFn = Engine::AtomicFile::FsyncFn;
+    using RenameFn = Engine::AtomicFile::RenameFn;
     static void SetWriteForTests(WriteFn write);
     static void SetFsyncForTests(FsyncFn fsync);
     static void SetRenameForTests(RenameFn rename);

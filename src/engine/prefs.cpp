@@ -3,14 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "engine/atomic_file.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "json/json.h"
@@ -35,103 +34,91 @@ PrefsState& S() {
     return s;
 }
 
-// Temporaries left by writers that were killed half-way ("prefs.json.tmp<pid>" of a process
-// that is gone).
-void RemoveStaleTemporaries(const std::string& file) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(file);
-    const std::string prefix = target.filename().string() + ".tmp";
-    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
-        std::string name = e.path().filename().string();
-        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size()) continue;
-        std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
-        fs::remove(e.path(), ec);
-    }
-}
-
 // A settings file that can't be used is moved aside, never overwritten: the player or a
 // developer may still want what is in it.
 bool KeepAside(const std::string& file, const std::string& why) {
     std::string aside = file + ".unreadable";
     for (int n = 2; std::filesystem::exists(aside) && n < 100; ++n)
         aside = file + ".unreadable-" + std::to_string(n);
-    bool moved = ::rename(file.c_str(), aside.c_str()) == 0;
+    bool moved = AtomicFile::Rename(file.c_str(), aside.c_str()) == 0;
     if (moved)
-        Log::Warning("Settings file {} {}; kept as {}, starting empty", file, why, aside);
+        Log::Warning("Settings file {} {}; kept as {}", file, why, aside);
     else
         Log::Error("Settings file {} {} and can't be moved aside; settings will not be stored",
                    file, why);
     return moved;
 }
 
+struct FileText {
+    bool present = false;  // there, readable or not
+    std::string text;
+    std::string why;  // why it could not be read
+};
+
+FileText ReadWhole(const std::string& file) {
+    FileText out;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out.present = errno != ENOENT;
+        if (out.present) out.why = std::string("can't be read: ") + std::strerror(errno);
+        return out;
+    }
+    out.present = true;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) out.why = std::string("can't be read: ") + std::strerror(errno);
+        if (n <= 0) break;
+        out.text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+// Loads prefs.json. The file as a run finds it is copied to prefs.json.bak (once per run, when
+// it differs), and a damaged or missing file is restored from that copy: a torn disk block or
+// a stray edit costs the settings of one run at most, not all of them.
+void Load(PrefsState& s) {
+    s.file = Paths::ConfigDir() + "/prefs.json";
+    const std::string backup = s.file + ".bak";
+    AtomicFile::RemoveStaleTemporaries(Paths::ConfigDir(), 0);
+    FileText main = ReadWhole(s.file);
+    s.doc = main.why.empty() ? JObject::OptParse(main.text, nullptr) : nullptr;
+    if (s.doc) {
+        if (ReadWhole(backup).text != main.text) {
+            if (std::string error = AtomicFile::Write(backup, main.text); !error.empty())
+                Log::Warning("Settings backup not refreshed: {}", error);
+        }
+        return;
+    }
+    std::string why = main.why;
+    bool present = main.present;
+    if (present && why.empty() && main.text.empty()) present = false;  // nothing to lose
+    if (present && why.empty()) why = "does not parse";
+    if (present && !KeepAside(s.file, why)) s.readOnly = true;
+    s.doc = JObject::OptParse(ReadWhole(backup).text, nullptr);
+    if (!s.doc) {
+        if (present) Log::Warning("Settings start empty: {} holds no usable copy", backup);
+        s.doc = JObject::New();
+        return;
+    }
+    Log::Warning("Settings file {} {}; restored from {}", s.file,
+                 present ? why : std::string("is missing"), backup);
+    // Written back at once, so the next run finds the file whole again.
+    if (!s.readOnly) {
+        if (std::string error = AtomicFile::Write(s.file, s.doc->ToString()); !error.empty())
+            Log::Error("Settings not stored in {}: {}", s.file, error);
+    }
+}
+
 JObjectPtr& Doc() {
     auto& s = S();
     if (!s.loaded) {
         s.loaded = true;
-        s.file = Paths::ConfigDir() + "/prefs.json";
-        RemoveStaleTemporaries(s.file);
-        std::string text;
-        bool present = false;
-        int fd = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
-        std::string why;
-        if (fd >= 0) {
-            present = true;
-            char buf[16384];
-            for (;;) {
-                ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) why = std::string("can't be read: ") + std::strerror(errno);
-                if (n <= 0) break;
-                text.append(buf, static_cast<size_t>(n));
-            }
-            ::close(fd);
-        } else if (errno != ENOENT) {
-            present = true;
-            why = std::string("can't be read: ") + std::strerror(errno);
-        }
-        s.doc = why.empty() ? JObject::OptParse(text, nullptr) : nullptr;
-        if (!s.doc) {
-            if (present && why.empty() && text.empty()) present = false;  // nothing to lose
-            if (present && why.empty()) why = "does not parse";
-            if (present && !KeepAside(s.file, why)) s.readOnly = true;
-            s.doc = JObject::New();
-        }
+        Load(s);
     }
     return s.doc;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Temp file beside the target, flushed to disk, renamed over it. Empty, or why it failed.
-std::string WriteAtomically(const std::string& file, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(file);
-    fs::create_directories(target.parent_path(), ec);
-    // One name per process, so two copies writing at once never share a temporary.
-    std::string tmp = file + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::strerror(errno);
-    std::string error;
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) error = std::strerror(errno ? errno : EIO);
-    if (::close(fd) != 0 && error.empty()) error = std::strerror(errno);
-    if (error.empty() && ::rename(tmp.c_str(), file.c_str()) != 0) error = std::strerror(errno);
-    if (!error.empty()) ::unlink(tmp.c_str());
-    return error;
 }
 
 // The change holds for this run whatever happens on disk, as a platform store's would; a failed
@@ -144,7 +131,7 @@ void Commit(Change change) {
     change(next);
     s.doc = next;
     std::string error = s.readOnly ? std::string("the unreadable file could not be moved aside")
-                                   : WriteAtomically(s.file, next->ToString());
+                                   : AtomicFile::Write(s.file, next->ToString());
     if (error.empty()) {
         if (!s.failures.empty()) Log::Info("Settings file {} is written again", s.file);
         s.failures.clear();

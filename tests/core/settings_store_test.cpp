@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/settings_store.h"
 #include "core_fixture.h"
+#include "engine/atomic_file.h"
 #include "engine/codec.h"
 #include "engine/prefs.h"
 #include "json/json.h"
@@ -216,6 +219,129 @@ TEST_F(PrefsTest, AnUnusableFileIsKeptAsideNotOverwritten) {
     (void)Prefs::HasKey("x");
     EXPECT_EQ(read(file + ".unreadable"), "{bad1");
     EXPECT_EQ(read(file + ".unreadable-2"), "{bad2");
+}
+
+// The file as a run finds it is backed up; a damaged or missing file is restored from that copy
+// (the piggy bank keeps its coins) and written back whole.
+TEST_F(PrefsTest, ADamagedOrMissingFileIsRestoredFromTheBackup) {
+    const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;  // none: prefs.json is gone
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"torn", std::string(R"({"AddBankMoneyNum":1)"), true},
+        {"not an object", std::string("[1]"), true},
+        {"empty", std::string(), false},
+        {"missing", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(Engine::Paths::ConfigDir());
+        Prefs::ResetForTests();
+        Prefs::SetInt("AddBankMoneyNum", 120);
+        Prefs::ResetForTests();
+        (void)Prefs::HasKey("x");  // the next run backs the file up
+        ASSERT_EQ(read(file + ".bak"), read(file)) << c.what;
+        Prefs::SetInt("AddBankMoneyNum", 160);  // after the backup: this run's change is lost
+
+        if (c.text)
+            std::ofstream(file, std::ios::binary) << *c.text;
+        else
+            std::filesystem::remove(file);
+        Prefs::ResetForTests();
+        EXPECT_EQ(Prefs::GetInt("AddBankMoneyNum", 0), 120) << c.what;
+        EXPECT_EQ(JObject::Parse(read(file))["AddBankMoneyNum"]->OptInt(0), 120) << c.what;
+        EXPECT_EQ(std::filesystem::exists(file + ".unreadable"), c.keptAside) << c.what;
+        EXPECT_TRUE(sandbox.Logged("restored from " + file + ".bak", Engine::LogLevel::Warning))
+            << c.what;
+    }
+}
+
+// The game killed at every step of a run that changes a setting (the backup's refresh and the
+// write, each temporary written, flushed and renamed): the next start reads the old value or
+// the new one, never an empty store, and both files parse. A full disk leaves both as they were.
+TEST_F(PrefsTest, AKillAtAnyStepOrAFullDiskLeavesTheOldValueOrTheNew) {
+    namespace fs = std::filesystem;
+    const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto prepare = [&] {
+        fs::remove_all(Engine::Paths::ConfigDir());
+        fs::create_directories(Engine::Paths::ConfigDir());
+        std::ofstream(file, std::ios::binary) << R"({"AddBankMoneyNum":120,"lang":"en"})";
+        std::ofstream(file + ".bak", std::ios::binary) << R"({"AddBankMoneyNum":80,"lang":"en"})";
+        Prefs::ResetForTests();
+    };
+    // In the child: counts the low-level calls; the one numbered `killAt` kills it instead.
+    auto killAtStep = [](int killAt) {
+        auto step = [killAt, calls = std::make_shared<int>(0)] {
+            if ((*calls)++ == killAt) ::raise(SIGKILL);
+        };
+        Engine::AtomicFile::SetWriteForTests([step](int fd, const char* d, size_t n) -> long {
+            step();
+            return ::write(fd, d, n);
+        });
+        Engine::AtomicFile::SetFsyncForTests([step](int fd) {
+            step();
+            return ::fsync(fd);
+        });
+        Engine::AtomicFile::SetRenameForTests([step](const char* from, const char* to) {
+            step();
+            return ::rename(from, to);
+        });
+    };
+
+    int steps = 0;
+    for (int killAt = 0; killAt < 20; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        prepare();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            killAtStep(killAt);
+            Prefs::SetInt("AddBankMoneyNum", 130);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+        Prefs::ResetForTests();
+        const int value = Prefs::GetInt("AddBankMoneyNum", 0);
+        EXPECT_TRUE(value == 120 || value == 130) << value;
+        EXPECT_EQ(Prefs::GetString("lang"), "en");
+        EXPECT_TRUE(JObject::Parse(read(file))) << read(file);
+        EXPECT_TRUE(JObject::Parse(read(file + ".bak"))) << read(file + ".bak");
+        EXPECT_FALSE(fs::exists(file + ".unreadable")) << "a kill tore the file";
+        if (!killed) break;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 6) << "the backup and the file: write, flush and rename each";
+
+    // A full disk: the value holds for the run, both files stay as they were, no temporary.
+    prepare();
+    (void)Prefs::HasKey("x");  // loaded (and backed up) before the disk fills
+    Engine::AtomicFile::SetWriteForTests([](int, const char*, size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    });
+    const std::string before = read(file), backupBefore = read(file + ".bak");
+    Prefs::SetInt("AddBankMoneyNum", 130);
+    EXPECT_EQ(Prefs::GetInt("AddBankMoneyNum", 0), 130);
+    EXPECT_EQ(read(file), before);
+    EXPECT_EQ(read(file + ".bak"), backupBefore);
+    EXPECT_TRUE(sandbox.Logged("No space left on device", Engine::LogLevel::Error));
+    Engine::AtomicFile::SetWriteForTests(nullptr);
+    for (const auto& e : fs::directory_iterator(Engine::Paths::ConfigDir()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 // Two copies of the game write the settings at the same time: every file either sees parses,
