@@ -5,7 +5,7 @@
 set -u
 bin=$1
 case_name=$2
-work=$(mktemp -d /tmp/tt_save_files.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tt_save_files.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 d=$work/data
 mkdir -p "$d"
@@ -25,6 +25,26 @@ same_files() {
 run() {
     "$@" "$bin" --headless --data-dir "$d" --quit-after-start >"$work/out" 2>&1
 }
+# As root, the cases run the game as nobody (uid 65534), who may not be able to enter the
+# checkout (a private home, a 700 build folder): the binary and its assets are copied into the
+# work folder first, and the run skips, saying why, when nobody can't reach even that.
+as_nobody() {
+    command -v setpriv >/dev/null || {
+        echo "SKIP: setpriv is needed to drop root"
+        exit 77
+    }
+    mkdir -p "$work/game"
+    cp "$bin" "$work/game/tiletrio" && cp -r "${TILETRIO_ASSETS:?}" "$work/game/assets" ||
+        fail "could not copy the game into $work"
+    chmod -R a+rX "$work/game"
+    chmod 755 "$work"
+    bin=$work/game/tiletrio
+    export TILETRIO_ASSETS="$work/game/assets"
+    if ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$bin"; then
+        echo "SKIP: user nobody can't reach $work (a folder above it is private; set TMPDIR)"
+        exit 77
+    fi
+}
 
 case $case_name in
 held-lock)
@@ -41,9 +61,8 @@ unreadable-save)
     # SaveData belongs to someone else (mode 600): not a first launch.
     chmod 600 "$d/SaveData"
     if [ "$(id -u)" -eq 0 ]; then
-        command -v setpriv >/dev/null || { echo "SKIP: setpriv is needed to drop root"; exit 77; }
+        as_nobody
         chown 65534:65534 "$d"
-        chmod 755 "$work"
         run setpriv --reuid=65534 --regid=65534 --clear-groups
     else
         chmod 000 "$d/SaveData"
@@ -60,8 +79,8 @@ read-only-folder)
     # The folder can't be written (another owner, or mounted read-only): the game still starts,
     # says the save failed, and leaves the files as they were.
     if [ "$(id -u)" -eq 0 ]; then
-        command -v setpriv >/dev/null || { echo "SKIP: setpriv is needed to drop root"; exit 77; }
-        chmod 755 "$work" "$d"
+        as_nobody
+        chmod 755 "$d"
         run setpriv --reuid=65534 --regid=65534 --clear-groups
     else
         chmod 555 "$d"

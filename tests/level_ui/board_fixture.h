@@ -31,6 +31,7 @@
 #include "services/ads_module.h"
 #include "services/analytcs_module.h"
 #include "services/native_module.h"
+#include "support/sandbox.h"
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
@@ -48,15 +49,6 @@ using UI::GameBoard;
 class BoardFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir = (fs::temp_directory_path() / ("tt_board_" + name + "_" + std::to_string(::getpid())))
-                  .string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         Engine::Paths::Configure("", dir);
         Engine::Prefs::ResetForTests();
         Engine::Log::SetSink(
@@ -101,7 +93,6 @@ public:
         Client::SetModuleFactoryForTests(nullptr);
         LocalizedDict::Ins().UnLoad();
         Engine::Prefs::ResetForTests();
-        std::filesystem::remove_all(dir);
     }
 
     // The native bridge, adverts and analytics too (a fixture installs a native side first).
@@ -206,8 +197,10 @@ public:
         return n;
     }
 
+    // First, so it goes last: the app's modules still write their files while it shuts down.
+    TestSupport::TempFolder folder{"tt_board"};
+    const std::string& dir = folder.path();
     Engine::App app;
-    std::string dir;
     std::vector<std::string> log;
     LevelModule* level = nullptr;
     GameBoard* board = nullptr;

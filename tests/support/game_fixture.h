@@ -18,6 +18,7 @@
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "meta/player_module.h"
+#include "support/sandbox.h"
 
 namespace GameTest {
 
@@ -83,11 +84,6 @@ inline std::vector<std::pair<int, int>> Cells(int n) {
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = (std::filesystem::temp_directory_path() /
-               ("tt_game_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string();
-        std::filesystem::create_directories(dir);
         Engine::Paths::Configure("", dir);
         Engine::Log::SetSink(
             [](Engine::LogLevel, std::string_view text, void* user) {
@@ -112,7 +108,6 @@ protected:
         client->Destroy();
         app.Step(1);
         Engine::Log::SetSink(nullptr, nullptr);
-        std::filesystem::remove_all(dir);
     }
     // Loads the tables into every module and restores `save`.
     void Start(const std::string& tables, const std::string& save = "{}") {
@@ -131,6 +126,9 @@ protected:
         return false;
     }
 
+    // First, so it goes last: the modules below may still write while they are destroyed.
+    TestSupport::TempFolder folder{"tt_game"};
+    const std::string& dir = folder.path();
     Engine::App app;
     Client* client = nullptr;
     EventModule events;
@@ -141,7 +139,6 @@ protected:
     LevelModule level;
     JsonLiteDB db;
     std::vector<std::string> logLines;
-    std::string dir;
 };
 
 }  // namespace GameTest

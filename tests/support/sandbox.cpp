@@ -12,17 +12,26 @@
 
 namespace TestSupport {
 
-Sandbox::Sandbox(std::string_view prefix) : previousLevel_(Engine::Log::Level()) {
+TempFolder::TempFolder(std::string_view prefix) {
     namespace fs = std::filesystem;
     auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
     for (char& c : name)
         if (c == '/') c = '_';
-    dir_ = (fs::temp_directory_path() /
-            (std::string(prefix) + "_" + name + "_" + std::to_string(::getpid())))
-               .string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    path_ = (fs::temp_directory_path() /
+             (std::string(prefix) + "_" + name + "_" + std::to_string(::getpid())))
+                .string();
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    fs::create_directories(path_, ec);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+Sandbox::Sandbox(std::string_view prefix) : folder_(prefix), previousLevel_(Engine::Log::Level()) {
     Engine::Paths::Configure("", dir_);
     Engine::Prefs::ResetForTests();
     Engine::Log::SetSink(
@@ -37,8 +46,6 @@ Sandbox::~Sandbox() {
     Engine::Log::SetLevel(previousLevel_);
     Engine::WallClock::SetForTests(nullptr);
     Engine::Prefs::ResetForTests();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 bool Sandbox::Logged(std::string_view text, Engine::LogLevel level) const {

@@ -17,6 +17,22 @@ struct LogLine {
     std::string text;
 };
 
+// A fresh folder under the temporary directory, named "<prefix>_<suite>.<test>_<pid>" after the
+// running test, removed with everything in it when this goes. A fixture declares it before any
+// member that may still write into it while it is destroyed (an app whose modules save on the
+// way out), so it goes last, pass or fail.
+class TempFolder {
+public:
+    explicit TempFolder(std::string_view prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 class Sandbox {
 public:
     // `prefix` names the folder ("tt_core_<suite>.<test>_<pid>").
@@ -38,7 +54,8 @@ public:
     std::vector<LogLine> log;
 
 private:
-    std::string dir_;
+    TempFolder folder_;
+    const std::string& dir_ = folder_.path();
     Engine::LogLevel previousLevel_;
 };
 
