@@ -314,6 +314,7 @@ TEST_F(HostTest, StartUpKeepsProgressItCannotTrust) {
         std::string saveAfter;    // SaveData after start-up and one save ("" = unchanged)
         std::string backupAfter;  // SaveData.bak after them
         std::vector<std::string> told;
+        bool asideFails = false;  // a damaged SaveData can't be moved aside
     };
     const std::string played = R"({"ModA":{"v":99}})";
     const Case cases[] = {
@@ -335,6 +336,15 @@ TEST_F(HostTest, StartUpKeepsProgressItCannotTrust) {
          "",
          older,
          {Client::kTextSaveUnreadable}},
+        {"cut short and can't be moved aside",
+         std::string(R"({"ModA":{"v":)"),
+         older,
+         false,
+         6,
+         "",
+         older,
+         {Client::kTextSaveUnreadable},
+         true},
     };
     int n = 0;
     for (const auto& k : cases) {
@@ -351,6 +361,13 @@ TEST_F(HostTest, StartUpKeepsProgressItCannotTrust) {
         FakeModule& a = Add("A");
         a.key = "ModA";
         if (k.dataFault) a.duringInit = [] { Client::Ins()->ReportDataFault("Level table cut"); };
+        CacheFile::SetRenameForTests([&k](const char* from, const char* to) {
+            if (k.asideFails && std::string(to).find(".corrupt-") != std::string::npos) {
+                errno = EACCES;
+                return -1;
+            }
+            return ::rename(from, to);
+        });
         std::vector<std::string> told;
         bool toldBeforeDone = false;
         UseFakes();

@@ -179,6 +179,34 @@ TEST_F(LevelRules, WinWhenTheBoardIsEmptyAfterTheLastLanding) {
     EXPECT_FALSE(level.GetLevelInfo(2)->IsLock());
 }
 
+// Tiles taken one at a time, each landing before the next: the win comes with the landing of
+// the last tile, never while one is left on the board.
+TEST_F(LevelRules, WinComesWithTheLastTileOnly) {
+    struct Case {
+        int tiles;
+        int kinds;
+    };
+    const Case cases[] = {{3, 1}, {6, 2}, {9, 3}, {12, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tiles) + " tiles of " + std::to_string(c.kinds) + " kinds");
+        LevelModule m;
+        JsonLiteDB tables;
+        tables.Load(Tables({{1, 1, Cells(c.tiles)}}, {{1, c.tiles, "1", c.kinds}}));
+        m.Init(tables, JObject::New(), [] {});
+        ASSERT_TRUE(m.InitLevel(1));
+        std::vector<BlockData*> order(m.listBlockData);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const BlockData* a, const BlockData* b) { return a->Type < b->Type; });
+        std::vector<int> winsAfter;
+        for (size_t i = 0; i < order.size(); ++i) {
+            ASSERT_GE(m.SetStoreBlock(order[i]), 0);
+            order[i]->IsFlyEnd = true;
+            m.DestroyThreeBlocks(order[i], {}, [&] { winsAfter.push_back(int(i) + 1); });
+        }
+        EXPECT_EQ(winsAfter, std::vector<int>{c.tiles});
+    }
+}
+
 TEST_F(LevelRules, ClockRunsDownAndClearsAddFiveUpToTheCap) {
     StartLevels();
     level.InitLevel(1);
@@ -197,6 +225,13 @@ TEST_F(LevelRules, ClockRunsDownAndClearsAddFiveUpToTheCap) {
     EXPECT_FLOAT_EQ(level.LeftOverTime, 45.0f);
     level.FrameUpdate(60.0f);
     EXPECT_FLOAT_EQ(level.LeftOverTime, 0.0f);
+
+    // A stall (the phone slept, the process was stopped) comes as one long frame: the clock
+    // loses one frame's longest step (a third of a second), not the stall.
+    level.LeftOverTime = 90.0f;
+    app.RunFrame(30.0f);
+    level.FrameUpdate();
+    EXPECT_NEAR(level.LeftOverTime, 90.0f - 1.0f / 3, 1e-4);
 }
 
 TEST_F(LevelRules, StarsUseStrictThresholds) {

@@ -33,6 +33,8 @@ TEST_F(LevelTablesTest, BrokenRowsLockOnlyTheirLevel) {
         {"too many kinds", "", R"([2,2,3,"1",29])", "\"BlockTypeNum\" 29 is outside 1"},
         {"total above positions", "", R"([2,2,6,"1",1])", "\"TotalNum\" 6 must be a multiple of 3"},
         {"total below positions", "", R"([2,2,0,"1",1])", "\"TotalNum\" 0 must be a multiple of 3"},
+        {"total of its positions, not in threes", R"(,[2,1,4,"[\"2,1\",\"2,2\",\"2,3\",\"2,4\"]"])",
+         R"([2,2,4,"2",1])", "\"TotalNum\" 4 must be a multiple of 3 equal to the 4 positions"},
         {"floor gap", R"(,[3,3,3,"[\"2,1\",\"2,2\",\"2,3\"]"])", R"([2,2,6,"1,3",1])",
          "the level lists no floor numbered 2"},
         {"text for a number", "", R"([2,2,"three","1",1])", "\"TotalNum\" is not an integer"},

@@ -70,6 +70,24 @@ TEST_F(BoardScreenTest, RevokeReturnsTheTileToWhereItStoodOnTheBoard) {
     EXPECT_EQ(level->listStoreBlockData.size(), 0u);
 }
 
+// The undo button waits for the tiles in flight: pressed mid-flight it takes nothing back and
+// spends nothing, and the tile lands in the tray.
+TEST_F(BoardScreenTest, RevokeDoesNothingWhileATileIsInFlight) {
+    OpenAndFlyIn(Client::Ins()->Config->back_rune_unlock + 1);
+    BlockItem* tile = FreeTiles().back();
+    const int props = Amount(ItemType::PropRevoke);
+    ASSERT_TRUE(Tap(tile));
+    app.Advance(BlockItem::FLY_TIME / 3);
+    ASSERT_FALSE(tile->blockData->IsFlyEnd);
+    Click(board->trsRevoke.Get());
+    app.Step();
+    EXPECT_EQ(level->listBlockItemCommand.size(), 1u);
+    EXPECT_EQ(Amount(ItemType::PropRevoke), props);
+    app.Advance(BlockItem::FLY_TIME);
+    EXPECT_TRUE(tile->blockData->IsFlyEnd);
+    EXPECT_EQ(level->listStoreBlockData.size(), 1u);
+}
+
 struct RefusalCase {
     const char* name;
     bool magic;

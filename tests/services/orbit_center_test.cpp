@@ -154,6 +154,7 @@ TEST_F(OrbitCenterTest, FailedUploadsKeepTheFile) {
         const char* name;
         std::function<void()> breakIt;
         bool kept;
+        bool older = false;  // an older, rotated file waits before the current one
     };
     std::vector<Case> cases = {
         {"no app id", [&] { config.appId.clear(); }, true},
@@ -165,14 +166,22 @@ TEST_F(OrbitCenterTest, FailedUploadsKeepTheFile) {
          },
          false},
         {"server gone", [&] { server.Stop(); }, true},
+        {"server gone, older file first", [] {}, true, true},
     };
     for (auto& c : cases) {
         OrbitCenter::Reset();
         std::filesystem::remove_all(dir + "/orbit");
+        if (c.older) {  // full, so the run starts a file of its own
+            auto full = JArray::New();
+            for (int i = 0; i < OrbitCenter::LOG_BATCH_LIMIT; ++i)
+                full->Add(JObject::New({{"type", "open"}, {"time", kT0 - 3600 + i}}));
+            WriteFile("orbit/event/" + std::to_string(kT0 - 3600), full->ToString());
+            server.Stop();
+        }
         config.appId = "app1";
         OrbitCenter::Init(&config);
         auto before = OrbitCenter::EventFileIds();
-        ASSERT_EQ(before.size(), 1u);
+        ASSERT_EQ(before.size(), c.older ? 2u : 1u) << c.name;
         c.breakIt();
         OrbitCenter::SendLogs();
         ASSERT_TRUE(PumpUntil([] { return !OrbitCenter::isSendingLog; })) << c.name;
