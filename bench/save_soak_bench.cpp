@@ -1,8 +1,9 @@
 // Kill -9 soak of the save path: the real host and modules play (coins are won, each win
 // saved) in a child process that is killed at a random moment, again and again, on one data
 // folder. After every kill the save must parse and must hold at least the coins of the last
-// save the child saw succeed; the next start must take the folder's lock (the kernel released
-// it) and clear the temporaries the killed save left.
+// save the child saw succeed, and must still hold the member of a newer version it started
+// with; the settings file and its backup must parse; the next start must take the folder's
+// lock (the kernel released it) and clear the temporaries the killed save left.
 //
 //   bench/save_soak_bench                      200 kills (TT_SOAK_KILLS=N for more)
 //   TT_SOAK_SEED=S reruns one sequence of kill times.
@@ -31,6 +32,7 @@
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "engine/prefs.h"
 #include "json/json.h"
 #include "meta/item_module.h"
 #include "meta/player_module.h"
@@ -70,11 +72,13 @@ void WriteInt(int fd, int value) {
         GameClient::ItemData* gold = client->Item->FindItemByType(GameClient::ItemType::Gold);
         if (!gold) ::_exit(8);
         WriteInt(out, gold->ID);
-        for (;;) {
+        for (int n = 0;; ++n) {
             client->Player->AddCoin(1, false);
             client->exception = nullptr;
             client->SaveData();
             if (!client->exception) WriteInt(out, client->Player->Coin());
+            // The settings store is written in the same window now and then.
+            if (n % 8 == 0) Engine::Prefs::SetInt("soak", n);
         }
     }
 }
@@ -82,7 +86,11 @@ void WriteInt(int fd, int value) {
 struct Saved {
     bool parses = false;
     int coins = 0;
+    bool keepsNewer = false;  // the newer version's member is still there
 };
+
+// A member of a newer version, in the save before the first start; every save keeps it.
+constexpr const char* kNewerMember = R"({"Chapter":4,"Done":[{"id":1}]})";
 
 Saved ReadCoins(const std::string& file, int goldId) {
     std::ifstream in(file, std::ios::binary);
@@ -92,7 +100,16 @@ Saved ReadCoins(const std::string& file, int goldId) {
     if (!json) return s;
     s.parses = true;
     s.coins = json["ModBag"][std::to_string(goldId)]["Amount"]->OptInt(0);
+    s.keepsNewer = json["ModQuest"]->ToJsonText() == kNewerMember;
     return s;
+}
+
+// A settings file that is there and does not parse.
+bool SettingsTorn(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    return !JObject::OptParse(text, nullptr);
 }
 
 int Temporaries(const std::string& data) {
@@ -113,8 +130,10 @@ void BM_KillDuringSaves(benchmark::State& state) {
         (fs::temp_directory_path() / ("tt_save_soak_" + std::to_string(::getpid()))).string();
     fs::remove_all(data);
     fs::create_directories(data);
+    std::ofstream(data + "/SaveData") << R"({"ModQuest":)" << kNewerMember << "}";
 
     int committed = 0, goldId = -1, torn = 0, behind = 0, refusedStarts = 0, commits = 0;
+    int lostNewer = 0, settingsTorn = 0;
     int leftTemporaries = 0, maxLeft = 0, playingKills = 0;
     for (auto _ : state) {
         for (int i = 0; i < kills; ++i) {
@@ -157,7 +176,10 @@ void BM_KillDuringSaves(benchmark::State& state) {
                 Saved s = ReadCoins(data + "/SaveData", goldId);
                 if (!s.parses) ++torn;
                 if (s.coins < committed) ++behind;
+                if (s.parses && !s.keepsNewer) ++lostNewer;
             }
+            for (const char* name : {"/config/prefs.json", "/config/prefs.json.bak"})
+                settingsTorn += SettingsTorn(data + name);
             int left = Temporaries(data);
             leftTemporaries += left > 0;
             maxLeft = std::max(maxLeft, left);
@@ -184,21 +206,24 @@ void BM_KillDuringSaves(benchmark::State& state) {
 
     std::fprintf(stderr,
                  "save soak: %d kills (seed %u; %d while playing), %d saves seen, %d coins "
-                 "committed, torn %d, behind %d, refused starts %d, kills leaving a temporary %d, "
-                 "most left %d\n",
-                 kills, seed, playingKills, commits, committed, torn, behind, refusedStarts,
-                 leftTemporaries, maxLeft);
+                 "committed, torn %d, behind %d, newer member lost %d, settings torn %d, "
+                 "refused starts %d, kills leaving a temporary %d, most left %d\n",
+                 kills, seed, playingKills, commits, committed, torn, behind, lostNewer,
+                 settingsTorn, refusedStarts, leftTemporaries, maxLeft);
     state.counters["kills"] = kills;
     state.counters["saves_seen"] = commits;
     state.counters["coins_committed"] = committed;
     state.counters["torn"] = torn;
     state.counters["behind"] = behind;
+    state.counters["newer_member_lost"] = lostNewer;
+    state.counters["settings_torn"] = settingsTorn;
     state.counters["refused_starts"] = refusedStarts;
     state.counters["kills_leaving_tmp"] = leftTemporaries;
     state.counters["max_tmp_left"] = maxLeft;
     state.counters["seed"] = seed;
     // A start clears what the kill before it left, so temporaries never pile up.
-    if (torn || behind || refusedStarts || leftAtEnd || maxLeft > 1 || goldId < 0)
+    if (torn || behind || lostNewer || settingsTorn || refusedStarts || leftAtEnd || maxLeft > 1 ||
+        goldId < 0)
         state.SkipWithError("progress was lost, torn or the folder stayed locked");
 }
 BENCHMARK(BM_KillDuringSaves)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -48,6 +48,24 @@ LanguageEnum ForcedLanguage(const App::Options& opt) {
     return CorePlugin::Localization::ParseLanguage(opt.lang).value_or(LanguageEnum::unkonwn);
 }
 
+// Lines of at most `width` bytes, broken at spaces: a message box does not wrap its text.
+std::string Wrapped(const std::string& text, size_t width) {
+    std::string out, line;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t space = text.find(' ', at);
+        if (space == std::string::npos) space = text.size();
+        const std::string word = text.substr(at, space - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = space + 1;
+    }
+    return out + line;
+}
+
 // Damaged game files: the reason on stderr always, in a message box too when there is a
 // window (started from a desktop icon nobody reads stderr); the run ends with exit code 2, as
 // it does without an assets folder.
@@ -56,7 +74,7 @@ void StopForDamagedData(const std::string& fault, const App::Options& opt) {
     Engine::Log::Error("The game's data is damaged: {}", fault);
     if (!opt.headless) {
         const std::string text =
-            LocalizedUtil::T(GameClient::Client::kTextDataDamaged) + "\n\n" + fault;
+            LocalizedUtil::T(GameClient::Client::kTextDataDamaged) + "\n\n" + Wrapped(fault, 80);
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tile Trio", text.c_str(), nullptr);
     }
     Engine::App::Ins().Quit(2);
