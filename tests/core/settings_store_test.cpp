@@ -137,7 +137,14 @@ TEST_F(SettingsStoreTest, TypedValuesSurviveARestart) {
     EXPECT_FLOAT_EQ(PlayerPrefsAES::GetFloat("f", 9), 9);
 }
 
-class PrefsTest : public CoreTest::CoreFixture {};
+class PrefsTest : public CoreTest::CoreFixture {
+protected:
+    // The whole of a file by its full path ("" when it is not there).
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
 
 TEST_F(PrefsTest, ValuesPersistAndAFailedWriteIsSaidOnceAndMadeGoodLater) {
     Prefs::SetString("s", "text");
@@ -183,10 +190,6 @@ TEST_F(PrefsTest, ValuesPersistAndAFailedWriteIsSaidOnceAndMadeGoodLater) {
 
 TEST_F(PrefsTest, AnUnusableFileIsKeptAsideNotOverwritten) {
     const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     struct Case {
         const char* what;
         std::string text;
@@ -225,10 +228,6 @@ TEST_F(PrefsTest, AnUnusableFileIsKeptAsideNotOverwritten) {
 // (the piggy bank keeps its coins) and written back whole.
 TEST_F(PrefsTest, ADamagedOrMissingFileIsRestoredFromTheBackup) {
     const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     struct Case {
         const char* what;
         std::optional<std::string> text;  // none: prefs.json is gone
@@ -268,10 +267,6 @@ TEST_F(PrefsTest, ADamagedOrMissingFileIsRestoredFromTheBackup) {
 TEST_F(PrefsTest, AKillAtAnyStepOrAFullDiskLeavesTheOldValueOrTheNew) {
     namespace fs = std::filesystem;
     const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     auto prepare = [&] {
         fs::remove_all(Engine::Paths::ConfigDir());
         fs::create_directories(Engine::Paths::ConfigDir());
