@@ -1,8 +1,10 @@
-// Host start-up with an empty save, and SaveData of a realistic save.
+// Host start-up with an empty save, and SaveData of a realistic save (and of one a newer
+// version wrote).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "core/client.h"
@@ -65,11 +67,26 @@ void BM_StartUpToInited(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToInited)->Unit(benchmark::kMillisecond);
 
+// SaveData of a realistic save; with the argument 1 the save read at start-up came from a newer
+// version (every module's value holds members this one does not read, and there is a module
+// this one lacks), so every save carries them back in.
 void BM_SaveData(benchmark::State& state) {
     Engine::Log::SetLevel(Engine::LogLevel::Error);
     std::string dir = TempDir("save");
     Engine::Paths::Configure("", dir);
     Engine::Prefs::ResetForTests();
+    if (state.range(0) == 1) {
+        JObjectPtr newer = JObject::New();
+        for (const char* key : {"ModGame", "ModLevel", "ModDailySign", "ModBag", "ModWallPaper"}) {
+            JObjectPtr value = StateModule(key, 40).ToJsonValue();
+            for (int i = 0; i < 20; ++i)
+                value->Add("newer" + std::to_string(i),
+                           JObject::New({{"n", i}, {"list", JArray::New({1, 2, 3})}}));
+            newer->Add(key, value);
+        }
+        newer->Add("ModQuest", StateModule("ModQuest", 40).ToJsonValue());
+        std::ofstream(dir + "/SaveData") << newer->ToString();
+    }
     Engine::App app;
     Client::SetModuleFactoryForTests([](Client& c) {
         const std::pair<const char*, int> mods[] = {{"ModGame", 60},
@@ -89,6 +106,6 @@ void BM_SaveData(benchmark::State& state) {
     Client::SetModuleFactoryForTests(nullptr);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_SaveData)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveData)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
