@@ -211,7 +211,7 @@ public:
     // Whether a lookup by key or index (operator[], Get) has handed this node out of the object
     // or array holding it. Iterating does not count. The save file uses it to tell the members
     // this version reads from those it only carries along (a newer version's). A copy starts
-    // afresh.
+    // afresh. Since lookups set the mark, one document is read by one thread at a time.
     bool LookedUp() const { return lookedUp_; }
     // Deep copy.
     JTokenPtr Copy() const;
