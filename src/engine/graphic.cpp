@@ -1,5 +1,8 @@
 #include "engine/graphic.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/canvas.h"
 #include "engine/rect_transform.h"
 #include "engine/renderer.h"
@@ -21,7 +24,16 @@ int Graphic::drawOrder() const {
 }
 
 bool Graphic::HitTest(Vec2 world) {
-    return rectTransform()->ContainsWorldPoint(world);
+    if (minHitSize_.x <= 0 && minHitSize_.y <= 0) return rectTransform()->ContainsWorldPoint(world);
+    const Affine m = gameObject()->LocalToWorld();
+    if (m.a * m.d - m.b * m.c == 0) return false;  // scaled to nothing
+    Rect r = rectTransform()->rect();
+    // The minimum is on screen: in local units it is larger under a smaller scale.
+    const float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+    const float w = std::max(r.width, minHitSize_.x / sx),
+                h = std::max(r.height, minHitSize_.y / sy);
+    r = {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
+    return r.Contains(m.Inverse().Apply(world));
 }
 
 Color Graphic::DrawColor(const DrawContext& ctx) const {

@@ -27,6 +27,14 @@ public:
     void SetTint(Color c) { tint_ = c; }
     [[nodiscard]] bool raycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool v) { raycastTarget_ = v; }
+    // The smallest area, in reference pixels on screen, that takes a tap: a small control's rect
+    // is widened about its centre to it (the picture keeps its size). Zero: the rect itself.
+    [[nodiscard]] Vec2 minHitSize() const { return minHitSize_; }
+    void SetMinHitSize(Vec2 size) { minHitSize_ = size; }
+    // Drawn past the layout frame into the rest of the window (a background that fills a wider
+    // or taller window than the frame's shape); everything else is cut at the frame's edges.
+    [[nodiscard]] bool drawsPastFrame() const { return drawsPastFrame_; }
+    void SetDrawsPastFrame(bool v) { drawsPastFrame_ = v; }
 
     [[nodiscard]] RectTransform* rectTransform();
     // Index in the renderer's last drawing order, -1 when it was not drawn.
@@ -44,6 +52,8 @@ private:
     Color color_ = Color::White();
     Color tint_ = Color::White();
     bool raycastTarget_ = true;
+    Vec2 minHitSize_{0, 0};
+    bool drawsPastFrame_ = false;
     int drawOrder_ = -1;
     long drawStamp_ = -1;
     Ref<RectTransform> rect_;

@@ -351,9 +351,14 @@ void Renderer::Record(Frame& frame) {
         const DrawItem& item = drawList_->items[size_t(index)];
         if (index == cacheBegin) frame.cacheBegin = int(frame.commands.size());
         if (index == cacheEnd) frame.cacheEnd = int(frame.commands.size());
-        if (item.clip != clip) {
-            clip = item.clip;
-            SetClip(clip < 0 ? nullptr : &drawList_->clips[size_t(clip)]);
+        // -2: the whole window, for a graphic that draws past the frame.
+        const int want = item.clip < 0 && item.graphic->drawsPastFrame() ? -2 : item.clip;
+        if (want != clip) {
+            clip = want;
+            if (clip == -2)
+                AddClipCommand(0, 0, int(out.x), int(out.y));
+            else
+                SetClip(clip < 0 ? nullptr : &drawList_->clips[size_t(clip)]);
         }
         if (item.alpha <= 0) continue;
         ctx.alpha = item.alpha;

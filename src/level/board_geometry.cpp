@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -90,25 +91,34 @@ StackPlacement Designed(const LevelData& level, const BoardFrame& frame) {
     return p;
 }
 
-// The largest scale s <= 1 that keeps `r`, scaled about c, within [lo, hi] on one axis.
+// The largest scale that keeps `r`, scaled about c, within [lo, hi] on one axis.
 float FitAxis(float lo, float hi, float c, float rlo, float rhi) {
-    float s = 1;
-    if (rhi > hi && rhi > c) s = std::min(s, (hi - c) / (rhi - c));
-    if (rlo < lo && rlo < c) s = std::min(s, (c - lo) / (c - rlo));
+    float s = std::numeric_limits<float>::max();
+    if (rhi > c) s = std::min(s, (hi - c) / (rhi - c));
+    if (rlo < c) s = std::min(s, (c - lo) / (c - rlo));
     return std::max(s, 0.0f);
 }
 
 }  // namespace
 
+float StackScale(const BoardRect& designed, const BoardFrame& frame) {
+    const BoardRect& a = frame.area;
+    const float cx = frame.CentreX(), cy = frame.CentreY();
+    const float fit = std::min(FitAxis(a.left, a.right, cx, designed.left, designed.right),
+                               FitAxis(a.bottom, a.top, cy, designed.bottom, designed.top));
+    // A hair under the exact ratio, so rounding never leaves an edge a fraction outside.
+    if (!a.Contains(designed)) return std::min(1.0f, fit) * 0.999f;
+    const float share = designed.Width() * designed.Height() / (a.Width() * a.Height());
+    if (share >= kSmallStackShare) return 1;
+    return std::max(1.0f, std::min(kMaxStackGrowth, fit * 0.999f));
+}
+
 StackPlacement PlaceStack(const LevelData& level, const BoardFrame& frame) {
     StackPlacement p = Designed(level, frame);
-    if (p.tiles.empty() || frame.area.Contains(p.designed)) return p;
+    if (p.tiles.empty()) return p;
+    const float s = StackScale(p.designed, frame);
+    if (s == 1) return p;
     const float cx = frame.CentreX(), cy = frame.CentreY();
-    const BoardRect& d = p.designed;
-    float s = std::min(FitAxis(frame.area.left, frame.area.right, cx, d.left, d.right),
-                       FitAxis(frame.area.bottom, frame.area.top, cy, d.bottom, d.top));
-    // A hair under the exact ratio, so rounding never leaves an edge a fraction outside.
-    s *= 0.999f;
     p.scale = s;
     p.parentX = cx + s * (p.parentX - cx);
     p.parentY = cy + s * (p.parentY - cy);

@@ -59,18 +59,29 @@ struct TilePlace {
 
 struct StackPlacement {
     std::vector<TilePlace> tiles;  // in the order of listBlockData: floor by floor, posBlock order
-    // The stack container's local position and uniform scale (1 unless the stack had to shrink).
+    // The stack container's local position and uniform scale (1 for most levels; above 1 for a
+    // small stack, below 1 for one that had to shrink).
     float parentX = 0, parentY = 0;
     float scale = 1;
     // The rectangle all tiles would take at scale 1 (empty level: all zero).
     BoardRect designed;
     [[nodiscard]] bool Shrunk() const { return scale < 1; }
+    [[nodiscard]] bool Grown() const { return scale > 1; }
 };
 
-// Places every tile of `level` (its floors' positions; the kinds do not matter). A stack that fits
-// the area is placed as the level draws it: each floor half a cell right of and below the one under
-// it, the whole stack moved by the centring offset of its lowest floor. A stack that would leave
-// the area is scaled down about the area's centre until it fits.
+// A stack covering less than this share of the board area is drawn larger, up to
+// kMaxStackGrowth: a dozen tiles should not sit small in an empty board.
+inline constexpr float kSmallStackShare = 0.5f;
+inline constexpr float kMaxStackGrowth = 1.4f;
+
+// The scale the stack with this designed rectangle is drawn at, about the area's centre: below 1
+// when it would leave the area (just enough to fit), up to kMaxStackGrowth when it covers less
+// than kSmallStackShare of the area (until it touches an edge), else 1.
+[[nodiscard]] float StackScale(const BoardRect& designed, const BoardFrame& frame);
+
+// Places every tile of `level` (its floors' positions; the kinds do not matter) as the level draws
+// it: each floor half a cell right of and below the one under it, the whole stack moved by the
+// centring offset of its lowest floor; then scaled about the area's centre by StackScale.
 [[nodiscard]] StackPlacement PlaceStack(const LevelData& level, const BoardFrame& frame);
 
 struct Overhang {

@@ -19,7 +19,7 @@ public:
     struct Options {
         float flightTime = 1.0f;    // a tap lands after this much time (FLY_TIME on screen)
         float destroyDelay = 0.0f;  // a cleared triple's views go after this (its shrink)
-        int storeCells = 8;         // what the board writes into maxStoreNum
+        int storeCells = LevelModule::STORE_CELL_NUM;  // what the board writes into maxStoreNum
         // Re-test only the tiles a change can affect; false re-tests every board tile.
         bool incrementalRefresh = true;
     };

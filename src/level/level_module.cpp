@@ -292,6 +292,11 @@ void LevelModule::TriggerRefresh() {
     EventOnRefreshGameBoard.Trigger();
 }
 
+void LevelModule::SetStoreCells(bool extraCell) {
+    const int cells = extraCell ? MAX_STORE_CELL_NUM : STORE_CELL_NUM;
+    maxStoreNum = std::max(cells, static_cast<int>(listStoreBlockData.size()));
+}
+
 int LevelModule::SetStoreBlock(BlockData* block) {
     if (static_cast<int>(listStoreBlockData.size()) >= maxStoreNum) return -1;
     auto& store = listStoreBlockData;

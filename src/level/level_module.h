@@ -73,6 +73,9 @@ public:
     static constexpr int MAX_FLOOR_NUM = 9;
     // Told when the save reaches past the last level of the table.
     static constexpr const char* kTextBeyondLastLevel = "GAMECLIENT_LEVELMODULE_INIT";
+    // The tray: eight cells, and one more for an attempt that holds the day's extra cell.
+    static constexpr int STORE_CELL_NUM = 8;
+    static constexpr int MAX_STORE_CELL_NUM = STORE_CELL_NUM + 1;
 
     static inline ClientEvent EventOnRefreshGameBoard;
     static inline ClientEvent EventOnRePlayLevel;
@@ -111,6 +114,9 @@ public:
     [[nodiscard]] int BlocksNum() const;
     [[nodiscard]] double LevelProgress() const;
 
+    // The tray's cells for the attempt (maxStoreNum): STORE_CELL_NUM, one more with the extra
+    // cell. Never fewer than the tiles it already holds.
+    void SetStoreCells(bool extraCell);
     int SetStoreBlock(BlockData* block);
     std::vector<BlockData*> DestroyThreeBlocks(BlockData* block,
                                                const std::function<void()>& actLose,

@@ -1,6 +1,7 @@
 #include "level_ui/block_item.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/client.h"
@@ -23,6 +24,19 @@ namespace {
 LevelModule* Level() {
     Client* c = Client::Ins();
     return c ? c->Level : nullptr;
+}
+
+// How large an object is drawn: its uniform scale on screen.
+float WorldScale(const Engine::GameObject* go) {
+    const Engine::Affine m = go->LocalToWorld();
+    return std::sqrt(m.a * m.a + m.b * m.b);
+}
+
+// The local scale under `parent` at which `go` keeps the size it is drawn at now.
+Vec3 SameSizeUnder(const Engine::GameObject* go, const Engine::GameObject* parent) {
+    const float under = parent ? WorldScale(parent) : 1;
+    const float s = under > 0 ? WorldScale(go) / under : 1;
+    return {s, s, 1};
 }
 
 }  // namespace
@@ -115,7 +129,11 @@ void BlockItem::LeaveBoard() {
     if (imgBody) imgBody->SetRaycastTarget(false);
     hover_.Kill();
     board->ListTile(this, GameBoard::TileAt::Tray);
+    // The board may be drawn larger or smaller than the tray: the tile keeps its size as it
+    // leaves and takes the tray's during the flight.
+    const Vec3 keep = SameSizeUnder(gameObject(), board->trsStoreChild.Get());
     gameObject()->SetParent(board->trsStoreChild.Get(), true);
+    gameObject()->SetLocalScale(keep);
 }
 
 void BlockItem::FlyToStore(int cell) {
@@ -125,6 +143,8 @@ void BlockItem::FlyToStore(int cell) {
     if (trsImg) seq.Insert(0, Engine::DOScale(trsImg.Get(), 0.9f, SCALE_TIME));
     seq.Insert(0, Engine::DOLocalMove(gameObject(), Vec3(to.x, to.y, 0), FLY_TIME)
                       .SetEase(Engine::Ease::OutCubic));
+    if (gameObject()->localScale() != Vec3::One())
+        seq.Insert(0, Engine::DOScale(gameObject(), Vec3::One(), FLY_TIME));
     seq.SetTarget(gameObject()).OnComplete([this] { Landing(); });
 }
 
@@ -155,17 +175,22 @@ void BlockItem::Landing() {
 void BlockItem::RevokeToBoard() {
     if (GameBoard* board = GameBoard::Ins()) board->ListTile(this, GameBoard::TileAt::Board);
     hover_.Kill();
-    Engine::DOMove(gameObject(), prePosition, 0.5f)
-        .SetEase(Engine::Ease::OutCubic)
-        .OnComplete([this] {
-            ReScaleItem([this] {
-                if (trsPreParent) gameObject()->SetParent(trsPreParent.Get(), true);
-                if (LevelModule* level = Level()) level->Flow().Home(*this);
-                IsCanClick = true;
-                if (imgBody) imgBody->SetRaycastTarget(true);
-                if (GameBoard* board = GameBoard::Ins()) board->RefreshBlocks();
-            });
+    // Home is where its slot stands now: the screen may have changed shape since the tap.
+    Engine::GameObject* home = trsPreParent.Get();
+    const Vec3 to = home ? home->position() : prePosition;
+    if (home) Engine::DOScale(gameObject(), SameSizeUnder(home, gameObject()->Parent()), 0.5f);
+    Engine::DOMove(gameObject(), to, 0.5f).SetEase(Engine::Ease::OutCubic).OnComplete([this] {
+        ReScaleItem([this] {
+            if (trsPreParent) {
+                gameObject()->SetParent(trsPreParent.Get(), true);
+                gameObject()->SetLocalScale(Vec3::One());
+            }
+            if (LevelModule* level = Level()) level->Flow().Home(*this);
+            IsCanClick = true;
+            if (imgBody) imgBody->SetRaycastTarget(true);
+            if (GameBoard* board = GameBoard::Ins()) board->RefreshBlocks();
         });
+    });
 }
 
 void BlockItem::OnDestroy() {

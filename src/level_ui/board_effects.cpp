@@ -95,7 +95,6 @@ Engine::Routine GameBoard::FloorFly_In(bool isShowGuide) {
         co_await Engine::WaitForSeconds(FLOOR_FLYTIME);
         FlyShowBlocks(static_cast<int>(i), false);
     }
-    goMask->SetActive(false);
     co_await Engine::WaitForSeconds(0.1f);
     RefreshBlocks();
     LevelModule* lv = Level();
@@ -109,6 +108,9 @@ Engine::Routine GameBoard::FloorFly_In(bool isShowGuide) {
                 if (GameBoard* b = GameBoard::Ins()) b->PlayPronGuide(1);
             });
     }
+    // The tiles take taps only now: a first visit's guide already lies over them, so a quick
+    // tap cannot send a tile to the tray under it.
+    goMask->SetActive(false);
 }
 
 Engine::Routine GameBoard::FloorFly_Out(FlyType type) {
@@ -214,7 +216,12 @@ Engine::Routine GameBoard::GiftFly() {
     }
     Engine::DOMove(gift.Get(), giftPOS->position(), 1.5f)
         .SetEase(Engine::Ease::OutBack)
-        .OnComplete([this] { IsGiftFlying = false; });
+        .OnComplete([this] {
+            IsGiftFlying = false;
+            // At rest it keeps to giftPOS's anchor, so it stays beside the props when the screen
+            // changes shape.
+            PlaceAt(gift.Get(), giftPOS.Get());
+        });
 }
 
 void GameBoard::GetCurrencyEff(Vec3 position, GameClient::CurrencyType type) {

@@ -8,8 +8,10 @@
 #include "core/delegate.h"
 #include "engine/button.h"
 #include "engine/input.h"
+#include "engine/layout_group.h"
 #include "engine/log.h"
 #include "engine/rect_transform.h"
+#include "engine/renderer.h"
 #include "engine/sprite.h"
 #include "engine/time.h"
 #include "level/board_geometry.h"
@@ -113,11 +115,8 @@ void GameBoard::OnEnable() {
     if (!setUp_) return;
     isCover = false;
     isCanPause = true;
+    // Lays out the store (and storeSizeX with it) for the cells of this attempt.
     OnRefreshCellState();
-    if (LevelModule* lv = Level())
-        storeSizeX =
-            std::fabs(rectStoreRight->localPosition().x - rectStoreLeft->localPosition().x) /
-            static_cast<float>(static_cast<int>(lv->maxStoreNum));
     InitData();
     subscriptions_.clear();
     subscriptions_.push_back(
@@ -174,6 +173,8 @@ void GameBoard::Update() {
     if (Engine::Input::BackKeyReleased() && isCanPause && !isCover && !wasCovered_)
         GamePauseDialog::Show();
     wasCovered_ = isCover;
+    // A change of the screen's shape: the tray fits the new width.
+    if (Engine::Renderer::LayoutFrame() != laidOutFrame_) LayOutTray();
     if (LevelModule* lv = Level()) {
         if (sliTime) sliTime->SetValueWithoutNotify(lv->LeftOverTime / LevelModule::LEVEL_TIME);
         RefreshStars();
@@ -240,6 +241,11 @@ void GameBoard::InitData() {
     }
     goBlockParent->SetLocalPosition({place.parentX, place.parentY, 0});
     goBlockParent->SetLocalScale({place.scale, place.scale, 1});
+    // A hovered tile is lifted into trsAbove: it must stand and be drawn as it did on its floor.
+    if (trsAbove) {
+        trsAbove->SetLocalPosition(goBlockParent->localPosition());
+        trsAbove->SetLocalScale(goBlockParent->localScale());
+    }
     if (place.Shrunk())
         Engine::Log::Warning(
             "[GameBoard] level {} does not fit the board area; its stack is drawn at {:.0f} %",
@@ -281,11 +287,7 @@ void GameBoard::ResetData() {
     };
     drop(listBlocks);
     drop(listStoreBlocks);
-    if (gift && giftRowPOS) {
-        Engine::DOKill(gift.Get());
-        gift->SetPosition(giftRowPOS->position());
-        gift->SetLocalScale(Vec3::One());  // the kill may have cut the press spring-back short
-    }
+    ParkGift();
     if (fingerRowPos) {
         seq.Kill();
         finger->SetActive(false);
@@ -325,8 +327,50 @@ void GameBoard::RefreshPropState() {
 }
 
 void GameBoard::OnRefreshCellState() {
-    if (LevelModule* lv = Level()) lv->maxStoreNum = 8;
-    if (rightPos && rightPos2) rightPos->SetLocalPosition(rightPos2->localPosition());
+    LevelModule* lv = Level();
+    GameModule* game = Game();
+    // The day's extra cell, taken on the level-start card, gives this attempt a ninth cell.
+    const bool extra = game && game->IsGetCell && rightPos3;
+    if (lv) lv->SetStoreCells(extra);
+    if (rightPos && rightPos2)
+        rightPos->SetLocalPosition((extra ? rightPos3 : rightPos2)->localPosition());
+    if (lv && rectStoreLeft && rectStoreRight)
+        storeSizeX =
+            std::fabs(StoreLocalX(rectStoreRight.Get()) - StoreLocalX(rectStoreLeft.Get())) /
+            static_cast<float>(static_cast<int>(lv->maxStoreNum));
+    LayOutTray();
+}
+
+float GameBoard::StoreLocalX(GameObject* node) const {
+    GameObject* store = rectStoreLeft ? rectStoreLeft->Parent() : nullptr;
+    if (!store || node->Parent() == store) return node->localPosition().x;
+    return store->LocalToWorld().Inverse().Apply(node->position().XY()).x;
+}
+
+void GameBoard::LayOutTray() {
+    LevelModule* lv = Level();
+    if (!trsTray || !trsTrayArea || !rightPos || !rightPos2) return;
+    const int cells = lv ? static_cast<int>(lv->maxStoreNum) : LevelModule::STORE_CELL_NUM;
+    for (size_t i = 0; i < trayCells.size(); ++i)
+        if (trayCells[i]) trayCells[i]->SetActive(static_cast<int>(i) < cells);
+    auto* tray = Engine::RectTransform::Of(trsTray.Get());
+    if (trayWidth_ <= 0) trayWidth_ = tray->size().x;
+    // The frame's right end moved by whole cells: the tray grows by as much, and the store keeps
+    // its cells over the tray's, centred on the screen.
+    const float growth = rightPos->localPosition().x - rightPos2->localPosition().x;
+    tray->SetSizeWithCurrentAnchors(0, trayWidth_ + growth);
+    if (auto* layout = trsTray->GetComponent<Engine::LayoutGroup>()) layout->Layout();
+    if (GameObject* store = rectStoreLeft ? rectStoreLeft->Parent() : nullptr) {
+        const Vec3 at = store->localPosition();
+        store->SetLocalPosition({-growth / 2, at.y, at.z});
+    }
+    // The same side margins as the eight-cell tray has on the 1080-wide frame; a wider tray is
+    // drawn smaller rather than cut by the screen's edges.
+    const float room =
+        Engine::Renderer::LayoutFrame().x - (Engine::Renderer::kReferenceWidth - trayWidth_);
+    const float scale = std::min(1.0f, room / (trayWidth_ + growth));
+    trsTrayArea->SetLocalScale({scale, scale, 1});
+    laidOutFrame_ = Engine::Renderer::LayoutFrame();
 }
 
 Vec2 GameBoard::GetStorePos(int index) const {
@@ -456,10 +500,24 @@ void GameBoard::OnBankBtnClick() {
 
 void GameBoard::OnGiftBtnClick() {
     AddDiamondDialog::Show();
-    if (gift && giftRowPOS) {
-        Engine::DOKill(gift.Get());
-        gift->SetPosition(giftRowPOS->position());
-        gift->SetLocalScale(Vec3::One());  // the kill may have cut the press spring-back short
+    ParkGift();
+}
+
+void GameBoard::ParkGift() {
+    if (!gift || !giftRowPOS) return;
+    Engine::DOKill(gift.Get());
+    PlaceAt(gift.Get(), giftRowPOS.Get());
+    gift->SetLocalScale(Vec3::One());  // the kill may have cut the press spring-back short
+}
+
+void GameBoard::PlaceAt(GameObject* go, GameObject* mark) {
+    auto* rt = go->GetComponent<Engine::RectTransform>();
+    auto* at = mark->GetComponent<Engine::RectTransform>();
+    if (rt && at && go->Parent() == mark->Parent()) {
+        rt->SetAnchors(at->anchorMin(), at->anchorMax());
+        rt->SetAnchoredPosition(at->anchoredPosition());
+    } else {
+        go->SetPosition(mark->position());
     }
 }
 

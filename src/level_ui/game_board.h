@@ -54,6 +54,10 @@ public:
     GO trsStore, trsStoreChild;
     GO trsAbove;
     GO rightPos, rightPos2;
+    GO rightPos3;  // the store frame's right end for nine cells (the extra cell)
+    // The tray's art: the container of the tray and the store, the tray and its cells.
+    GO trsTrayArea, trsTray;
+    std::vector<GO> trayCells;
     Engine::Ref<Engine::Slider> sliTime;
     Engine::Ref<Engine::Text> txtLevel;
     std::array<GO, 3> goStars;
@@ -94,6 +98,8 @@ public:
     void RefreshBlocks();
     void RefreshPropState();
     void OnRefreshCellState();
+    // Shows as many tray cells as the attempt has and fits the tray into the screen's width.
+    void LayOutTray();
     [[nodiscard]] Engine::Vec2 GetStorePos(int index) const;
     void RefreshBankGetMoney();
     void ChangeWallPaperInGame(int index, bool reset);
@@ -144,11 +150,20 @@ private:
     // The refusal shake of a prop button; true when a new shake started.
     bool Shake(Engine::Tween& tw, Engine::GameObject* button);
     void SetPaperTexture(const std::string& bigTexture);
+    // Puts the gift back at giftRowPOS, its parked place past the right edge.
+    void ParkGift();
+    // Puts `go` at `mark` and has it keep to the same anchor (a sibling's), so a change of the
+    // screen's shape moves both alike.
+    static void PlaceAt(Engine::GameObject* go, Engine::GameObject* mark);
+    // A node's x in the store's space (rectStoreRight rides on rightPos).
+    [[nodiscard]] float StoreLocalX(Engine::GameObject* node) const;
     static Engine::Routine CoinFlight(Engine::Ref<Engine::GameObject> coin, Engine::Vec3 target);
 
     std::vector<GameClient::ClientEvent::Subscription> subscriptions_;
     bool setUp_ = false;
-    bool wasCovered_ = false;  // isCover at the end of the last frame
+    bool wasCovered_ = false;    // isCover at the end of the last frame
+    Engine::Vec2 laidOutFrame_;  // the layout frame the tray was last fitted to
+    float trayWidth_ = 0;        // the eight-cell tray's width in the file
 };
 
 // Plays one of the sound manager's clips on the effects channel; nothing without the manager.

@@ -3,6 +3,7 @@
 // need beyond the kit's.
 #include "core/client.h"
 #include "engine/image.h"
+#include "engine/rect_transform.h"
 #include "engine/renderer.h"
 #include "engine/sprite.h"
 #include "level/level_module.h"
@@ -63,7 +64,12 @@ void GameBoard::Bind(CoreUI::Bindings<GameBoard>& b) {
     b.Field("rectStoreLeft", &GameBoard::rectStoreLeft)
         .Field("rectStoreRight", &GameBoard::rectStoreRight);
     b.Field("trsStore", &GameBoard::trsStore).Field("trsStoreChild", &GameBoard::trsStoreChild);
-    b.Field("rightPos", &GameBoard::rightPos).Field("rightPos2", &GameBoard::rightPos2);
+    b.Field("rightPos", &GameBoard::rightPos)
+        .Field("rightPos2", &GameBoard::rightPos2)
+        .Field("rightPos3", &GameBoard::rightPos3);
+    b.Field("trsTrayArea", &GameBoard::trsTrayArea, "TrayArea")
+        .Field("trsTray", &GameBoard::trsTray, "Tray")
+        .Field("trayCells", &GameBoard::trayCells, "Cell");
     b.Field("sliTime", &GameBoard::sliTime).Field("txtLevel", &GameBoard::txtLevel);
     b.Field("goStars", &GameBoard::goStars);
     b.Field("trsRevoke", &GameBoard::trsRevoke)
@@ -92,7 +98,13 @@ void GameBoard::Bind(CoreUI::Bindings<GameBoard>& b) {
         board->tileTemplate = [](GameObject* parent) {
             return CoreUI::MakeFromFile<BlockItem>(kTile, parent, BindTile);
         };
-        board->goEmpty = [](GameObject* parent) { return parent->AddChild("Empty"); };
+        // A rect of its own: a tile under a plain object would be laid out against the whole
+        // frame, and a change of the screen's shape would move it off its slot.
+        board->goEmpty = [](GameObject* parent) {
+            GameObject* home = parent->AddChild("Empty");
+            Engine::RectTransform::Of(home)->SetSizeDelta({0, 0});
+            return home;
+        };
     });
     b.On("BtnPause", &GameBoard::BtnPause)
         .On("BtnRule", &GameBoard::BtnRule)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/client.h"
+#include "engine/layout_group.h"
 #include "engine/rect_mask.h"
 #include "engine/rect_transform.h"
 #include "engine/sprite.h"
@@ -126,8 +127,21 @@ void Guide::Press(GameObject* button, Engine::Text* counter, const char* count) 
         .SetTarget(button);
 }
 
+void Guide::ShowStoreCells(int cells) {
+    for (size_t i = 0; i < trsStore.size(); ++i)
+        if (trsStore[i]) trsStore[i]->SetActive(static_cast<int>(i) < cells);
+    if (GameObject* frame = trsStore.empty() || !trsStore[0] ? nullptr : trsStore[0]->Parent())
+        if (auto* layout = frame->GetComponent<Engine::LayoutGroup>()) layout->Layout();
+}
+
 void Guide::StartGuide(GuideType type, bool isManual) {
     Stop();
+    manual_ = isManual;
+    // The mock tray has the real one's cells: eight, or nine on an attempt with the extra cell.
+    GameClient::Client* c = GameClient::Client::Ins();
+    const bool board = c && c->Level && GameBoard::Ins();
+    ShowStoreCells(board ? static_cast<int>(c->Level->maxStoreNum)
+                         : GameClient::LevelModule::STORE_CELL_NUM);
     shipped = isManual;
     if (goMask) goMask->SetActive(!isManual);
     if (goClose) goClose->SetActive(isManual);
@@ -157,6 +171,13 @@ void Guide::Stop() {
     StopCoroutine(running_);
     running_ = {};
     Reset();
+}
+
+void Guide::PointAtProp(int pronType) const {
+    // Only for a prop the player has just unlocked: the rules opened by hand walk through every
+    // prop, and a pointer started there would loop over the board for no reason.
+    if (manual_) return;
+    if (GameBoard* board = GameBoard::Ins()) board->PlayPronGuide(pronType);
 }
 
 void Guide::Ship() {
@@ -243,7 +264,7 @@ Engine::Routine Guide::Guide_Magic() {
         co_await WaitForSeconds(0.5f);
         co_await WaitForSeconds(0.5f);
         Ship();
-        if (GameBoard* board = GameBoard::Ins()) board->PlayPronGuide(2);
+        PointAtProp(2);
         Press(trs_Prop_Magic.Get(), txt_Prop_Magic.Get(), "9");
         ToSlot(F2(11), 1);
         ToSlot(F2(17), 2);
@@ -284,7 +305,7 @@ Engine::Routine Guide::Guide_Shuffling() {
         move(floor(2), {0, 0, 0});
         co_await WaitForSeconds(0.2f);
         Ship();
-        if (GameBoard* board = GameBoard::Ins()) board->PlayPronGuide(3);
+        PointAtProp(3);
         move(floor(3), {0, 0, 0});
         co_await WaitForSeconds(0.5f);
         co_await WaitForSeconds(1.0f);

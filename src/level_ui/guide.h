@@ -52,6 +52,8 @@ public:
 
     void StartGuide(GuideType type, bool isManual);
     void Stop();
+    // Shows the first `cells` slots of the mock tray.
+    void ShowStoreCells(int cells);
     void Ship();
     void Reset();
 
@@ -60,11 +62,14 @@ private:
     GuideItem* F2(int i) const;
     void ToSlot(GuideItem* item, int slot);
     void Press(Engine::GameObject* button, Engine::Text* counter, const char* count);
+    // Starts the board's prop pointer (PlayPronGuide) when the guide opened by itself.
+    void PointAtProp(int pronType) const;
     Engine::Routine Guide_FirstLevel();
     Engine::Routine Guide_Revoke();
     Engine::Routine Guide_Magic();
     Engine::Routine Guide_Shuffling();
     Engine::RoutineHandle running_;
+    bool manual_ = false;
 };
 
 class GuideDialog final : public CoreUI::Dialog<GuideDialog> {

@@ -83,6 +83,29 @@ void RegisterFrameworkScreens() {
                                                      auto&) { node.AddComponent<BackOnClick>(); });
     ScreenFiles::RegisterComponent(
         "Spin", [](Engine::GameObject& node, auto&, auto&, auto&) { node.AddComponent<Spin>(); });
+    // A background or backdrop that covers the whole window, letterbox included.
+    ScreenFiles::RegisterComponent(
+        "FullScreen", [](Engine::GameObject& node, const CorePlugin::Data::Json::JObjectPtr& props,
+                         const CoreUI::ScreenTree&, const std::string& nodePath) {
+            auto* full = node.AddComponent<CoreUI::FullScreen>();
+            bool* flags[] = {&full->ExtendToLeft, &full->ExtendToRight, &full->ExtendToTop,
+                             &full->ExtendToBottom};
+            const char* names[] = {"left", "right", "top", "bottom"};
+            auto sides = (*props)["sides"];
+            if (!sides->IsArray()) {
+                for (bool* f : flags) *f = true;
+                return;
+            }
+            for (int k = 0; k < sides->Count(); ++k) {
+                const std::string name = (*sides)[k]->OptString("");
+                bool known = false;
+                for (int i = 0; i < 4; ++i)
+                    if (name == names[i]) *flags[i] = known = true;
+                if (!known)
+                    throw CoreUI::ScreenFileError(nodePath + ": FullScreen: no side \"" + name +
+                                                  "\" (left, right, top, bottom)");
+            }
+        });
     CoreUI::RegisterScreenFile<void>(CoreUI::kBackdrop);
     CoreUI::RegisterScreenFile<void>("UI/Menu/AlphaBlockBack");
     CoreUI::RegisterScreenFile<CoreUI::CommonTip>(

@@ -427,6 +427,7 @@ struct Builder {
             Known(b, {"onClick", "feedback", "sound", "interactable"}, node, "button");
             auto* button = obj->AddComponent<Engine::Button>();
             if (img) button->SetTargetGraphic(img);
+            if (img) img->SetMinHitSize({Kit::kMinHitSize, Kit::kMinHitSize});
             if (b->ContainsKey("interactable"))
                 button->SetInteractable(Bool((*b)["interactable"], node, "button.interactable"));
             Feedback(obj, b, node, "button");
@@ -437,6 +438,7 @@ struct Builder {
             Known(t, {"on", "graphic", "onChanged", "feedback", "sound", "group"}, node, "toggle");
             auto* toggle = obj->AddComponent<Engine::Toggle>();
             if (img) toggle->SetTargetGraphic(img);
+            if (img) img->SetMinHitSize({Kit::kMinHitSize, Kit::kMinHitSize});
             if (GameObject* g = Child(obj, t, "graphic", node, "toggle")) {
                 auto* graphic = g->GetComponent<Engine::Graphic>();
                 if (!graphic) Fail(node, "toggle.graphic", "the child draws nothing");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/graphic.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
 
@@ -139,6 +140,17 @@ void FullScreen::Fit() {
     Engine::Vec2 mid = game.Center();
     // The whole screen, centred like the game area.
     Engine::Rect screen{mid.x - area.x / 2, mid.y - area.y / 2, area.x, area.y};
+    // Past the shapes the frame can take the renderer letterboxes it: the window is larger still,
+    // and the sides that extend reach its edges.
+    const bool extends = ExtendToLeft || ExtendToRight || ExtendToBottom || ExtendToTop;
+    if (auto* renderer = Engine::Renderer::Ins(); renderer && extends) {
+        const Engine::Vec2 out = renderer->OutputSize();
+        const Engine::Vec2 lo = renderer->OutputToReference({0, out.y});
+        const Engine::Vec2 hi = renderer->OutputToReference({out.x, 0});
+        if (hi.x > lo.x && hi.y > lo.y) screen = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    }
+    if (auto* graphic = gameObject()->GetComponent<Engine::Graphic>())
+        graphic->SetDrawsPastFrame(extends);
     float l = ExtendToLeft ? screen.x : game.x;
     float r = ExtendToRight ? screen.x + screen.width : game.x + game.width;
     float b = ExtendToBottom ? screen.y : game.y;

@@ -5,7 +5,9 @@
 // shows bars on the sides it cannot fill, and places the safe area (the platform's; the whole
 // window on a desktop) inside the game area, scaled down when it is smaller than the layout.
 // FullScreen stretches a rectangle over the game area, with the flagged sides reaching the
-// screen's edges.
+// screen's edges: the window's, past the letterbox of a window wider or taller than the frame
+// (its picture is then drawn there too). Screen files name it as the component "FullScreen"
+// (every side; "sides": ["left", "right", "top", "bottom"] for fewer).
 #include "engine/canvas.h"
 #include "engine/math.h"
 #include "engine/object.h"

@@ -87,6 +87,7 @@ Engine::Button* MakeButton(Engine::GameObject* parent, std::string name, ButtonS
     if (!img->sprite()) img->SetColor(kFlat[i]);
     auto* button = obj->AddComponent<Engine::Button>();
     button->SetTargetGraphic(img);
+    img->SetMinHitSize({kMinHitSize, kMinHitSize});
     obj->AddComponent<UIButtonScale>();
     obj->AddComponent<AutoAudioBtn>();
     Engine::Color textColor = style == ButtonStyle::Yellow ? Palette::Brown : Palette::White;

@@ -32,7 +32,8 @@ inline constexpr Engine::Color Gold = Engine::Color::Hex(0xFFD54A);    // coins,
 inline constexpr Engine::Color Brown = Engine::Color::Hex(0x5A3A22);   // text
 inline constexpr Engine::Color Ground = Engine::Color::Hex(0xBFE8D2);  // the plain background
 inline constexpr Engine::Color White = Engine::Color::Hex(0xFFFFFF);
-inline constexpr Engine::Color Dim = Engine::Color::Hex(0x1E140C, 0.6f);  // dialog backdrop
+// The dialog backdrop: a neutral dark, light enough that the board behind stays readable.
+inline constexpr Engine::Color Dim = Engine::Color::Hex(0x101218, 0.45f);
 }  // namespace Palette
 
 // A palette colour by name ("Brown"), or nothing.
@@ -49,6 +50,10 @@ struct TextStyle {
 [[nodiscard]] std::optional<TextStyle> TypeStyle(std::string_view name);
 
 inline constexpr std::string_view kCommonAtlas = "UI/Atlas/Common";
+
+// Every button and toggle takes taps over at least this square of the 1080-wide frame (a
+// fingertip), however small its picture.
+inline constexpr float kMinHitSize = 130;
 
 // A child with a centred rectangle.
 Engine::GameObject* Node(Engine::GameObject* parent, std::string name, Engine::Vec2 pos,

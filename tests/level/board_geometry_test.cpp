@@ -69,28 +69,63 @@ TEST(BoardGeometry, OverhangsNameTheTileAndHowFarItSticksOut) {
     }
 }
 
-TEST(BoardGeometry, AStackThatFitsKeepsItsDesignAndOneThatDoesNotShrinksToTheArea) {
+TEST(BoardGeometry, AStackIsDrawnAsDesignedOrScaledAboutTheAreasCentreUntilItFits) {
     const GameClient::BoardFrame frame = GameClient::ReferenceBoardFrame();
-    Stack fits({{4, 4, 6, 6}, {4, 4, 4, 6}});
-    const auto a = GameClient::PlaceStack(fits.level, frame);
-    EXPECT_FLOAT_EQ(a.scale, 1);
-    EXPECT_FLOAT_EQ(a.parentX, 0);
-    EXPECT_FLOAT_EQ(a.parentY, 0);
-    // Floor 2's first tile, (4,4): one cell left and up of the centre, half a cell right/down.
+    const float cx = frame.CentreX(), cy = frame.CentreY();
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> rects;
+        float scale;   // 0: below 1, no more than needed to fit
+        bool touches;  // an edge of the stack reaches the area's
+    };
+    const Case cases[] = {
+        // Half the area or more: as the level draws it.
+        {"large stack", {{1, 1, 9, 9}, {1, 1, 8, 8}}, 1, false},
+        // Twelve tiles in the middle: grown to the cap, well inside the area.
+        {"small stack", {{4, 4, 6, 6}, {4, 4, 4, 6}}, GameClient::kMaxStackGrowth, false},
+        // One row across the board: small in area, but it can only grow until it meets the sides.
+        {"one wide row", {{5, 1, 5, 9}}, -1, true},
+        {"too large", {{1, 1, 9, 9}, {1, 1, 9, 9}, {1, 1, 9, 9}, {1, 1, 9, 9}}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stack st(c.rects);
+        const auto p = GameClient::PlaceStack(st.level, frame);
+        if (c.scale > 0) {
+            EXPECT_NEAR(p.scale, c.scale, 1e-4f);
+        } else if (c.scale == 0) {
+            EXPECT_LT(p.scale, 1);
+        } else {
+            EXPECT_GT(p.scale, 1);
+            EXPECT_LT(p.scale, GameClient::kMaxStackGrowth);
+        }
+        // Every tile stays inside the area, and the stack is scaled about the area's centre:
+        // the designed rectangle maps onto the tiles' rectangle.
+        GameClient::BoardRect all = p.tiles.front().rect;
+        for (const auto& t : p.tiles) {
+            EXPECT_TRUE(frame.area.Contains(t.rect)) << t.block->Floor << " " << t.block->X;
+            all = {std::min(all.left, t.rect.left), std::min(all.bottom, t.rect.bottom),
+                   std::max(all.right, t.rect.right), std::max(all.top, t.rect.top)};
+        }
+        EXPECT_NEAR(all.left, cx + p.scale * (p.designed.left - cx), 0.01f);
+        EXPECT_NEAR(all.top, cy + p.scale * (p.designed.top - cy), 0.01f);
+        const float room = std::min({all.left - frame.area.left, frame.area.right - all.right,
+                                     all.bottom - frame.area.bottom, frame.area.top - all.top});
+        if (c.touches) {
+            EXPECT_LT(room, 1.5f) << "scaled no more and no less than the area allows";
+        } else {
+            EXPECT_GT(room, 20.0f);
+        }
+    }
+    // The designed placement of the small stack: floor 2's first tile, (4,4), one cell left of
+    // and above the centre, half a cell right and down.
+    Stack small({{4, 4, 6, 6}, {4, 4, 4, 6}});
+    const auto a = GameClient::PlaceStack(small.level, frame);
     ASSERT_EQ(a.tiles.size(), 12u);
     EXPECT_FLOAT_EQ(a.tiles[9].x, -110 + 55);
     EXPECT_FLOAT_EQ(a.tiles[9].y, 110 - 55);
-
-    Stack wide({{1, 1, 9, 9}, {1, 1, 9, 9}, {1, 1, 9, 9}, {1, 1, 9, 9}});
-    const auto b = GameClient::PlaceStack(wide.level, frame);
-    EXPECT_LT(b.scale, 1);
-    float maxRight = -1e9f;
-    for (const auto& t : b.tiles) {
-        EXPECT_TRUE(frame.area.Contains(t.rect)) << t.block->Floor << " " << t.block->X;
-        maxRight = std::max(maxRight, t.rect.right);
-    }
-    // No smaller than needed: the widest side reaches the edge.
-    EXPECT_NEAR(maxRight, frame.area.right, 1.0f);
+    EXPECT_NEAR(a.parentX, cx * (1 - a.scale), 1e-3f);
+    EXPECT_NEAR(a.parentY, cy * (1 - a.scale), 1e-3f);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ Obstacles Read(GameBoard* board) {
     Obstacles o;
     o.screen = WorldRect(board->gameObject());
     o.topCard = WorldRect(board->trsTopUI->Find("Card"));
-    o.tray = WorldRect(board->trsBottomUI->Find("Tray"));
+    o.tray = WorldRect(board->trsTray.Get());
     for (GameObject* b : {board->trsRevoke.Get(), board->trsMagic.Get(), board->trsShuffling.Get()})
         o.buttons.push_back(WorldRect(b));
     // The gift's rectangle once it has drifted in.
@@ -82,7 +82,10 @@ TEST_F(BoardFitTest, EveryShippedLevelLiesInsideTheBoardArea) {
             board->InitData();
         }
         FlyIn();
-        EXPECT_FLOAT_EQ(board->goBlockParent->localScale().x, 1.0f) << "a shipped stack shrank";
+        const float scale = board->goBlockParent->localScale().x;
+        EXPECT_GE(scale, 1.0f) << "a shipped stack shrank";
+        EXPECT_FLOAT_EQ(scale,
+                        GameClient::PlaceStack(*level->CurrentLevelData, board->boardFrame).scale);
         int bad = 0;
         for (BlockItem* tile : board->listBlocks) {
             const std::string why = Misplaced(WorldRect(tile->trsImg.Get()), o);
@@ -172,25 +175,33 @@ TEST_F(BoardFitTest, TheLevelToolsBoardFrameIsTheScreensLayout) {
     const BlockItem* tile = board->listBlocks.front();
     const Rect r = WorldRect(tile->trsImg.Get());
     const Engine::Vec3 at = tile->gameObject()->position();
-    EXPECT_NEAR(at.x - r.x, ref.tileLeft, 0.01f);
-    EXPECT_NEAR(r.x + r.width - at.x, ref.tileRight, 0.01f);
-    EXPECT_NEAR(at.y - r.y, ref.tileBelow, 0.01f);
-    EXPECT_NEAR(r.y + r.height - at.y, ref.tileAbove, 0.01f);
+    const float s = board->goBlockParent->localScale().x;
+    EXPECT_NEAR(at.x - r.x, ref.tileLeft * s, 0.01f);
+    EXPECT_NEAR(r.x + r.width - at.x, ref.tileRight * s, 0.01f);
+    EXPECT_NEAR(at.y - r.y, ref.tileBelow * s, 0.01f);
+    EXPECT_NEAR(r.y + r.height - at.y, ref.tileAbove * s, 0.01f);
 }
 
-TEST_F(BoardFitTest, AStackThatFitsIsPlacedAsDesigned) {
+TEST_F(BoardFitTest, ASmallStackIsDrawnLargerAboutTheAreasCentre) {
     // Level 1: floor 1 fills rows and columns 4-6, so its centring offset is zero; cells are
     // 110 px, the grid's centre cell (5,5) sits 120 px above the screen's centre, and each floor
-    // lies half a cell right of and below the one under it.
+    // lies half a cell right of and below the one under it. Twelve tiles cover a small part of
+    // the board: the stack is drawn 1.4 times as large about the area's centre.
     OpenAndFlyIn(1);
-    EXPECT_FLOAT_EQ(board->goBlockParent->localScale().x, 1.0f);
+    const float s = board->goBlockParent->localScale().x;
+    EXPECT_FLOAT_EQ(s, GameClient::kMaxStackGrowth);
+    const GameClient::BoardFrame& f = board->boardFrame;
+    const Engine::Vec3 origin = board->goBlockParent->Parent()->position();
     int checked = 0;
     for (BlockItem* tile : board->listBlocks) {
         const auto* d = tile->blockData;
-        const float f = static_cast<float>(d->Floor - 1);
+        const float fl = static_cast<float>(d->Floor - 1);
+        const float x = 110 * (d->Y - 5) + 55 * fl, y = -110 * (d->X - 5) - 55 * fl;
         const Engine::Vec3 p = tile->gameObject()->position();
-        EXPECT_NEAR(p.x, 540 + 110 * (d->Y - 5) + 55 * f, 0.01f);
-        EXPECT_NEAR(p.y, 960 + 120 - 110 * (d->X - 5) - 55 * f, 0.01f);
+        EXPECT_NEAR(p.x, origin.x + f.CentreX() + s * (x - f.CentreX()), 0.01f);
+        EXPECT_NEAR(p.y, origin.y + f.CentreY() + s * (y - f.CentreY()), 0.01f);
+        // The tap area grows with the picture.
+        EXPECT_NEAR(WorldRect(tile->trsImg.Get()).width, 188 * 0.68f * s, 0.01f);
         ++checked;
     }
     EXPECT_EQ(checked, 12);

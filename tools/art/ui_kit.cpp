@@ -144,11 +144,16 @@ Image Spinner() {
     FillAll(
         s, [=](float x, float y) { return Sdf::Arc(x, y, c, c, R, a0, a1, half); },
         [=](float x, float y) {
+            // Angles past the head (its round cap) count as the head, those before the tail
+            // (the tail's cap) as the tail: the tail fades out into its cap instead of ending
+            // in a full-colour one.
             float a = std::atan2(y - c, x - c);
             if (a < 0) a += 6.2831853f;
+            if (a > (a1 + 6.2831853f) / 2) a -= 6.2831853f;
             float t = Clamp01(a / a1);
+            t = t * t;
             Color col = Pal::Mint;
-            col.a = 0.15f + 0.85f * t;
+            col.a = 0.05f + 0.95f * t;
             return col;
         });
     return s;
@@ -218,11 +223,11 @@ Sprite GreyVersion(const Sprite& s) {
 
 std::vector<std::string> CommonSpriteNames() {
     std::vector<std::string> n = {
-        "Tile_Body",   "Tile_Shadow", "Tray_Bg",     "Tray_Cell",  "Bar_Bg",        "Bar_Fill",
-        "Bar_Star",    "Panel",       "Panel_Title", "Btn_Green",  "Btn_Yellow",    "Btn_Blue",
-        "Btn_Red",     "Btn_Grey",    "Btn_Round",   "Badge",      "Badge_Plus",    "White",
-        "Circle",      "Glow",        "Toggle_On",   "Toggle_Off", "Slider_Bg",     "Slider_Fill",
-        "Slider_Knob", "Input_Bg",    "Tip_Bg",      "Spinner",    "Btn_Round#grey"};
+        "Tile_Body",   "Tile_Shadow", "Tray_Bg",  "Tray_Cell",   "Tray_CellGift", "Bar_Bg",
+        "Bar_Fill",    "Bar_Star",    "Panel",    "Panel_Title", "Btn_Green",     "Btn_Yellow",
+        "Btn_Blue",    "Btn_Red",     "Btn_Grey", "Btn_Round",   "Badge",         "Badge_Plus",
+        "White",       "Circle",      "Glow",     "Toggle_On",   "Toggle_Off",    "Slider_Bg",
+        "Slider_Fill", "Slider_Knob", "Input_Bg", "Tip_Bg",      "Spinner",       "Btn_Round#grey"};
     for (const std::string& t : TileIconNames()) n.push_back(t);
     return n;
 }
@@ -249,7 +254,12 @@ std::vector<Sprite> BuildCommonSprites(const Fonts& fonts) {
         dark.a = 0.95f;
         FillAll(t, body, dark);
         FillAll(t, Grow(body, -5), VGrad(Lighten(wood, 0.08f), 6, Darken(wood, 0.1f), 162));
-        FillAll(t, RBox(20, 13, 236, 17, 2), Color{1, 0.93f, 0.8f, 0.35f});
+        // The highlight along the top edge stays inside the rounded rim, corners included.
+        SdfFn inner = Grow(body, -7);
+        SdfFn stripe = RBox(8, 13, 248, 17, 2);
+        FillAll(
+            t, [=](float x, float y) { return std::max(stripe(x, y), inner(x, y)); },
+            Color{1, 0.93f, 0.8f, 0.35f});
         out.push_back(
             Make("Tray_Bg", WithShadow(t, 4, 0, 4, {0.1f, 0.05f, 0, 0.3f}), {52, 50, 52, 58}));
     }
@@ -260,6 +270,18 @@ std::vector<Sprite> BuildCommonSprites(const Fonts& fonts) {
         FillAll(c, cell, Color{0.30f, 0.18f, 0.09f, 0.55f});
         FillAll(c, cell, VGrad({0, 0, 0, 0.3f}, 4, {0, 0, 0, 0}, 20));
         out.push_back(Make("Tray_Cell", std::move(c), {28, 28, 28, 28}));
+    }
+    {  // The extra cell of the day: the same well, lined in gold.
+        Image c(120, 120);
+        SdfFn cell = RBox(4, 4, 116, 114, 22);
+        FillAll(c, RBox(4, 6, 116, 116, 22), Color{1, 0.9f, 0.6f, 0.45f});
+        FillAll(c, cell, Pal::GoldDark);
+        FillAll(c, Grow(cell, -5), Color{0.36f, 0.22f, 0.08f, 0.75f});
+        FillAll(c, Grow(cell, -5), VGrad({0, 0, 0, 0.3f}, 9, {0, 0, 0, 0}, 24));
+        FillAll(
+            c, [&](float x, float y) { return std::abs(cell(x, y) + 2.5f) - 1.0f; },
+            Color{1, 0.95f, 0.7f, 0.6f});
+        out.push_back(Make("Tray_CellGift", std::move(c), {28, 28, 28, 28}));
     }
     {
         Image b(200, 56);
@@ -375,7 +397,8 @@ std::vector<Sprite> BuildCommonSprites(const Fonts& fonts) {
     }
     {
         Image t(220, 84);
-        FillAll(t, RBox(0, 0, 220, 84, 36), Color{0.18f, 0.12f, 0.09f, 0.8f});
+        // White: the tip's own tint gives the colour (the palette's brown).
+        FillAll(t, RBox(0, 0, 220, 84, 36), Pal::White);
         out.push_back(Make("Tip_Bg", std::move(t), {40, 38, 40, 38}));
     }
     out.push_back(Make("Spinner", Spinner()));
