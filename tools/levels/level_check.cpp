@@ -1,7 +1,10 @@
 #include "level_check.h"
 
+#include <algorithm>
 #include <bitset>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -64,6 +67,75 @@ void CheckOverlaps(const LevelData& lv, std::vector<std::string>& warnings) {
     }
 }
 
+// A tile that touches nothing: no tile beside it (diagonals too) on its own floor, none on the
+// floor below under it and none on the floor above over it. It floats off the picture (a bell's
+// clapper below the base) and is the last tile anyone finds.
+void CheckIsolated(const LevelData& lv, std::vector<std::string>& warnings) {
+    std::set<std::tuple<int, int, int>> at;
+    for (const FloorData* f : lv.Blocks)
+        for (const BlockData& b : f->posBlock) at.insert({b.Floor, b.X, b.Y});
+    auto has = [&](int floor, int x, int y) { return at.count({floor, x, y}) > 0; };
+    for (const FloorData* f : lv.Blocks)
+        for (const BlockData& b : f->posBlock) {
+            bool touches = false;
+            for (int dx = -1; dx <= 1 && !touches; ++dx)
+                for (int dy = -1; dy <= 1 && !touches; ++dy)
+                    touches = (dx || dy) && has(b.Floor, b.X + dx, b.Y + dy);
+            // A floor lies half a cell right of and below the one under it.
+            for (int dx = 0; dx <= 1 && !touches; ++dx)
+                for (int dy = 0; dy <= 1 && !touches; ++dy)
+                    touches = has(b.Floor - 1, b.X + dx, b.Y + dy) ||
+                              has(b.Floor + 1, b.X - dx, b.Y - dy);
+            if (!touches)
+                warnings.push_back(fmt::format(
+                    "level {}: the tile at ({},{}) on floor {} stands alone: no tile beside it, "
+                    "under it or over it",
+                    lv.Level, b.X, b.Y, b.Floor));
+        }
+}
+
+using Cells = std::set<std::pair<int, int>>;
+
+Cells FloorCells(const FloorData& f) {
+    Cells c;
+    for (const BlockData& b : f.posBlock) c.insert({b.X, b.Y});
+    return c;
+}
+
+std::string Join(const std::vector<int>& levels) {
+    std::string out;
+    for (size_t i = 0; i < levels.size(); ++i) out += (i ? ", " : "") + std::to_string(levels[i]);
+    return out;
+}
+
+// Levels drawn on one lowest floor, and among them those whose floors are the same throughout.
+void CheckRepeats(const LevelModule& level, std::vector<std::string>& notes) {
+    std::map<Cells, std::vector<int>> byBase;
+    std::map<std::vector<Cells>, std::vector<int>> byStack;
+    for (const auto& [no, data] : level.levelDatas) {
+        if (!data->IsValid || data->Blocks.empty()) continue;
+        std::vector<Cells> stack;
+        for (const FloorData* f : data->Blocks) stack.push_back(FloorCells(*f));
+        byBase[stack.front()].push_back(no);
+        byStack[stack].push_back(no);
+    }
+    std::vector<std::vector<int>> groups;
+    for (auto& [base, levels] : byBase)
+        if (levels.size() > 1) groups.push_back(levels);
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    for (const auto& levels : groups) {
+        std::string copies;
+        for (const auto& [stack, same] : byStack)
+            if (same.size() > 1 &&
+                std::find(levels.begin(), levels.end(), same.front()) != levels.end())
+                copies += (copies.empty() ? "" : "; ") + Join(same);
+        notes.push_back(fmt::format(
+            "{} levels are drawn on the same lowest floor: {}{}", levels.size(), Join(levels),
+            copies.empty() ? "" : " (the same floors throughout: " + copies + ")"));
+    }
+}
+
 }  // namespace
 
 CheckReport CheckDb(const CorePlugin::Data::JsonLiteDB& db) {
@@ -76,10 +148,12 @@ CheckReport CheckDb(const CorePlugin::Data::JsonLiteDB& db) {
     for (auto& [no, data] : level.levelDatas) {
         if (!data->IsValid) continue;
         CheckOverlaps(*data, report.warnings);
+        CheckIsolated(*data, report.warnings);
         // A tile outside the board area is cut by the screen's edge or hidden under a bar.
         for (const Overhang& o : FindOverhangs(*data, frame))
             report.errors.push_back(o.Describe(data->Level));
     }
+    CheckRepeats(level, report.notes);
 
     ItemModule items;
     items.Load(db);

@@ -9,8 +9,12 @@ namespace LevelTool {
 
 struct CheckReport {
     std::vector<std::string> errors;
-    // Tiles drawn over a lower tile that the cover test does not count as covering it.
+    // Layouts to avoid (they fail a build too): tiles drawn over a lower tile that the cover test
+    // does not count as covering it, and tiles standing alone, touching no other tile.
     std::vector<std::string> warnings;
+    // Worth knowing, not refused: levels drawn on the same lowest floor, and those with the same
+    // floors throughout, so a set does not show the player one picture again and again.
+    std::vector<std::string> notes;
 };
 
 [[nodiscard]] CheckReport CheckAsset(const std::string& text);

@@ -41,10 +41,12 @@ bool ReadText(const std::string& path, std::string& out) {
     return true;
 }
 
-// Prints the report; true when the asset passes.
-bool Report(const LevelTool::CheckReport& r, const std::string& what) {
+// Prints the report (with the notes when asked); true when the asset passes.
+bool Report(const LevelTool::CheckReport& r, const std::string& what, bool notes) {
     for (const std::string& e : r.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
     for (const std::string& w : r.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    if (notes)
+        for (const std::string& n : r.notes) std::printf("note: %s\n", n.c_str());
     if (!r.errors.empty() || !r.warnings.empty()) {
         std::fprintf(stderr, "%s: %zu errors, %zu layouts to avoid\n", what.c_str(),
                      r.errors.size(), r.warnings.size());
@@ -63,7 +65,7 @@ int Build(const std::string& dir, const std::string& out) {
         return 1;
     }
     const std::string text = src.ToAsset()->ToJsonText();
-    if (!Report(LevelTool::CheckAsset(text), out)) return 1;
+    if (!Report(LevelTool::CheckAsset(text), out, false)) return 1;
     // A bare file name has no folder to make.
     const std::filesystem::path folder = std::filesystem::path(out).parent_path();
     std::error_code ec;
@@ -93,7 +95,7 @@ int Check(const std::string& file) {
         std::fprintf(stderr, "error: cannot read %s\n", file.c_str());
         return 1;
     }
-    if (!Report(LevelTool::CheckAsset(text), file)) return 1;
+    if (!Report(LevelTool::CheckAsset(text), file, true)) return 1;
     std::printf("%s: ok\n", file.c_str());
     return 0;
 }
