@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -258,6 +259,21 @@ int Check(const std::string& dir) {
                          " are closer than the padding");
             }
         }
+        // Two looks that went wrong once: the tray's top highlight ran past its rounded rim, and
+        // the spinner's tail ended in a cap of full colour.
+        auto px = [&](const char* n, int x, int y) -> std::optional<Px> {
+            auto it = idx.sprites.find(n);
+            const Image* sheet = it == idx.sprites.end() ? nullptr : sheetOf(it->second);
+            if (!sheet || x >= it->second.w || y >= it->second.h) return std::nullopt;
+            return sheet->At(it->second.x + x, it->second.y + y);
+        };
+        auto light = [](const Px& c) { return c.a > 0 ? (c.r + c.g + c.b) / (3 * c.a) : 0.f; };
+        if (auto rim = px("Tray_Bg", 26, 15), wood = px("Tray_Bg", 128, 30); rim && wood)
+            if (light(*rim) > light(*wood))
+                fail(p + ": Tray_Bg's highlight runs over its rim at the corner");
+        if (auto tail = px("Spinner", 111, 58), head = px("Spinner", 58, 17); tail && head)
+            if (tail->a > 0.3f || head->a < 0.7f)
+                fail(p + ": Spinner does not fade out into its tail");
         // A board draws every tile from one texture: body, shadow and icons on one page.
         for (const std::string& n : TilePageNames()) {
             auto it = idx.sprites.find(n), body = idx.sprites.find("Tile_Body");
