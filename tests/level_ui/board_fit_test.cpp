@@ -15,11 +15,6 @@ namespace {
 using Engine::GameObject;
 using Engine::Rect;
 
-Rect WorldRect(const GameObject* go) {
-    const auto* rt = go->GetComponent<Engine::RectTransform>();
-    return rt ? rt->WorldRect() : Rect{};
-}
-
 bool Overlap(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
            b.y < a.y + a.height;

@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/prefs.h"
+#include "engine/rect_transform.h"
 #include "engine/renderer.h"
 #include "engine/time.h"
 #include "level/level_module.h"
@@ -45,6 +46,16 @@ using GameClient::Client;
 using GameClient::LevelModule;
 using UI::BlockItem;
 using UI::GameBoard;
+
+// A node's rectangle on screen in reference pixels (empty for a node without a rect), and its
+// middle across.
+inline Engine::Rect WorldRect(const Engine::GameObject* go) {
+    const auto* rt = go->GetComponent<Engine::RectTransform>();
+    return rt ? rt->WorldRect() : Engine::Rect{};
+}
+inline float MidX(const Engine::Rect& r) {
+    return r.x + r.width / 2;
+}
 
 class BoardFixture : public ::testing::Test {
 public:

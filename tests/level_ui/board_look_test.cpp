@@ -18,13 +18,6 @@ namespace {
 using Engine::GameObject;
 using Engine::Rect;
 
-Rect WorldRect(const GameObject* go) {
-    return Engine::RectTransform::Of(const_cast<GameObject*>(go))->WorldRect();
-}
-float MidX(const Rect& r) {
-    return r.x + r.width / 2;
-}
-
 using LookTest = BoardFixture;
 
 TEST_F(LookTest, TheLevelScreenLooksFinished) {

@@ -12,14 +12,6 @@ namespace {
 
 using Engine::Rect;
 
-Rect WorldRect(const Engine::GameObject* go) {
-    const auto* rt = go->GetComponent<Engine::RectTransform>();
-    return rt ? rt->WorldRect() : Rect{};
-}
-float CentreX(const Rect& r) {
-    return r.x + r.width / 2;
-}
-
 // A 3:4 surface: the layout frame is 1440 wide, or 1080 (letterboxed) when the widest shape the
 // screen fit allows is 9:16.
 class BoardResizeTest : public BoardFixture, public ::testing::WithParamInterface<bool> {
@@ -65,8 +57,8 @@ TEST_P(BoardResizeTest, EverythingOnTheBoardFollowsTheScreensShape) {
     // A few turns of the phone, ending in the other shape.
     for (bool wide : {!startWide, startWide, !startWide}) Reshape(wide);
 
-    EXPECT_NEAR(FromMiddle(CentreX(WorldRect(board->trsTray.Get()))), 0, 0.5f);
-    EXPECT_NEAR(FromMiddle(CentreX(WorldRect(board->trsTopUI->Find("Card")))), 0, 0.5f);
+    EXPECT_NEAR(FromMiddle(MidX(WorldRect(board->trsTray.Get()))), 0, 0.5f);
+    EXPECT_NEAR(FromMiddle(MidX(WorldRect(board->trsTopUI->Find("Card")))), 0, 0.5f);
     int moved = 0;
     for (size_t i = 0; i < tiles.size(); ++i)
         moved += std::fabs(FromMiddle(board->listBlocks[i]->gameObject()->position().x) -

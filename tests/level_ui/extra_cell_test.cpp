@@ -14,11 +14,6 @@ namespace {
 
 using Engine::Rect;
 
-Rect WorldRect(const Engine::GameObject* go) {
-    const auto* rt = go->GetComponent<Engine::RectTransform>();
-    return rt ? rt->WorldRect() : Rect{};
-}
-
 // With TT_SHOTS_DIR set, full-size frames of both trays are written there for looking at.
 class ExtraCellTest : public BoardFixture {
 protected:

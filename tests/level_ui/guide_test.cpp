@@ -9,11 +9,6 @@ namespace {
 
 using Engine::Rect;
 
-Rect WorldRect(const Engine::GameObject* go) {
-    const auto* rt = go->GetComponent<Engine::RectTransform>();
-    return rt ? rt->WorldRect() : Rect{};
-}
-
 class GuideTest : public BoardFixture {
 protected:
     UI::GuideDialog* OpenRules() {
