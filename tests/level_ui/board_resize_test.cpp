@@ -4,7 +4,7 @@
 #include "board_fixture.h"
 #include "engine/rect_transform.h"
 #include "engine/renderer.h"
-#include "meta/coin_diamond.h"
+#include "level_ui/coin_diamond.h"
 #include "ui/screen_fit.h"
 
 namespace BoardTest {

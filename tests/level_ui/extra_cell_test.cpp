@@ -7,6 +7,7 @@
 
 #include "board_fixture.h"
 #include "engine/rect_transform.h"
+#include "level/level_flow.h"
 #include "level_ui/level_dialogs.h"
 
 namespace BoardTest {
@@ -70,12 +71,11 @@ TEST_F(ExtraCellTest, PlayOnTheCardGivesTheAttemptANinthCellAndTheCloseControlDo
         const char* button;
         int cells;
     };
-    for (const Case c : {Case{"Content/BtnPlay", 9}, Case{"Content/BtnClose", 8}}) {
+    for (const Case c : {Case{"Content/btnPlay", 9}, Case{"Content/BtnClose", 8}}) {
         SCOPED_TRACE(c.button);
         // From the main menu: the card first, then the board.
-        ASSERT_TRUE(UI::CellAddDialog::IsWanted());
-        ASSERT_TRUE(level->InitLevel(lv));
-        UI::CellAddDialog::Show(true, false);
+        ASSERT_TRUE(GameClient::LevelFlow::WantsStartCard());
+        ASSERT_TRUE(GameClient::LevelFlow::Play(lv));
         app.Advance(0.5f);
         auto* card = Open<UI::CellAddDialog>();
         ASSERT_NE(card, nullptr);

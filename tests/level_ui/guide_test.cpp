@@ -48,7 +48,7 @@ TEST_F(GuideTest, TheMockTrayHasAsManyCellsAsTheBoardsTray) {
             EXPECT_GE(frame.x, panel.x);
             EXPECT_LE(frame.x + frame.width, panel.x + panel.width);
             app.Advance(0.8f);
-            Press(guide->gameObject()->Find("NextMask"));
+            Press(guide->gameObject()->Find("goNextMask"));
         }
         ASSERT_EQ(UI::GuideDialog::Ins(), nullptr);
         level->ResetLevel("MainBoard");
@@ -64,7 +64,7 @@ TEST_F(GuideTest, TheRulesOpenedByHandLeaveNoPointerOnTheBoard) {
     // Each demonstration long enough to reach the part where it points at its prop.
     for (int step = 0; step < 4; ++step) {
         app.Advance(2.5f);
-        Press(guide->gameObject()->Find("NextMask"));
+        Press(guide->gameObject()->Find("goNextMask"));
     }
     ASSERT_EQ(UI::GuideDialog::Ins(), nullptr);
     app.Advance(3.0f);

@@ -8,6 +8,7 @@
 #include "engine/rect_transform.h"
 #include "engine/toggle.h"
 #include "level_ui/board_fixture.h"
+#include "level_ui/coin_diamond.h"
 #include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "platform/desktop_native.h"
