@@ -1,6 +1,9 @@
 // The board when the screen changes shape mid-level (a phone turned, a window resized): the tiles
 // on the board and in the tray stay centred with the bars, the gift that drifted in stays beside
 // the props instead of sliding over them, and a tile taken back lands on its slot.
+#include <cstdlib>
+#include <string>
+
 #include "board_fixture.h"
 #include "engine/rect_transform.h"
 #include "engine/renderer.h"
@@ -16,10 +19,12 @@ using Engine::Rect;
 // screen fit allows is 9:16.
 class BoardResizeTest : public BoardFixture, public ::testing::WithParamInterface<bool> {
 protected:
+    // With TT_SHOTS_DIR set, larger frames after the turns are written there for looking at.
     [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
         Engine::RendererOptions o = BoardFixture::RenderOptions();
-        o.width = 300;
-        o.height = 400;
+        const bool shots = std::getenv("TT_SHOTS_DIR") != nullptr;
+        o.width = shots ? 900 : 300;
+        o.height = shots ? 1200 : 400;
         return o;
     }
     void Reshape(bool wide) {
@@ -68,6 +73,10 @@ TEST_P(BoardResizeTest, EverythingOnTheBoardFollowsTheScreensShape) {
     EXPECT_NEAR(FromMiddle(board->gift->position().x), giftX, 0.5f);
     EXPECT_NEAR(board->gift->position().x, board->giftPOS->position().x, 0.5f);
 
+    if (const char* dir = std::getenv("TT_SHOTS_DIR")) {
+        EXPECT_TRUE(Engine::Renderer::Ins()->WriteScreenshot(
+            std::string(dir) + "/Resized_" + (startWide ? "FromWide" : "FromNarrow") + ".png"));
+    }
     // A tap on the shuffle button is the shuffle's, not the gift's.
     Click(board->trsShuffling.Get());
     app.Step();
