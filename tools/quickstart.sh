@@ -18,7 +18,7 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libfontconfig-dev fonts-noto-cjk fonts-noto-color-emoji
     libssl-dev zlib1g-dev libcurl4-openssl-dev libqrencode-dev libnotify-dev libpcre2-dev
-    libfmt-dev libcpp-httplib-dev
+    libfmt-dev libcpp-httplib-dev libmicrohttpd-dev
     libsqlite3-dev libpq-dev libargon2-dev postgresql
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
@@ -109,6 +109,7 @@ case "$mode" in
             "${service[@]}" config set --app tiletrio SupportCDKey true
         fi
         "${service[@]}" --listen "127.0.0.1:$port" --pay-secret-file "$data/pay-secret" \
+            --id-secret-file "$data/id-secret" \
             >>"$data/service.log" 2>&1 &
         service_pid=$!
         trap 'kill "$service_pid" 2>/dev/null || true' EXIT

@@ -198,7 +198,8 @@ TEST_F(AccountTest, RequestsPerAddressAreLimited) {
 TEST_F(AccountTest, BehindABalancerEachForwardedAddressHasItsOwnLimit) {
     Stop();
     options.addressLimit = 1;
-    options.trustProxy = true;
+    std::string why;
+    options.trustedProxies = *Service::Security::ParseNetworks("127.0.0.1", why);
     Start();
     auto visitor = [&](const char* chain) {
         httplib::Params form = {{"appid", "app1"}, {"device", "d"}, {"version", "1000000"}};

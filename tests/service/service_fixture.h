@@ -46,6 +46,7 @@ struct ServiceHarness {
         std::filesystem::remove(dbPath);
         options.argon2 = {1, 64, 1};  // cheap hashes for tests
         options.paySecret = "test-secret";
+        options.cardSecret = "test-identity-secret";
         options.publicUrl = "http://service.test";
         options.logRequests = false;
         options.clock = [this] { return now.load(); };

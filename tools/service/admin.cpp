@@ -1,13 +1,22 @@
 #include "admin.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "json/json.h"
+#include "security.h"
 #include "service.h"
 #include "storage.h"
 
@@ -29,6 +38,9 @@ Commands:
   ads add --app A --type 1|2 --url URL [--image FILE]
                                  add a house advert (1 install, 2 view) with a PNG or JPEG
   orders list [--app A] [--state created|paid|delivered]
+  accounts history --app A --user NAME
+                                 the changes made to an account (password resets, identity
+                                 bindings) with the address each came from
   config set --app A [--service] KEY JSON
                                  set a remote-configuration key sent to the game, or with
                                  --service one of the service's own (hbTime, LatestVersion,
@@ -41,12 +53,19 @@ Options:
   --listen HOST:PORT     address to serve on (default 127.0.0.1:18400)
   --public-url URL       base address the game reaches this service at (default: the
                          Host of each request)
-  --pay-secret-file F    the payment provider's shared secret (or TILETRIO_PAY_SECRET)
+  --pay-secret-file F    the payment provider's shared secret (or TILETRIO_PAY_SECRET);
+                         the file must be readable by its owner only (mode 600)
+  --id-secret-file F     the key of the identity numbers' hashes (default
+                         tiletrio-service.id-secret; made, mode 600, when missing)
   --argon2-memory KIB    Argon2id memory cost (default 19456)
   --argon2-time N        Argon2id passes (default 2)
   --connections N        database connections (default 8)
+  --max-clients N        open HTTP connections in total (default 4096)
+  --clients-per-address N
+                         open HTTP connections from one address (default 64)
   --quiet                no request log
-  --trust-proxy          take the client's address from X-Forwarded-For (behind a balancer)
+  --trust-proxy LIST     the balancers in front, e.g. 127.0.0.1,10.0.0.0/8: a request from
+                         one of them takes the client's address from X-Forwarded-For
 )";
 
 struct Args {
@@ -65,8 +84,12 @@ Args Parse(const std::vector<std::string>& in) {
                                                       {"--argon2-memory", true},
                                                       {"--argon2-time", true},
                                                       {"--connections", true},
+                                                      {"--max-clients", true},
+                                                      {"--clients-per-address", true},
+                                                      {"--id-secret-file", true},
                                                       {"--quiet", false},
-                                                      {"--trust-proxy", false},
+                                                      {"--trust-proxy", true},
+                                                      {"--user", true},
                                                       {"--app", true},
                                                       {"--code", true},
                                                       {"--rewards", true},
@@ -200,6 +223,57 @@ int64_t ParseExpiry(const std::string& s) {
     return static_cast<int64_t>(timegm(&tm));
 }
 
+// A secret kept in a file of its own: readable by its owner only, or it is refused. With
+// `make`, a missing file is made with 32 random bytes (hex).
+bool ReadSecret(const std::string& path, bool make, std::string& secret, std::ostream& err) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT && make) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        std::string text = Security::RandomHex(32) + "\n";
+        bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
+                  ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!ok) {
+            err << "cannot make " << path << ": " << std::strerror(errno) << "\n";
+            return false;
+        }
+        err << "[service] made a new secret in " << path
+            << " (keep it, apart from the database's backups)\n";
+    }
+    if (::stat(path.c_str(), &st) != 0) {
+        err << "cannot read " << path << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+        err << path << " can be read by others (mode " << mode << "); chmod 600 " << path << "\n";
+        return false;
+    }
+    if (!ReadFile(path, secret)) {
+        err << "cannot read " << path << "\n";
+        return false;
+    }
+    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
+    if (secret.size() < 16) {
+        err << path << " holds no secret of at least 16 characters\n";
+        return false;
+    }
+    return true;
+}
+
+// Every connection is a descriptor: the soft limit goes up to the hard one.
+unsigned RaiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 1024;
+    if (r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+        getrlimit(RLIMIT_NOFILE, &r);
+    }
+    return r.rlim_cur > 1u << 30 ? 1u << 30 : static_cast<unsigned>(r.rlim_cur);
+}
+
 Server* g_server = nullptr;
 void OnSignal(int) {
     if (g_server) g_server->Stop();
@@ -219,15 +293,13 @@ int Serve(const Args& a, std::ostream& out, std::ostream& err) {
     o.publicUrl = a.opts.count("--public-url") ? a.opts.at("--public-url") : "";
     while (!o.publicUrl.empty() && o.publicUrl.back() == '/') o.publicUrl.pop_back();
     if (a.opts.count("--pay-secret-file")) {
-        if (!ReadFile(a.opts.at("--pay-secret-file"), o.paySecret)) {
-            err << "cannot read " << a.opts.at("--pay-secret-file") << "\n";
-            return 2;
-        }
-        while (!o.paySecret.empty() && (o.paySecret.back() == '\n' || o.paySecret.back() == '\r'))
-            o.paySecret.pop_back();
+        if (!ReadSecret(a.opts.at("--pay-secret-file"), false, o.paySecret, err)) return 2;
     } else if (const char* s = std::getenv("TILETRIO_PAY_SECRET")) {
         o.paySecret = s;
     }
+    std::string idSecret = a.opts.count("--id-secret-file") ? a.opts.at("--id-secret-file")
+                                                            : "tiletrio-service.id-secret";
+    if (!ReadSecret(idSecret, true, o.cardSecret, err)) return 2;
     int64_t v = 0;
     if (a.opts.count("--argon2-memory")) {
         if (!ToInt(a.opts.at("--argon2-memory"), v) || v < 8 || v > (1 << 22)) {
@@ -249,10 +321,40 @@ int Serve(const Args& a, std::ostream& out, std::ostream& err) {
         err << "--connections must be 1..64\n";
         return 2;
     }
+    auto count = [&](const char* opt, int64_t lo, int64_t hi, unsigned& into) {
+        int64_t n = 0;
+        if (!a.opts.count(opt)) return true;
+        if (!ToInt(a.opts.at(opt), n) || n < lo || n > hi) {
+            err << opt << " must be " << lo << ".." << hi << "\n";
+            return false;
+        }
+        into = static_cast<unsigned>(n);
+        return true;
+    };
+    if (!count("--max-clients", 16, 1 << 20, o.http.connections) ||
+        !count("--clients-per-address", 1, 1 << 20, o.http.perAddress))
+        return 2;
+    // Room for the database connections, the log and the listening socket.
+    unsigned descriptors = RaiseDescriptorLimit(), spare = 64 + 3 * unsigned(connections);
+    if (descriptors > spare && o.http.connections > descriptors - spare) {
+        o.http.connections = descriptors - spare;
+        err << "[service] at most " << o.http.connections
+            << " clients: the process may open no more files\n";
+    }
+    o.http.hashWorkers = std::max(2u, std::thread::hardware_concurrency());
+    o.http.workers = std::max(4u, std::thread::hardware_concurrency());
     o.logRequests = !a.opts.count("--quiet");
-    o.trustProxy = a.opts.count("--trust-proxy") > 0;
+    if (a.opts.count("--trust-proxy")) {
+        std::string why;
+        auto nets = Security::ParseNetworks(a.opts.at("--trust-proxy"), why);
+        if (!nets) {
+            err << "--trust-proxy: " << why << "\n";
+            return 2;
+        }
+        o.trustedProxies = *nets;
+    }
     auto storage = Open(a, static_cast<int>(connections));
-    Server server(*storage, o);
+    Server server(*storage, o);  // throws when the identity secret is not the database's
     int bound = server.Bind(host, static_cast<int>(port));
     if (bound < 0) {
         err << "cannot listen on " << listen << "\n";
@@ -378,6 +480,19 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                 out << o.orderId << "\t" << o.appId << "\t" << o.udid << "\t" << o.productId << "\t"
                     << o.count << "\t" << o.usPrice << "\t" << o.state << "\t" << o.created << "\t"
                     << o.paidAt << "\n";
+            return 0;
+        }
+        if (is({"accounts", "history"}) && w.size() == 2) {
+            std::string app = Need(a, "--app"), user = Need(a, "--user");
+            auto s = Open(a, 1);
+            auto account = s->FindAccount(app, user);
+            if (!account) {
+                err << "no account " << user << " in " << app << "\n";
+                return 1;
+            }
+            out << "time\tchange\taddress\n";
+            for (const AccountChange& c : s->AccountChanges(account->id))
+                out << c.at << "\t" << c.change << "\t" << c.address << "\n";
             return 0;
         }
         if (is({"config", "set"}) && w.size() == 4) {

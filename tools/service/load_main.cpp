@@ -132,6 +132,7 @@ void Run(const Settings& s, Service::Storage& storage, const std::string& name) 
     Service::Options o;
     o.argon2 = s.argon2;
     o.logRequests = false;
+    o.cardSecret = Service::Security::RandomHex(32);
     o.addressLimit = INT64_MAX;  // every client shares one address here
     o.accountFailLimit = INT64_MAX;
     Service::Server server(storage, o);

@@ -1,6 +1,7 @@
 #include "security.h"
 
 #include <argon2.h>
+#include <arpa/inet.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -147,6 +148,72 @@ bool ValidCardId(std::string_view id) {
     const char* check = "10X98765432";
     char last = id[17] == 'x' ? 'X' : id[17];
     return check[sum % 11] == last;
+}
+
+namespace {
+// An address's family and bytes, or nothing.
+std::optional<Network> ReadAddress(std::string_view text) {
+    std::string s(text);
+    Network n;
+    if (inet_pton(AF_INET, s.c_str(), n.bytes.data()) == 1) {
+        n.family = AF_INET;
+        n.prefix = 32;
+    } else if (inet_pton(AF_INET6, s.c_str(), n.bytes.data()) == 1) {
+        n.family = AF_INET6;
+        n.prefix = 128;
+    } else {
+        return std::nullopt;
+    }
+    return n;
+}
+}  // namespace
+
+std::optional<std::vector<Network>> ParseNetworks(std::string_view list, std::string& error) {
+    std::vector<Network> out;
+    while (!list.empty()) {
+        size_t comma = list.find(',');
+        std::string_view entry = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+        while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+        size_t slash = entry.find('/');
+        auto n = ReadAddress(entry.substr(0, slash));
+        bool ok = n.has_value();
+        if (ok && slash != std::string_view::npos) {
+            std::string bits(entry.substr(slash + 1));
+            int max = n->prefix;
+            ok = !bits.empty() && bits.size() <= 3 &&
+                 bits.find_first_not_of("0123456789") == std::string::npos &&
+                 std::stoi(bits) <= max;
+            if (ok) n->prefix = std::stoi(bits);
+        }
+        if (!ok) {
+            error = "not an address or range: \"" + std::string(entry) + "\"";
+            return std::nullopt;
+        }
+        out.push_back(*n);
+    }
+    if (out.empty()) {
+        error = "no address given";
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool InNetwork(const Network& network, std::string_view address) {
+    auto a = ReadAddress(address);
+    if (!a || a->family != network.family) return false;
+    int full = network.prefix / 8, rest = network.prefix % 8;
+    for (int i = 0; i < full; ++i)
+        if (a->bytes[static_cast<size_t>(i)] != network.bytes[static_cast<size_t>(i)]) return false;
+    if (rest == 0) return true;
+    auto mask = static_cast<unsigned char>(0xFF << (8 - rest));
+    return (a->bytes[static_cast<size_t>(full)] & mask) ==
+           (network.bytes[static_cast<size_t>(full)] & mask);
+}
+
+bool ValidAddress(std::string_view address) {
+    return ReadAddress(address).has_value();
 }
 
 }  // namespace Service::Security

@@ -1,9 +1,12 @@
 #pragma once
 // Secrets and checks of the service: OS randomness, digests, password hashing, and the input
 // patterns of the account service.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Service::Security {
 
@@ -34,5 +37,19 @@ bool ValidCardName(std::string_view name);
 // The 18-character form with its ISO 7064 MOD 11-2 check character, or the short form of the
 // game's own pattern (which, as the game spells it, is 14 characters long).
 bool ValidCardId(std::string_view id);
+
+// An address range: "10.0.0.0/8", "fd00::/8", or one address ("127.0.0.1", "::1").
+struct Network {
+    int family = 0;  // AF_INET or AF_INET6
+    std::array<unsigned char, 16> bytes{};
+    int prefix = 0;  // leading bits that must match
+};
+// A comma-separated list of ranges; nothing (and `error` naming the entry) when one does not
+// read.
+std::optional<std::vector<Network>> ParseNetworks(std::string_view list, std::string& error);
+// Whether an address written as text lies in the range.
+bool InNetwork(const Network& network, std::string_view address);
+// Whether the text is one IPv4 or IPv6 address.
+bool ValidAddress(std::string_view address);
 
 }  // namespace Service::Security

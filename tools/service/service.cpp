@@ -105,12 +105,12 @@ std::string Escape(std::string_view s) {
     return out;
 }
 
-void Json(httplib::Response& res, const JTokenPtr& body, int status = 200) {
+void Json(Http::Response& res, const JTokenPtr& body, int status = 200) {
     res.status = status;
-    res.set_content(body->ToString(), "application/json; charset=utf-8");
+    res.SetContent(body->ToString(), "application/json; charset=utf-8");
 }
 
-void GameReply(httplib::Response& res, int code, const JTokenPtr& payload,
+void GameReply(Http::Response& res, int code, const JTokenPtr& payload,
                const std::string& message = {}) {
     auto reply = JObject::New({{"E", code}, {"P", payload ? payload : Null()}});
     if (!message.empty()) reply->Set("M", message);
@@ -150,8 +150,8 @@ private:
     JObjectPtr p_;
 };
 
-std::string Form(const httplib::Request& req, const char* key) {
-    return req.has_param(key) ? req.get_param_value(key) : std::string();
+std::string Form(const Http::Request& req, const char* key) {
+    return req.Param(key);
 }
 
 std::string AccountReply(int code, const std::string& msg, const JTokenPtr& data = nullptr) {
@@ -175,13 +175,13 @@ std::string Page(const std::string& title, const std::string& body) {
     return out;
 }
 
-void Html(httplib::Response& res, const std::string& html, int status = 200) {
+void Html(Http::Response& res, const std::string& html, int status = 200) {
     res.status = status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Content-Security-Policy",
-                   "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
-    res.set_content(html, "text/html; charset=utf-8");
+    res.SetHeader("Cache-Control", "no-store");
+    res.SetHeader("Referrer-Policy", "no-referrer");
+    res.SetHeader("Content-Security-Policy",
+                  "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'");
+    res.SetContent(html, "text/html; charset=utf-8");
 }
 
 // Catalogue entry as the game reads it.
@@ -198,16 +198,48 @@ JObjectPtr ProductJson(const Product& p) {
 
 }  // namespace
 
+namespace {
+Http::Limits HttpLimits(const Options& o) {
+    Http::Limits l = o.http;
+    l.maxBody = o.maxBody;
+    return l;
+}
+}  // namespace
+
+std::string Server::CardHash(const std::string& secret, const std::string& cardId) {
+    std::string id = cardId;
+    for (char& c : id) c = c == 'x' ? 'X' : c;
+    // The keyed form of the unkeyed digest that version 1 stored, so its rows could be keyed
+    // where they lay.
+    return "k1:" + Security::HmacSha256Hex(secret, Security::Sha256Hex("card:" + id));
+}
+
 Server::Server(Storage& storage, Options options)
-    : storage_(storage), options_(std::move(options)) {
+    : storage_(storage), options_(std::move(options)), http_(HttpLimits(options_)) {
     dummyHash_ = Security::HashPassword(Security::RandomHex(16), options_.argon2);
+    if (!options_.cardSecret.empty()) {
+        // A database keyed with one secret is never read with another: every bound identity
+        // would silently stop matching.
+        std::string fingerprint =
+            Security::HmacSha256Hex(options_.cardSecret, "tiletrio identity secret");
+        if (!storage_.CheckSecret("identity", fingerprint))
+            throw std::runtime_error(
+                "the identity secret is not the one this database was made with; give the "
+                "service its original identity secret file");
+        int64_t keyed = storage_.KeyCardHashes([this](const std::string& old) {
+            return "k1:" + Security::HmacSha256Hex(options_.cardSecret, old);
+        });
+        if (keyed > 0)
+            std::fprintf(stderr, "[service] keyed the identity hashes of %lld account(s)\n",
+                         static_cast<long long>(keyed));
+    }
     storage_.MaintainPartitions(Now());
     Routes();
 }
 
-std::string Server::PublicUrl(const httplib::Request& req) const {
+std::string Server::PublicUrl(Req req) const {
     if (!options_.publicUrl.empty()) return options_.publicUrl;
-    std::string host = req.get_header_value("Host");
+    std::string host = req.Header("Host");
     bool plain = !host.empty() && host.size() <= 255 &&
                  host.find_first_not_of(
                      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
@@ -215,13 +247,34 @@ std::string Server::PublicUrl(const httplib::Request& req) const {
     return "http://" + (plain ? host : std::string("127.0.0.1"));
 }
 
-std::string Server::Address(const httplib::Request& req) const {
-    if (!options_.trustProxy) return req.remote_addr;
-    std::string chain = req.get_header_value("X-Forwarded-For");
-    size_t comma = chain.rfind(',');
-    std::string last = comma == std::string::npos ? chain : chain.substr(comma + 1);
-    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
-    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+std::string Server::Address(Req req) const {
+    auto trusted = [this](const std::string& addr) {
+        for (const auto& n : options_.trustedProxies)
+            if (Security::InNetwork(n, addr)) return true;
+        return false;
+    };
+    if (!trusted(req.remoteAddr)) return req.remoteAddr;
+    // From the right: the first hop that is not one of our proxies is the client.
+    std::string chain = req.Header("X-Forwarded-For");
+    if (chain.size() > 1024) return req.remoteAddr;
+    std::vector<std::string> hops;
+    for (size_t at = 0; at <= chain.size();) {
+        size_t comma = chain.find(',', at);
+        std::string hop =
+            chain.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        while (!hop.empty() && hop.front() == ' ') hop.erase(0, 1);
+        while (!hop.empty() && hop.back() == ' ') hop.pop_back();
+        hops.push_back(hop);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    std::string client = req.remoteAddr;
+    for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
+        if (!Security::ValidAddress(*it)) break;  // not an address: trust nothing past it
+        client = *it;
+        if (!trusted(*it)) break;
+    }
+    return client;
 }
 
 int64_t Server::Now() const {
@@ -232,82 +285,69 @@ int64_t Server::Now() const {
 }
 
 int Server::Bind(const std::string& host, int port) {
-    return port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
+    return http_.Bind(host, port);
 }
 
 void Server::Listen() {
-    http_.listen_after_bind();
+    http_.Listen();
 }
 
 void Server::Stop() {
-    http_.stop();
+    http_.Stop();
 }
 
 void Server::Routes() {
-    http_.set_payload_max_length(options_.maxBody);
-    http_.set_tcp_nodelay(true);  // replies are small; do not wait for the peer's acknowledgement
-    http_.set_read_timeout(10, 0);
-    http_.set_write_timeout(10, 0);
-    // The game marks its raw DEFLATE body "Content-Encoding: deflate"; the HTTP library would
-    // read that as a zlib stream, so the coding is moved aside and undone here, with a cap.
-    http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-        auto& headers = const_cast<httplib::Request&>(req).headers;
-        if (auto it = headers.find("Content-Encoding"); it != headers.end()) {
-            std::string coding = it->second;
-            headers.erase(it);
-            headers.emplace("X-Content-Encoding", coding);
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+    http_.SetExempt([this](const std::string& addr) {
+        for (const auto& n : options_.trustedProxies)
+            if (Security::InNetwork(n, addr)) return true;
+        return false;
     });
     if (options_.logRequests)
-        http_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        http_.SetLogger([](Req req, const Http::Response& res) {
             // Paths only: queries and bodies may carry tokens.
             std::fprintf(stderr, "%s %s %d %s\n", req.method.c_str(), req.path.c_str(), res.status,
-                         req.remote_addr.c_str());
+                         req.remoteAddr.c_str());
         });
-    http_.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown";
-            try {
-                std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            std::fprintf(stderr, "[service] error: %s\n", what.c_str());
-            res.status = 500;
-            res.set_content("{\"E\":4,\"P\":null,\"M\":\"server error\"}", "application/json");
-        });
+    http_.SetErrorHandler([](Req, Res res, const std::string& what) {
+        std::fprintf(stderr, "[service] error: %s\n", what.c_str());
+        res.status = 500;
+        res.SetContent("{\"E\":4,\"P\":null,\"M\":\"server error\"}", "application/json");
+    });
 
-    using Req = const httplib::Request&;
-    using Res = httplib::Response&;
-    http_.Post("/api/update/check", [this](Req q, Res r) { UpdateCheck(q, r); });
-    http_.Post("/api/Adv/get_adv", [this](Req q, Res r) { GetAdvert(q, r); });
-    http_.Post("/api/Adv/get_adv_reward", [this](Req q, Res r) { AdvertReward(q, r); });
-    http_.Get(R"(/api/Adv/img/(\d{1,18}))", [this](Req q, Res r) { AdvertImage(q, r); });
-    http_.Post(R"(/api/[A-Za-z0-9_/]{1,64})", [this](Req q, Res r) { Game(q, r); });
+    using Http::Pool;
+    http_.Route("POST", "/api/update/check", [this](Req q, Res r) { UpdateCheck(q, r); });
+    http_.Route("POST", "/api/Adv/get_adv", [this](Req q, Res r) { GetAdvert(q, r); });
+    http_.Route("POST", "/api/Adv/get_adv_reward", [this](Req q, Res r) { AdvertReward(q, r); });
+    http_.Prefix("GET", "/api/Adv/img/", [this](Req q, Res r) { AdvertImage(q, r); });
+    http_.PrefixAsync("POST", "/api/", [this](Req q, Http::Reply r) { Game(q, std::move(r)); });
     for (const char* op : {"login_with_visitor", "login_with_username", "register_with_username"})
-        http_.Post(std::string("/ucenter/user/") + op,
-                   [this, op = std::string(op)](Req q, Res r) { Account(q, r, op); });
-    http_.Post("/ucenter/user/bind_card", [this](Req q, Res r) { BindCard(q, r); });
-    http_.Get("/ucenter/user/license.html", [](Req, Res r) {
+        http_.Route(
+            "POST", std::string("/ucenter/user/") + op,
+            [this, op = std::string(op)](Req q, Res r) { Account(q, r, op); }, Pool::Hash);
+    http_.Route(
+        "POST", "/ucenter/user/bind_card", [this](Req q, Res r) { BindCard(q, r); }, Pool::Hash);
+    http_.Route("GET", "/ucenter/user/license.html", [](Req, Res r) {
         Html(r, Page("用户协议",
                      "<p>欢迎使用本游戏。使用本游戏即表示您同意：账号仅供本人使用；请勿利用"
                      "游戏漏洞或第三方工具；我们可能为修复问题或改进服务而更新游戏与本协议。"
                      "</p><p>本游戏适合年满6周岁以上的用户使用，请合理控制游戏时间。</p>"));
     });
-    http_.Get("/ucenter/user/privacy.html", [](Req, Res r) {
+    http_.Route("GET", "/ucenter/user/privacy.html", [](Req, Res r) {
         Html(r, Page("隐私政策",
                      "<p>我们保存：设备标识、游戏会话记录（保留14天）、订单与兑换记录，以及账号"
-                     "的用户名。密码只以不可逆的散列保存；身份证号只保存其散列，用于实名认证。"
-                     "</p><p>我们不出售任何数据。如需删除账号，请通过游戏内反馈联系我们。</p>"));
+                     "的用户名。密码只以不可逆的散列保存；身份证号只保存其带密钥的散列，用于实名"
+                     "认证。</p><p>我们不出售任何数据。如需删除账号，请通过游戏内反馈联系我们。"
+                     "</p>"));
     });
-    http_.Get("/ucenter/user/reset_password.html", [this](Req q, Res r) { ResetPassword(q, r); });
-    http_.Post("/ucenter/user/reset_password.html", [this](Req q, Res r) { ResetPassword(q, r); });
-    http_.Get("/user/my.html", [this](Req q, Res r) { UserCenter(q, r); });
-    http_.Get("/feedback", [this](Req q, Res r) { Feedback(q, r); });
-    http_.Post("/feedback", [this](Req q, Res r) { Feedback(q, r); });
-    http_.Post("/pay/notify", [this](Req q, Res r) { PayNotify(q, r); });
+    http_.Route("GET", "/ucenter/user/reset_password.html",
+                [this](Req q, Res r) { ResetPassword(q, r); });
+    http_.Route(
+        "POST", "/ucenter/user/reset_password.html", [this](Req q, Res r) { ResetPassword(q, r); },
+        Pool::Hash);
+    http_.Route("GET", "/user/my.html", [this](Req q, Res r) { UserCenter(q, r); });
+    http_.Route("GET", "/feedback", [this](Req q, Res r) { Feedback(q, r); });
+    http_.Route("POST", "/feedback", [this](Req q, Res r) { Feedback(q, r); });
+    http_.Route("POST", "/pay/notify", [this](Req q, Res r) { PayNotify(q, r); });
 }
 
 void Server::MaybePurge(int64_t now) {
@@ -326,31 +366,53 @@ bool Server::AddressAllowed(const std::string& key, const std::string& addr, int
     return storage_.CountAttempt(key + ":" + addr, now, window) <= limit;
 }
 
+// Counted first, in one atomic step, then checked: however many guesses arrive at once, only
+// the first `accountFailLimit` of a window ever reach the password hash. A guess that turns
+// out right is taken back (UncountAttempt), so the count is of wrong ones.
+bool Server::GuessAllowed(const std::string& failKey, int64_t now) {
+    return storage_.CountAttempt(failKey, now, options_.accountFailWindow) <=
+           options_.accountFailLimit;
+}
+
 // ---- game service ---------------------------------------------------------------------------
 
-void Server::Game(const httplib::Request& req, httplib::Response& res) {
+void Server::Game(Req req, Http::Reply reply) {
+    Http::Response res;
     int64_t now = Now();
     std::string body = req.body;
-    if (req.get_header_value("X-Content-Encoding") == "deflate") {
+    if (req.Header("Content-Encoding") == "deflate") {
         auto plain = InflateCapped(req.body, options_.maxInflated);
-        if (!plain)
-            return GameReply(res, kBadRequest, nullptr, "body is not raw DEFLATE or too large");
+        if (!plain) {
+            GameReply(res, kBadRequest, nullptr, "body is not raw DEFLATE or too large");
+            return reply.Send(std::move(res));
+        }
         body = std::move(*plain);
     }
-    if (NestingDepth(body) > options_.maxDepth)
-        return GameReply(res, kBadRequest, nullptr,
-                         "JSON nested deeper than " + std::to_string(options_.maxDepth));
+    if (NestingDepth(body) > options_.maxDepth) {
+        GameReply(res, kBadRequest, nullptr,
+                  "JSON nested deeper than " + std::to_string(options_.maxDepth));
+        return reply.Send(std::move(res));
+    }
+    auto answer = [&](int code, const std::string& message) {
+        GameReply(res, code, nullptr, message);
+        reply.Send(std::move(res));
+    };
     JTokenPtr doc;
     try {
         doc = JToken::Parse(body);
     } catch (const JException& e) {
-        return GameReply(res, kBadRequest, nullptr, e.what());
+        return answer(kBadRequest, e.what());
     }
-    if (!doc->IsObject()) return GameReply(res, kBadRequest, nullptr, "body is not a JSON object");
+    // An empty or blank body parses to nothing at all.
+    if (!doc || !doc->IsObject()) return answer(kBadRequest, "body is not a JSON object");
     JObjectPtr p = doc["P"]->GetObject();
-    if (!p) return GameReply(res, kBadRequest, nullptr, "\"P\" must be an object");
+    if (!p) return answer(kBadRequest, "\"P\" must be an object");
     Params in(p);
     const std::string& path = req.path;
+    auto done = [&](int code, const JTokenPtr& payload) {
+        GameReply(res, code, payload);
+        reply.Send(std::move(res));
+    };
     try {
         if (path == "/api/report/upload") {
             JArrayPtr logs = p["logs"]->GetArray();
@@ -385,35 +447,82 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
                                       info ? info->ToString() : "{}"};
                 if (session->info.size() > 4096) throw Refusal{kBadParam, "info is too large"};
             }
-            storage_.AddLogs(entries, session, now);
             MaybePurge(now);
             std::string app = session
                                   ? session->appId
                                   : (entries.empty() ? "" : storage_.SessionApp(entries[0].sid));
             int hb = options_.hbTime;
-            auto reply = JObject::New();
+            auto answer = JObject::New();
             auto config = JObject::New();
             if (!app.empty()) {
                 for (const auto& [k, v] : storage_.Config(app, "remote"))
                     config->Set(k, JToken::OptParse(v, Null()));
                 for (const auto& [k, v] : storage_.Config(app, "service"))
                     if (k == "hbTime") hb = JToken::OptParse(v, Null())->OptInt(hb);
-                reply->Set("config", config);
+                answer->Set("config", config);
             }
-            reply->Set("hbTime", hb);
-            return GameReply(res, kOk, reply);
+            answer->Set("hbTime", hb);
+            GameReply(res, kOk, answer);
+            // The answer goes once the entries are committed; a failed commit answers 500, so
+            // the game keeps the batch and sends it again.
+            auto waiting = std::make_shared<Http::Reply>(std::move(reply));
+            storage_.SubmitLogs(std::move(entries), std::move(session), now,
+                                [waiting, res = std::move(res)](bool stored) mutable {
+                                    if (!stored) {
+                                        res.status = 500;
+                                        res.body = R"({"E":4,"P":null,"M":"server error"})";
+                                    }
+                                    waiting->Send(std::move(res));
+                                });
+            return;
         }
         if (path == "/api/report/alive") {
             storage_.Alive(in.Str("sessionId", 64), now);
-            return GameReply(res, kOk, JObject::New());
+            return done(kOk, JObject::New());
         }
         if (path == "/api/client/useredeemcode") {
             std::string app = in.Str("appId", 64), uid = in.Str("uid", 128);
             in.Str("pkgType", 64, false);
             in.Str("lang", 16, false);
             std::string code = in.Str("code", 64);
+            // Who "once per player" means: the account when the request carries its token,
+            // else the device (its udid when sent, else the uid, which the game fills with the
+            // device id). Nothing in the request proves a device id; see doc/service.md.
+            std::string token = in.Str("token", 64, false), device = in.Str("udid", 128, false);
+            std::string player = "device:" + (device.empty() ? uid : device);
+            if (!token.empty()) {
+                auto account = token.size() == 32
+                                   ? storage_.AccountByToken(Security::Sha256Hex(token), now)
+                                   : std::nullopt;
+                if (!account || account->appId != app)
+                    throw Refusal{kBadParam, "token is not valid or has expired"};
+                player = "account:" + std::to_string(account->id);
+            }
+            // Wrong codes per device and per address, counted before the code is looked up so
+            // parallel guesses cannot slip past; a code that exists takes its count back.
+            std::string addr = Address(req);
+            std::string byDevice = "redeemfail:" + app + ":" + player,
+                        byAddress = "redeemfail:" + addr;
+            bool allowed = storage_.CountAttempt(byDevice, now, options_.redeemFailWindow) <=
+                               options_.redeemFailLimit &&
+                           storage_.CountAttempt(byAddress, now, options_.redeemFailWindow) <=
+                               options_.redeemFailLimit;
+            if (!allowed) throw Refusal{kRedeemTooMany, "too many wrong codes, try again later"};
+            // Uses of one code from one address in a day: made-up device ids cannot farm a code.
+            std::string uses = "redeemuse:" + app + ":" + code + ":" + addr;
+            if (storage_.CountAttempt(uses, now, 86400) > options_.redeemUseLimit) {
+                storage_.UncountAttempt(byDevice);
+                storage_.UncountAttempt(byAddress);
+                throw Refusal{kRedeemTooMany, "this code was used here too often today"};
+            }
             std::string rewards;
-            switch (storage_.UseRedeemCode(app, code, uid, now, rewards)) {
+            RedeemResult result = storage_.UseRedeemCode(app, code, player, now, rewards);
+            if (result != RedeemResult::Ok) storage_.UncountAttempt(uses);
+            if (result != RedeemResult::NoSuchCode) {
+                storage_.UncountAttempt(byDevice);
+                storage_.UncountAttempt(byAddress);
+            }
+            switch (result) {
                 case RedeemResult::Ok:
                     break;
                 case RedeemResult::NoSuchCode:
@@ -425,7 +534,7 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
                 case RedeemResult::AlreadyUsed:
                     throw Refusal{kRedeemAlreadyUsed, "this player has used the code"};
             }
-            return GameReply(res, kOk, JToken::OptParse(rewards, JArray::New()));
+            return done(kOk, JToken::OptParse(rewards, JArray::New()));
         }
         if (path == "/api/order/getlist") {
             std::string app = in.Str("appId", 64);
@@ -434,7 +543,7 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
             in.Str("uid", 128, false);
             auto list = JArray::New();
             for (const Product& prod : storage_.Catalogue(app)) list->Add(ProductJson(prod));
-            return GameReply(res, kOk, list);
+            return done(kOk, list);
         }
         if (path == "/api/order/createorder") {
             Order o;
@@ -458,8 +567,7 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
             auto ext = JObject::New({{"notifyUrl", PublicUrl(req) + "/pay/notify"},
                                      {"currency", "USD"},
                                      {"amount", cents}});
-            return GameReply(res, kOk,
-                             JObject::New({{"usPrice", o.usPrice},
+            return done(kOk, JObject::New({{"usPrice", o.usPrice},
                                            {"cnPrice", o.cnPrice},
                                            {"orderId", o.orderId},
                                            {"ext", ext}}));
@@ -478,15 +586,15 @@ void Server::Game(const httplib::Request& req, httplib::Response& res) {
                 std::fprintf(stderr, "[service] order %s delivered to %s\n", o.orderId.c_str(),
                              Address(req).c_str());
             }
-            return GameReply(res, kOk, list);
+            return done(kOk, list);
         }
-        return GameReply(res, kUnknownApi, nullptr, "unknown api " + path);
+        return answer(kUnknownApi, "unknown api " + path);
     } catch (const Refusal& r) {
-        return GameReply(res, r.code, nullptr, r.message);
+        return answer(r.code, r.message);
     }
 }
 
-void Server::UpdateCheck(const httplib::Request& req, httplib::Response& res) {
+void Server::UpdateCheck(Req req, Res res) {
     std::string text = Form(req, "P");
     if (text.size() > 4096 || NestingDepth(text) > options_.maxDepth)
         return GameReply(res, kBadRequest, nullptr, "P is too large");
@@ -530,14 +638,14 @@ bool Plain(const std::string& s, size_t maxLen) {
 }
 }  // namespace
 
-void Server::GetAdvert(const httplib::Request& req, httplib::Response& res) {
+void Server::GetAdvert(Req req, Res res) {
     std::string app = Form(req, "app_id"), udid = Form(req, "udid");
     if (!Plain(app, 64) || !Plain(udid, 128))
-        return res.set_content(AdReply(0, nullptr, "app_id and udid are required"),
-                               "application/json");
+        return res.SetContent(AdReply(0, nullptr, "app_id and udid are required"),
+                              "application/json");
     bool rewarded = false;
     auto ad = storage_.PickAdvert(app, udid, rewarded);
-    if (!ad) return res.set_content(AdReply(0, nullptr, "暂无广告"), "application/json");
+    if (!ad) return res.SetContent(AdReply(0, nullptr, "暂无广告"), "application/json");
     std::string img = ad->imageType.empty()
                           ? std::string()
                           : PublicUrl(req) + "/api/Adv/img/" + std::to_string(ad->id);
@@ -546,40 +654,43 @@ void Server::GetAdvert(const httplib::Request& req, httplib::Response& res) {
                               {"url", ad->url},
                               {"img", img},
                               {"rewarded", rewarded}});
-    res.set_content(AdReply(1, data, ""), "application/json");
+    res.SetContent(AdReply(1, data, ""), "application/json");
 }
 
-void Server::AdvertReward(const httplib::Request& req, httplib::Response& res) {
+void Server::AdvertReward(Req req, Res res) {
     std::string app = Form(req, "app_id"), udid = Form(req, "udid"), adv = Form(req, "adv_id");
     bool digits = !adv.empty() && adv.size() <= 18 &&
                   adv.find_first_not_of("0123456789") == std::string::npos;
     if (!Plain(app, 64) || !Plain(udid, 128) || !digits)
-        return res.set_content(AdReply(0, nullptr, "app_id, udid and adv_id are required"),
-                               "application/json");
+        return res.SetContent(AdReply(0, nullptr, "app_id, udid and adv_id are required"),
+                              "application/json");
     int64_t id = std::stoll(adv);
     if (!storage_.FindAdvert(app, id))
-        return res.set_content(AdReply(0, nullptr, "没有这个广告"), "application/json");
+        return res.SetContent(AdReply(0, nullptr, "没有这个广告"), "application/json");
     if (!storage_.ClaimAdvertReward(app, udid, id, Now()))
-        return res.set_content(AdReply(2, nullptr, "奖励已经领取过啦"), "application/json");
-    res.set_content(AdReply(1, JObject::New({{"reward", true}}), ""), "application/json");
+        return res.SetContent(AdReply(2, nullptr, "奖励已经领取过啦"), "application/json");
+    res.SetContent(AdReply(1, JObject::New({{"reward", true}}), ""), "application/json");
 }
 
-void Server::AdvertImage(const httplib::Request& req, httplib::Response& res) {
-    auto image = storage_.AdvertImage(std::stoll(req.matches[1].str()));
+void Server::AdvertImage(Req req, Res res) {
+    const std::string& id = req.tail;
+    bool digits =
+        !id.empty() && id.size() <= 18 && id.find_first_not_of("0123456789") == std::string::npos;
+    auto image = digits ? storage_.AdvertImage(std::stoll(id)) : std::nullopt;
     if (!image) {
         res.status = 404;
-        return res.set_content("no such picture", "text/plain");
+        return res.SetContent("no such picture", "text/plain");
     }
-    res.set_header("Cache-Control", "public, max-age=86400");
-    res.set_content(image->second, image->first);
+    res.SetHeader("Cache-Control", "public, max-age=86400");
+    res.SetContent(image->second, image->first);
 }
 
 // ---- accounts -------------------------------------------------------------------------------
 
-void Server::Account(const httplib::Request& req, httplib::Response& res, const std::string& op) {
+void Server::Account(Req req, Res res, const std::string& op) {
     int64_t now = Now();
     auto reply = [&](int code, const std::string& msg, const JTokenPtr& data = nullptr) {
-        res.set_content(AccountReply(code, msg, data), "application/json");
+        res.SetContent(AccountReply(code, msg, data), "application/json");
     };
     std::string app = Form(req, "appid"), device = Form(req, "device"),
                 version = Form(req, "version");
@@ -620,16 +731,11 @@ void Server::Account(const httplib::Request& req, httplib::Response& res, const 
         if (username.empty() || username.size() > 64 || pwd.empty() || pwd.size() > 64)
             return reply(1, "请输入用户名和密码");
         std::string failKey = "fail:" + app + ":" + username;
-        if (storage_.Attempts(failKey, now, options_.accountFailWindow) >=
-            options_.accountFailLimit)
-            return reply(7, "登录失败次数过多，请稍后再试");
+        if (!GuessAllowed(failKey, now)) return reply(7, "登录失败次数过多，请稍后再试");
         auto found = storage_.FindAccount(app, username);
         bool ok = Security::VerifyPassword(found ? found->pwdHash : dummyHash_, pwd) && found;
-        if (!ok) {
-            storage_.CountAttempt(failKey, now, options_.accountFailWindow);
-            return reply(8, "用户名或密码错误");
-        }
-        storage_.ClearAttempts(failKey);
+        if (!ok) return reply(8, "用户名或密码错误");
+        storage_.UncountAttempt(failKey);
         account = *found;
     }
     std::string token = Security::RandomHex(16);
@@ -643,28 +749,52 @@ void Server::Account(const httplib::Request& req, httplib::Response& res, const 
     reply(0, "", data);
 }
 
-void Server::BindCard(const httplib::Request& req, httplib::Response& res) {
+void Server::BindCard(Req req, Res res) {
     int64_t now = Now();
     auto reply = [&](int code, const std::string& msg) {
-        res.set_content(AccountReply(code, msg), "application/json");
+        res.SetContent(AccountReply(code, msg), "application/json");
     };
-    if (!AddressAllowed("account", Address(req), options_.addressLimit, options_.addressWindow,
-                        now))
+    std::string addr = Address(req);
+    if (!AddressAllowed("account", addr, options_.addressLimit, options_.addressWindow, now))
         return reply(5, "请求过于频繁，请稍后再试");
     std::string name = Form(req, "cardname"), id = Form(req, "cardid"), token = Form(req, "token");
     if (token.size() != 32) return reply(9, "登录已失效，请重新登录");
-    auto account = storage_.AccountByToken(Security::Sha256Hex(token), now);
+    std::string tokenHash = Security::Sha256Hex(token);
+    auto account = storage_.AccountByToken(tokenHash, now);
     if (!account) return reply(9, "登录已失效，请重新登录");
     if (!Security::ValidCardName(name)) return reply(10, "您输入的姓名不正确");
     if (!Security::ValidCardId(id)) return reply(11, "您输入的身份证号不正确");
-    for (char& c : id) c = c == 'x' ? 'X' : c;
-    storage_.BindCard(account->id, Security::Sha256Hex("card:" + id));
+    if (options_.cardSecret.empty()) {
+        std::fprintf(stderr, "[service] no identity secret: identity binding is off\n");
+        return reply(4, "服务器繁忙，请稍后再试");
+    }
+    std::string hash = CardHash(options_.cardSecret, id);
+    if (account->idCard) {
+        // The bound identity is what resets the password: replacing it takes the password too,
+        // or a stolen token would be an account taken.
+        std::string pwd = Form(req, "pwd");
+        if (pwd.empty() || pwd.size() > 64)
+            return reply(12, "该账号已实名认证，更换需验证当前密码");
+        std::string failKey = "fail:" + account->appId + ":" + account->username;
+        if (!GuessAllowed(failKey, now)) return reply(7, "登录失败次数过多，请稍后再试");
+        if (!Security::VerifyPassword(account->pwdHash, pwd)) return reply(8, "密码错误");
+        storage_.UncountAttempt(failKey);
+        storage_.BindCard(account->id, hash, tokenHash);  // ends the account's other tokens
+        storage_.AddAccountChange(account->id, "identity replaced", addr, now);
+        std::fprintf(stderr, "[service] account %lld: identity replaced from %s\n",
+                     static_cast<long long>(account->id), addr.c_str());
+        return reply(0, "");
+    }
+    storage_.BindCard(account->id, hash);
+    storage_.AddAccountChange(account->id, "identity bound", addr, now);
+    std::fprintf(stderr, "[service] account %lld: identity bound from %s\n",
+                 static_cast<long long>(account->id), addr.c_str());
     reply(0, "");
 }
 
 // A player who bound an identity resets the password with the name and that number; others ask
 // support through the feedback page.
-void Server::ResetPassword(const httplib::Request& req, httplib::Response& res) {
+void Server::ResetPassword(Req req, Res res) {
     std::string app = Form(req, "appid");
     auto form = [&](const std::string& note) {
         std::string body = note.empty() ? "" : "<p><strong>" + Escape(note) + "</strong></p>";
@@ -683,33 +813,34 @@ void Server::ResetPassword(const httplib::Request& req, httplib::Response& res) 
     if (app.size() > 64) return Html(res, form("参数错误"), 400);
     if (req.method != "POST") return Html(res, form(""));
     int64_t now = Now();
-    if (!AddressAllowed("reset", Address(req), 10, 3600, now))
+    std::string addr = Address(req);
+    if (!AddressAllowed("reset", addr, options_.resetLimit, 3600, now))
         return Html(res, form("尝试过于频繁，请稍后再试"), 429);
     std::string name = Form(req, "username"), id = Form(req, "cardid"), pwd = Form(req, "pwd");
     if (!Security::ValidPassword(pwd))
         return Html(res, form("密码需为6-16位字母、数字或符号"), 400);
-    for (char& c : id) c = c == 'x' ? 'X' : c;
     // The name alone may belong to accounts of several games; the app id narrows it.
     std::optional<Service::Account> account;
     for (const auto& a : storage_.AccountsNamed(name.size() <= 64 ? name : ""))
         if (app.empty() || a.appId == app) account = a;
+    // A wrong number is a wrong guess at the account, counted before it is checked like a
+    // login's.
     std::string failKey = account ? "fail:" + account->appId + ":" + name : "";
-    if (account &&
-        storage_.Attempts(failKey, now, options_.accountFailWindow) >= options_.accountFailLimit)
+    if (account && !GuessAllowed(failKey, now))
         return Html(res, form("失败次数过多，请稍后再试"), 429);
-    bool ok = account && account->idCard &&
-              Security::ConstantTimeEquals(account->cardHash, Security::Sha256Hex("card:" + id));
-    if (!ok) {
-        if (account) storage_.CountAttempt(failKey, now, options_.accountFailWindow);
-        return Html(res, form("用户名或身份证号不正确"), 403);
-    }
+    bool ok = account && account->idCard && !options_.cardSecret.empty() &&
+              Security::ConstantTimeEquals(account->cardHash, CardHash(options_.cardSecret, id));
+    if (!ok) return Html(res, form("用户名或身份证号不正确"), 403);
     storage_.SetPassword(account->id, Security::HashPassword(pwd, options_.argon2));
-    storage_.ClearAttempts(failKey);
+    storage_.UncountAttempt(failKey);
+    storage_.AddAccountChange(account->id, "password reset", addr, now);
+    std::fprintf(stderr, "[service] account %lld: password reset from %s\n",
+                 static_cast<long long>(account->id), addr.c_str());
     Html(res, Page("找回密码", "<p>密码已重置，请在游戏中用新密码登录。</p>"));
 }
 
-void Server::UserCenter(const httplib::Request& req, httplib::Response& res) {
-    std::string data = req.has_param("data") ? req.get_param_value("data") : "";
+void Server::UserCenter(Req req, Res res) {
+    std::string data = req.Param("data");
     JObjectPtr d = data.size() <= 4096 ? JObject::OptParse(data, nullptr) : nullptr;
     std::string token = d ? d["token"]->OptString() : "";
     auto account = token.size() == 32 ? storage_.AccountByToken(Security::Sha256Hex(token), Now())
@@ -720,7 +851,7 @@ void Server::UserCenter(const httplib::Request& req, httplib::Response& res) {
                                    (account->idCard ? "已认证" : "未认证") + "</p>"));
 }
 
-void Server::Feedback(const httplib::Request& req, httplib::Response& res) {
+void Server::Feedback(Req req, Res res) {
     std::string app = Form(req, "appId"), udid = Form(req, "udid"), uid = Form(req, "uid");
     if (app.size() > 64 || udid.size() > 128 || uid.size() > 128)
         return Html(res, Page("反馈", "<p>参数错误。</p>"), 400);
@@ -745,13 +876,13 @@ void Server::Feedback(const httplib::Request& req, httplib::Response& res) {
 
 // ---- payment provider -----------------------------------------------------------------------
 
-void Server::PayNotify(const httplib::Request& req, httplib::Response& res) {
+void Server::PayNotify(Req req, Res res) {
     auto reply = [&](int status, const char* code) {
         Json(res, JObject::New({{"code", code}}), status);
     };
     if (options_.paySecret.empty()) return reply(503, "payments_not_configured");
     std::string expected = Security::HmacSha256Hex(options_.paySecret, req.body);
-    if (!Security::ConstantTimeEquals(expected, req.get_header_value("X-Pay-Signature")))
+    if (!Security::ConstantTimeEquals(expected, req.Header("X-Pay-Signature")))
         return reply(401, "bad_signature");
     JObjectPtr n = NestingDepth(req.body) <= 4 ? JObject::OptParse(req.body, nullptr) : nullptr;
     if (!n) return reply(400, "bad_request");

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <deque>
+#include <future>
 #include <string_view>
 
 namespace Service {
@@ -53,6 +56,17 @@ constexpr std::string_view kSchemaV1[] = {
     " count BIGINT NOT NULL)",
     "CREATE TABLE feedback (id {id}, app_id TEXT NOT NULL, udid TEXT NOT NULL,"
     " uid TEXT NOT NULL, body TEXT NOT NULL, created BIGINT NOT NULL)",
+};
+
+// Version 2: the fingerprints of the secrets the data depends on, the account change log, and
+// redeem uses kept per player key ("device:..." or "account:..."; version 1 kept the uid, which
+// the game fills with its device id).
+constexpr std::string_view kSchemaV2[] = {
+    "CREATE TABLE service_secrets (name TEXT PRIMARY KEY, fingerprint TEXT NOT NULL)",
+    "CREATE TABLE account_changes (id {id}, account_id BIGINT NOT NULL, change TEXT NOT NULL,"
+    " address TEXT NOT NULL, at BIGINT NOT NULL)",
+    "CREATE INDEX account_changes_account ON account_changes (account_id)",
+    "UPDATE redeem_uses SET player = 'device:' || player",
 };
 
 // Log entries; on PostgreSQL one partition per day received (see MaintainPartitions), with a
@@ -113,40 +127,235 @@ private:
 }  // namespace
 
 // One connection of a pool, handed back when the operation ends. Reads that may lag a moment
-// behind the last write take a replica's connection when there are replicas.
+// behind the last write take a replica's connection when there are replicas. On SQLite a lease
+// for writing also holds the process's write turn for as long as it lasts.
 class Storage::Lease {
 public:
-    explicit Lease(Storage& s, bool mayLag = false)
-        : pool_(mayLag && s.hasReplica_ ? s.read_ : s.write_) {
-        std::unique_lock lock(pool_.mutex);
-        pool_.free.wait(lock, [this] { return !pool_.idle.empty(); });
-        c_ = std::move(pool_.idle.back());
-        pool_.idle.pop_back();
+    explicit Lease(Storage& s, Use use = Use::Write)
+        : pool_(use == Use::LaggingRead && s.hasReplica_ ? s.read_ : s.write_) {
+        {
+            std::unique_lock lock(pool_.mutex);
+            pool_.free.wait(lock, [this] { return !pool_.idle.empty(); });
+            c_ = std::move(pool_.idle.back());
+            pool_.idle.pop_back();
+        }
+        // The connection first, then the turn: a lease that has its turn waits for nothing else.
+        if (use == Use::Write && s.dialect_ == Dialect::Sqlite)
+            turn_ = std::unique_lock(s.sqliteWrite_);
     }
     ~Lease() {
+        if (turn_.owns_lock()) turn_.unlock();
         {
             std::lock_guard lock(pool_.mutex);
             pool_.idle.push_back(std::move(c_));
         }
         pool_.free.notify_one();
     }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
     Conn& operator*() { return *c_; }
     Conn* operator->() { return c_.get(); }
 
 private:
     Pool& pool_;
     std::unique_ptr<Conn> c_;
+    std::unique_lock<std::mutex> turn_;
+};
+
+namespace {
+
+// "INSERT ... VALUES (...), (...)" for `rows` log entries.
+const std::string& InsertEventsSql(size_t rows) {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> all(51);
+        for (size_t n = 1; n <= 50; ++n) {
+            std::string sql =
+                "INSERT INTO events (day, received, sid, type, etime, uid, body) VALUES ";
+            for (size_t i = 0; i < n; ++i)
+                sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
+            all[n] = std::move(sql);
+        }
+        return all;
+    }();
+    return texts[rows];
+}
+
+constexpr size_t kGroupRows = 20000;  // log entries in one transaction at most
+
+}  // namespace
+
+// The one writer of log entries: it takes every upload waiting, stores them in one transaction
+// and tells each one. Each upload waits for the commit that holds it, so a group costs one
+// commit however many uploads it carries.
+class Storage::LogWriter {
+public:
+    LogWriter(Storage& s, std::unique_ptr<Conn> conn)
+        : storage_(s), c_(std::move(conn)), thread_([this] { Run(); }) {}
+    ~LogWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void Submit(std::vector<LogEntry> entries, std::optional<SessionInfo> session, int64_t now,
+                LogsDone done) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({std::move(entries), std::move(session), now, std::move(done)});
+        }
+        wake_.notify_one();
+    }
+
+private:
+    struct Upload {
+        std::vector<LogEntry> entries;
+        std::optional<SessionInfo> session;
+        int64_t now = 0;
+        LogsDone done;
+    };
+
+    void Run() {
+        for (;;) {
+            std::vector<Upload> group;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (queue_.empty()) return;  // stopping, everything stored
+                size_t rows = 0;
+                while (!queue_.empty() &&
+                       (group.empty() || rows + queue_.front().entries.size() <= kGroupRows)) {
+                    rows += queue_.front().entries.size();
+                    group.push_back(std::move(queue_.front()));
+                    queue_.pop_front();
+                }
+            }
+            if (Store(group.data(), group.size())) {
+                for (Upload& u : group) Tell(u, true);
+                continue;
+            }
+            // One bad upload must not cost the others theirs: each alone.
+            for (Upload& u : group) Tell(u, Store(&u, 1));
+        }
+    }
+
+    static void Tell(Upload& u, bool stored) {
+        if (!u.done) return;
+        try {
+            u.done(stored);
+        } catch (...) {
+        }
+    }
+
+    bool Store(Upload* uploads, size_t count) {
+        try {
+            std::unique_lock<std::mutex> turn;
+            if (storage_.dialect_ == Dialect::Sqlite)
+                turn = std::unique_lock(storage_.sqliteWrite_);
+            Tx tx(*c_);
+            std::vector<Param> params;
+            size_t rows = 0;
+            auto flush = [&] {
+                if (rows == 0) return;
+                c_->Exec(InsertEventsSql(rows), params);
+                params.clear();
+                rows = 0;
+            };
+            for (size_t i = 0; i < count; ++i) {
+                const Upload& u = uploads[i];
+                for (const LogEntry& e : u.entries) {
+                    params.insert(params.end(),
+                                  {u.now / 86400, u.now, e.sid, e.type, e.time, e.uid, e.body});
+                    if (++rows == 50) flush();
+                }
+            }
+            flush();
+            for (size_t i = 0; i < count; ++i) {
+                const Upload& u = uploads[i];
+                if (!u.session) continue;
+                for (const LogEntry& e : u.entries)
+                    if (e.type == "open")
+                        c_->Exec(
+                            "INSERT INTO sessions (sid, app_id, udid, pkg_type, pkg_version, info,"
+                            " started, last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                            " ON CONFLICT (sid) DO UPDATE SET last_seen = excluded.last_seen",
+                            {e.sid, u.session->appId, u.session->udid, u.session->pkgType,
+                             u.session->pkgVersion, u.session->info, e.time, u.now});
+            }
+            tx.Commit();
+            return true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[service] could not store %zu upload(s): %s\n", count, e.what());
+            return false;
+        }
+    }
+
+    Storage& storage_;
+    std::unique_ptr<Conn> c_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Upload> queue_;
+    bool stop_ = false;
+    std::thread thread_;  // last: starts once the rest is in place
 };
 
 Storage::Storage(Opener open, int connections, Opener openReplica) {
     auto first = open();
     dialect_ = first->dialect();
     Migrate(*first);
-    write_.idle.push_back(std::move(first));
-    for (int i = 1; i < connections; ++i) write_.idle.push_back(open());
+    // SQLite: checkpoints are the checkpointer's, so no commit stops to copy the log back.
+    auto prepare = [this](std::unique_ptr<Conn> c) {
+        if (dialect_ == Dialect::Sqlite) c->Exec("PRAGMA wal_autocheckpoint=0");
+        return c;
+    };
+    write_.idle.push_back(prepare(std::move(first)));
+    for (int i = 1; i < connections; ++i) write_.idle.push_back(prepare(open()));
     if (openReplica) {
         for (int i = 0; i < connections; ++i) read_.idle.push_back(openReplica());
         hasReplica_ = true;
+    }
+    auto writer = prepare(open());
+    if (dialect_ == Dialect::Sqlite) writer->Exec("PRAGMA cache_size=-32768");  // 32 MiB
+    logs_ = std::make_unique<LogWriter>(*this, std::move(writer));
+    if (dialect_ == Dialect::Sqlite)
+        checkpointer_ = std::thread([this, open] { Checkpoints(open); });
+}
+
+Storage::~Storage() {
+    logs_.reset();  // stores what is still waiting
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+// Copies committed pages from the write-ahead log back into the database a few times a second,
+// beside the writers (a passive checkpoint never makes them wait).
+void Storage::Checkpoints(Opener open) {
+    std::unique_ptr<Conn> c;
+    try {
+        c = open();
+        c->Exec("PRAGMA wal_autocheckpoint=0");
+        c->Exec("PRAGMA journal_size_limit=67108864");  // the log shrinks back to 64 MiB
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[service] no checkpoints: %s\n", e.what());
+        return;
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(checkpointMutex_);
+            if (checkpointWake_.wait_for(lock, std::chrono::milliseconds(250),
+                                         [this] { return stopping_; }))
+                return;
+        }
+        try {
+            c->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception&) {
+            // Busy or short of disk: the next round tries again.
+        }
     }
 }
 
@@ -177,6 +386,8 @@ void Storage::Migrate(Conn& c) {
         if (c.dialect() == Dialect::Postgres)
             c.Exec("CREATE TABLE events_default PARTITION OF events DEFAULT");
     }
+    if (version < 2)
+        for (std::string_view sql : kSchemaV2) c.Exec(ForDialect(sql, c.dialect()));
     // Later versions add their steps here, each guarded by `version < N`.
     if (r.rows.empty())
         c.Exec("INSERT INTO schema_version (version) VALUES (?)", {int64_t{kSchemaVersion}});
@@ -186,7 +397,7 @@ void Storage::Migrate(Conn& c) {
 }
 
 int Storage::SchemaVersion() {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec("SELECT version FROM schema_version");
     return r.rows.empty() ? 0 : static_cast<int>(r.rows[0].Int(0));
 }
@@ -195,22 +406,15 @@ int Storage::SchemaVersion() {
 
 void Storage::AddLogs(const std::vector<LogEntry>& entries,
                       const std::optional<SessionInfo>& session, int64_t now) {
-    Lease c(*this);
-    Tx tx(*c);
-    for (const LogEntry& e : entries) {
-        c->Exec(
-            "INSERT INTO events (day, received, sid, type, etime, uid, body)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {now / 86400, now, e.sid, e.type, e.time, e.uid, e.body});
-        if (e.type == "open" && session)
-            c->Exec(
-                "INSERT INTO sessions (sid, app_id, udid, pkg_type, pkg_version, info,"
-                " started, last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                " ON CONFLICT (sid) DO UPDATE SET last_seen = excluded.last_seen",
-                {e.sid, session->appId, session->udid, session->pkgType, session->pkgVersion,
-                 session->info, e.time, now});
-    }
-    tx.Commit();
+    std::promise<bool> stored;
+    auto result = stored.get_future();
+    SubmitLogs(entries, session, now, [&stored](bool ok) { stored.set_value(ok); });
+    if (!result.get()) throw Sql::Error("the log entries could not be stored");
+}
+
+void Storage::SubmitLogs(std::vector<LogEntry> entries, std::optional<SessionInfo> session,
+                         int64_t now, LogsDone done) {
+    logs_->Submit(std::move(entries), std::move(session), now, std::move(done));
 }
 
 void Storage::Alive(const std::string& sid, int64_t now) {
@@ -219,13 +423,13 @@ void Storage::Alive(const std::string& sid, int64_t now) {
 }
 
 std::string Storage::SessionApp(const std::string& sid) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec("SELECT app_id FROM sessions WHERE sid = ?", {sid});
     return r.rows.empty() ? std::string() : r.rows[0].Str(0);
 }
 
 int64_t Storage::CountEvents(const std::string& sid) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = sid.empty() ? c->Exec("SELECT COUNT(*) FROM events")
                            : c->Exec("SELECT COUNT(*) FROM events WHERE sid = ?", {sid});
     return r.rows[0].Int(0);
@@ -280,13 +484,27 @@ void Storage::MaintainPartitions(int64_t now) {
 
 std::vector<int64_t> Storage::EventPartitions() {
     if (dialect_ != Dialect::Postgres) return {};
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     std::vector<int64_t> days = DayPartitions(*c);
     std::sort(days.begin(), days.end());
     return days;
 }
 
 int64_t Storage::PurgeEvents(int64_t before) {
+    if (dialect_ == Dialect::Sqlite) {
+        // In slices, each its own write turn, so the log writer is never held up for long.
+        int64_t gone = 0;
+        for (;;) {
+            Lease c(*this);
+            int64_t n = c->Exec(
+                             "DELETE FROM events WHERE id IN (SELECT id FROM events"
+                             " WHERE day <= ? AND received < ? LIMIT 5000)",
+                             {before / 86400, before})
+                            .changes;
+            gone += n;
+            if (n < 5000) return gone;
+        }
+    }
     Lease c(*this);
     int64_t gone = 0;
     if (dialect_ == Dialect::Postgres)
@@ -296,10 +514,12 @@ int64_t Storage::PurgeEvents(int64_t before) {
                 gone += c->Exec("SELECT COUNT(*) FROM " + DayPartition(day)).rows[0].Int(0);
                 c->Exec("DROP TABLE " + DayPartition(day));
             }
-    // The day bound lets the index (and on PostgreSQL partition pruning) skip the later days.
-    return gone +
-           c->Exec("DELETE FROM events WHERE day <= ? AND received < ?", {before / 86400, before})
-               .changes;
+    if (dialect_ == Dialect::Postgres)
+        // The day bound lets partition pruning skip the later days.
+        return gone + c->Exec("DELETE FROM events WHERE day <= ? AND received < ?",
+                              {before / 86400, before})
+                          .changes;
+    return gone;
 }
 
 // ---- configuration --------------------------------------------------------------------------
@@ -315,7 +535,7 @@ void Storage::SetConfig(const std::string& appId, const std::string& scope, cons
 
 std::vector<std::pair<std::string, std::string>> Storage::Config(const std::string& appId,
                                                                  const std::string& scope) {
-    Lease c(*this, true);
+    Lease c(*this, Use::LaggingRead);
     Result r = c->Exec("SELECT key, value FROM config WHERE app_id = ? AND scope = ? ORDER BY key",
                        {appId, scope});
     std::vector<std::pair<std::string, std::string>> out;
@@ -371,7 +591,7 @@ void Storage::ReplaceCatalogue(const std::string& appId, const std::vector<Produ
 }
 
 std::vector<Product> Storage::Catalogue(const std::string& appId) {
-    Lease c(*this, true);
+    Lease c(*this, Use::LaggingRead);
     Result r = c->Exec(std::string("SELECT ") + kProductColumns +
                            " FROM products WHERE app_id = ? ORDER BY order_index, id",
                        {appId});
@@ -381,7 +601,7 @@ std::vector<Product> Storage::Catalogue(const std::string& appId) {
 }
 
 std::optional<Product> Storage::FindProduct(const std::string& appId, int64_t id) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec(
         std::string("SELECT ") + kProductColumns + " FROM products WHERE app_id = ? AND id = ?",
         {appId, id});
@@ -400,7 +620,7 @@ void Storage::CreateOrder(const Order& o) {
 }
 
 std::optional<Order> Storage::FindOrder(const std::string& orderId) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec(std::string("SELECT ") + kOrderColumns + " FROM orders WHERE order_id = ?",
                        {orderId});
     if (r.rows.empty()) return std::nullopt;
@@ -443,7 +663,7 @@ std::vector<PaidOrder> Storage::TakePaid(const std::string& appId, const std::st
 }
 
 std::vector<Order> Storage::Orders(const std::string& appId, const std::string& state) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec(std::string("SELECT ") + kOrderColumns +
                            " FROM orders WHERE (? = '' OR app_id = ?) AND (? = '' OR state = ?)"
                            " ORDER BY created, order_id",
@@ -505,7 +725,7 @@ int64_t Storage::AddAdvert(const Advert& ad, const std::string& image) {
 
 std::optional<Advert> Storage::PickAdvert(const std::string& appId, const std::string& udid,
                                           bool& rewarded) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec(
         "SELECT id, type, url, image_type FROM adverts a WHERE app_id = ? AND"
         " NOT EXISTS (SELECT 1 FROM advert_rewards w WHERE w.app_id = a.app_id"
@@ -523,7 +743,7 @@ std::optional<Advert> Storage::PickAdvert(const std::string& appId, const std::s
 }
 
 std::optional<Advert> Storage::FindAdvert(const std::string& appId, int64_t id) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec("SELECT id, type, url, image_type FROM adverts WHERE app_id = ? AND id = ?",
                        {appId, id});
     if (r.rows.empty()) return std::nullopt;
@@ -532,7 +752,7 @@ std::optional<Advert> Storage::FindAdvert(const std::string& appId, int64_t id) 
 }
 
 std::optional<std::pair<std::string, std::string>> Storage::AdvertImage(int64_t id) {
-    Lease c(*this, true);
+    Lease c(*this, Use::LaggingRead);
     Result r =
         c->Exec("SELECT image_type, image FROM adverts WHERE id = ? AND image IS NOT NULL", {id});
     if (r.rows.empty()) return std::nullopt;
@@ -582,7 +802,7 @@ bool Storage::CreateAccount(Account& a, int64_t now) {
 }
 
 std::optional<Account> Storage::FindAccount(const std::string& appId, const std::string& username) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec(std::string("SELECT ") + kAccountColumns +
                            " FROM accounts WHERE app_id = ? AND username = ?",
                        {appId, username});
@@ -591,7 +811,7 @@ std::optional<Account> Storage::FindAccount(const std::string& appId, const std:
 }
 
 std::optional<Account> Storage::AccountByToken(const std::string& tokenHash, int64_t now) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec(std::string("SELECT ") + kAccountColumns +
                            " FROM accounts WHERE id = (SELECT account_id FROM tokens"
                            " WHERE token_hash = ? AND expires > ?)",
@@ -606,9 +826,52 @@ void Storage::AddToken(int64_t accountId, const std::string& tokenHash, int64_t 
             {tokenHash, accountId, expires});
 }
 
-void Storage::BindCard(int64_t accountId, const std::string& cardHash) {
+void Storage::BindCard(int64_t accountId, const std::string& cardHash,
+                       const std::optional<std::string>& keepToken) {
     Lease c(*this);
+    Tx tx(*c);
     c->Exec("UPDATE accounts SET card_hash = ? WHERE id = ?", {cardHash, accountId});
+    if (keepToken)
+        c->Exec("DELETE FROM tokens WHERE account_id = ? AND token_hash <> ?",
+                {accountId, *keepToken});
+    tx.Commit();
+}
+
+void Storage::AddAccountChange(int64_t accountId, const std::string& change,
+                               const std::string& address, int64_t now) {
+    Lease c(*this);
+    c->Exec("INSERT INTO account_changes (account_id, change, address, at) VALUES (?, ?, ?, ?)",
+            {accountId, change, address, now});
+}
+
+std::vector<AccountChange> Storage::AccountChanges(int64_t accountId) {
+    Lease c(*this, Use::Read);
+    Result r =
+        c->Exec("SELECT change, address, at FROM account_changes WHERE account_id = ? ORDER BY id",
+                {accountId});
+    std::vector<AccountChange> out;
+    for (const auto& row : r.rows) out.push_back({row.Str(0), row.Str(1), row.Int(2)});
+    return out;
+}
+
+int64_t Storage::KeyCardHashes(const std::function<std::string(const std::string& old)>& key) {
+    Lease c(*this);
+    Tx tx(*c);
+    Result r = c->Exec(
+        "SELECT id, card_hash FROM accounts WHERE card_hash IS NOT NULL"
+        " AND card_hash NOT LIKE 'k1:%'");
+    for (const auto& row : r.rows)
+        c->Exec("UPDATE accounts SET card_hash = ? WHERE id = ?", {key(row.Str(1)), row.Int(0)});
+    tx.Commit();
+    return static_cast<int64_t>(r.rows.size());
+}
+
+bool Storage::CheckSecret(const std::string& name, const std::string& fingerprint) {
+    Lease c(*this);
+    c->Exec("INSERT INTO service_secrets (name, fingerprint) VALUES (?, ?) ON CONFLICT DO NOTHING",
+            {name, fingerprint});
+    Result r = c->Exec("SELECT fingerprint FROM service_secrets WHERE name = ?", {name});
+    return !r.rows.empty() && r.rows[0].Str(0) == fingerprint;
 }
 
 void Storage::SetPassword(int64_t accountId, const std::string& pwdHash) {
@@ -620,7 +883,7 @@ void Storage::SetPassword(int64_t accountId, const std::string& pwdHash) {
 }
 
 std::vector<Account> Storage::AccountsNamed(const std::string& username) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec(
         std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE username = ? ORDER BY id",
         {username});
@@ -643,10 +906,15 @@ int64_t Storage::CountAttempt(const std::string& key, int64_t now, int64_t windo
 }
 
 int64_t Storage::Attempts(const std::string& key, int64_t now, int64_t window) {
-    Lease c(*this);
+    Lease c(*this, Use::Read);
     Result r = c->Exec("SELECT count FROM attempts WHERE key = ? AND window_start > ?",
                        {key, now - window});
     return r.rows.empty() ? 0 : r.rows[0].Int(0);
+}
+
+void Storage::UncountAttempt(const std::string& key) {
+    Lease c(*this);
+    c->Exec("UPDATE attempts SET count = count - 1 WHERE key = ? AND count > 0", {key});
 }
 
 void Storage::ClearAttempts(const std::string& key) {

@@ -3,6 +3,12 @@
 // and orders, redeem codes, house adverts, accounts and login attempts. One implementation over
 // a pool of connections of either database (see sql.h); every operation that changes several
 // rows runs in one transaction, so a refusal changes nothing.
+//
+// Log entries go to one writer thread with a connection of its own, which stores whatever
+// uploads are waiting in one transaction and then tells each one. On SQLite the process's
+// writers take turns on a mutex (one writer at a time is all SQLite allows; queueing here costs
+// no busy back-off sleeps), and a background thread checkpoints the write-ahead log so no
+// writer pays for it.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -10,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sql.h"
@@ -17,7 +24,7 @@
 namespace Service {
 
 // The schema version this build migrates to.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 struct LogEntry {
     std::string type;  // "open", "close", "login"
@@ -71,6 +78,16 @@ struct Account {
     bool visitor = false, idCard = false;
 };
 
+// A change to an account that support may need to trace ("password reset", "identity bound",
+// "identity replaced").
+struct AccountChange {
+    std::string change, address;
+    int64_t at = 0;
+};
+
+// Whether the uploads of one group were stored; given to each upload's callback.
+using LogsDone = std::function<void(bool stored)>;
+
 class Storage {
 public:
     using Opener = std::function<std::unique_ptr<Sql::Conn>()>;
@@ -78,6 +95,9 @@ public:
     // `openReplica`, as many again to a read replica for the reads that may lag a moment
     // (catalogue, configuration, advert pictures).
     Storage(Opener open, int connections, Opener openReplica = {});
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
     static std::unique_ptr<Storage> Sqlite(const std::string& path, int connections = 4);
     static std::unique_ptr<Storage> Postgres(const std::string& conninfo, int connections = 4,
                                              const std::string& replica = {});
@@ -86,8 +106,14 @@ public:
 
     // ---- logs
     // Stores the entries of one upload together; an open entry with `session` records the device.
+    // Waits for the commit; throws when it failed.
     void AddLogs(const std::vector<LogEntry>& entries, const std::optional<SessionInfo>& session,
                  int64_t now);
+    // The same without waiting: `done` runs on the writer's thread once the upload's group has
+    // committed (true) or could not be stored (false). An upload that fails alone does not
+    // fail the others of its group.
+    void SubmitLogs(std::vector<LogEntry> entries, std::optional<SessionInfo> session, int64_t now,
+                    LogsDone done);
     void Alive(const std::string& sid, int64_t now);
     // The app a session belongs to ("" when unknown).
     std::string SessionApp(const std::string& sid);
@@ -146,14 +172,28 @@ public:
     std::optional<Account> FindAccount(const std::string& appId, const std::string& username);
     std::optional<Account> AccountByToken(const std::string& tokenHash, int64_t now);
     void AddToken(int64_t accountId, const std::string& tokenHash, int64_t expires);
-    void BindCard(int64_t accountId, const std::string& cardHash);
+    // Binds an identity (its keyed hash). With `keepToken`, a replaced identity ends every
+    // other token of the account.
+    void BindCard(int64_t accountId, const std::string& cardHash,
+                  const std::optional<std::string>& keepToken = std::nullopt);
     // A new password hash; every token of the account stops working.
     void SetPassword(int64_t accountId, const std::string& pwdHash);
+    void AddAccountChange(int64_t accountId, const std::string& change, const std::string& address,
+                          int64_t now);
+    std::vector<AccountChange> AccountChanges(int64_t accountId);
+    // Rewrites every identity hash not yet keyed with `key` (its old unkeyed digest goes in);
+    // gives how many changed. Keyed hashes carry the prefix "k1:".
+    int64_t KeyCardHashes(const std::function<std::string(const std::string& old)>& key);
+    // The fingerprint of a secret the data depends on: stored the first time, compared after.
+    // False when the database was made with another secret.
+    bool CheckSecret(const std::string& name, const std::string& fingerprint);
     std::vector<Account> AccountsNamed(const std::string& username);
     // Counts an attempt under `key` in a window of `window` seconds; gives the count in the
     // current window, this attempt included.
     int64_t CountAttempt(const std::string& key, int64_t now, int64_t window);
     int64_t Attempts(const std::string& key, int64_t now, int64_t window);
+    // Takes one attempt back (one that turned out fine).
+    void UncountAttempt(const std::string& key);
     void ClearAttempts(const std::string& key);
 
     // ---- feedback
@@ -162,15 +202,25 @@ public:
 
 private:
     class Lease;
+    class LogWriter;
+    enum class Use { Read, Write, LaggingRead };
     struct Pool {
         std::mutex mutex;
         std::condition_variable free;
         std::vector<std::unique_ptr<Sql::Conn>> idle;
     };
     void Migrate(Sql::Conn& c);
+    void Checkpoints(Opener open);
     Sql::Dialect dialect_ = Sql::Dialect::Sqlite;
     Pool write_, read_;
     bool hasReplica_ = false;
+    std::mutex sqliteWrite_;  // SQLite: one writer of this process at a time
+    std::unique_ptr<LogWriter> logs_;
+    // SQLite: the thread that checkpoints the write-ahead log.
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool stopping_ = false;
 };
 
 }  // namespace Service
