@@ -30,8 +30,8 @@ fs::path PathOf(const std::string& name) {
     return fs::path(Engine::Paths::DataDir()) / rel;
 }
 
-void WriteAtomically(const fs::path& target, std::string_view bytes) {
-    std::string error = Engine::AtomicFile::Write(target.string(), bytes);
+void WriteAtomically(const fs::path& target, std::string_view bytes, mode_t mode = 0644) {
+    std::string error = Engine::AtomicFile::Write(target.string(), bytes, mode);
     if (!error.empty()) throw std::runtime_error(error);
 }
 
@@ -99,6 +99,19 @@ bool CacheFile::Save(const std::string& file, const std::vector<uint8_t>& bytes)
     WriteAtomically(PathOf(file),
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return true;
+}
+
+bool CacheFile::SavePrivate(const std::string& file, std::string_view text) {
+    WriteAtomically(PathOf(file), text, 0600);
+    return true;
+}
+
+bool CacheFile::MakePrivate(const std::string& file) {
+    fs::path path = PathOf(file);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & 077) == 0) return true;
+    return ::chmod(path.c_str(), st.st_mode & 0700) == 0;
 }
 
 bool CacheFile::IsFileExist(const std::string& file) {

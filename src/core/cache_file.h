@@ -33,6 +33,11 @@ public:
     // Creates missing folders; returns true or throws.
     static bool Save(const std::string& file, std::string_view text);
     static bool Save(const std::string& file, const std::vector<uint8_t>& bytes);
+    // The same for a file only its owner may read (mode 0600): a key, an identifier that stands
+    // for the player.
+    static bool SavePrivate(const std::string& file, std::string_view text);
+    // Takes group and others' access away from an existing file; false when it can't.
+    static bool MakePrivate(const std::string& file);
 
     [[nodiscard]] static bool IsFileExist(const std::string& file);
     static bool DeleteFile(const std::string& file);

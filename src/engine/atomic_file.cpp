@@ -51,7 +51,7 @@ int Rename(const char* from, const char* to) {
     return fn ? fn(from, to) : ::rename(from, to);
 }
 
-std::string Write(const std::string& file, std::string_view bytes) {
+std::string Write(const std::string& file, std::string_view bytes, mode_t mode) {
     const fs::path target(file);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
@@ -59,13 +59,15 @@ std::string Write(const std::string& file, std::string_view bytes) {
     // One name per process, in the same folder so the rename stays on one file system.
     fs::path tmp = target;
     tmp += std::string(kTmpMark) + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return Failed("Could not create", tmp, errno);
     auto fail = [&](const char* what, int err) {
         if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
         return Failed(what, target, err);
     };
+    // A temporary a killed run left keeps its own mode through O_TRUNC.
+    if (mode != 0644 && ::fchmod(fd, mode) != 0) return fail("Could not protect", errno);
     size_t done = 0;
     while (done < bytes.size()) {
         long n = DoWrite(fd, bytes.data() + done, bytes.size() - done);

@@ -12,8 +12,10 @@
 namespace Engine::AtomicFile {
 
 // Creates missing folders. Empty on success, else why it failed ("Could not write <file>: No
-// space left on device"); the old file is then as it was and no temporary is left.
-[[nodiscard]] std::string Write(const std::string& file, std::string_view bytes);
+// space left on device"); the old file is then as it was and no temporary is left. The new
+// file gets `mode` (less the umask); 0600 keeps it its owner's.
+[[nodiscard]] std::string Write(const std::string& file, std::string_view bytes,
+                                mode_t mode = 0644);
 
 // The pid in a temporary's name ("SaveData.tmp1234"), or 0 when the name is no temporary.
 [[nodiscard]] pid_t TemporaryPid(const std::string& name);

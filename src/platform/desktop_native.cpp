@@ -224,15 +224,21 @@ NativeResult DesktopNative::Init(const NativeArgs& args) {
     return {};
 }
 
+// The device id is the key to the device's paid orders (the service hands them to whoever
+// names it), so only the player's own account may read the file.
 std::string DesktopNative::DeviceId() {
     std::string id;
     if (CacheFile::Read(kDeviceIdFile, id)) {
         std::erase_if(id, [](char c) { return c == '\n' || c == '\r' || c == ' '; });
-        if (!id.empty()) return id;
+        if (!id.empty()) {
+            if (!CacheFile::MakePrivate(kDeviceIdFile))
+                Engine::Log::Warning("[Desktop] {} stays readable by others", kDeviceIdFile);
+            return id;
+        }
     }
     id = RandomId();
     try {
-        CacheFile::Save(kDeviceIdFile, id);
+        CacheFile::SavePrivate(kDeviceIdFile, id);
     } catch (const std::exception& e) {
         Engine::Log::Warning("[Desktop] device id not kept: {}", e.what());
     }

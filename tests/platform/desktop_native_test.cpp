@@ -102,8 +102,20 @@ TEST_F(DesktopNativeTest, DeviceIdIsMadeOnceAndKept) {
     EXPECT_EQ(id.size(), 36u);
     EXPECT_NE(id, "00000000-0000-0000-0000-000000000000");
     EXPECT_EQ(std::get<std::string>(s.Call("getDeviceID", {})), id);
+    // The id is the key to the device's paid orders: the file is its owner's alone, and one
+    // an older version left readable is closed at the next start.
+    auto mode = [&] {
+        return std::filesystem::status(dir + "/device_id").permissions() &
+               std::filesystem::perms::all;
+    };
+    EXPECT_EQ(mode(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        dir + "/device_id",
+        std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+        std::filesystem::perm_options::add);
     Platform::DesktopNative again;
     EXPECT_EQ(std::get<std::string>(again.Call("getDeviceID", {})), id);
+    EXPECT_EQ(mode(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     auto info = JObject::OptParse(std::get<std::string>(s.Call("getDeviceInfo", {})));
     EXPECT_EQ(info["OS"]->OptString(), "Linux");
     EXPECT_GT(info["CPUCount"]->OptInt(), 0);
