@@ -113,6 +113,11 @@ TEST_F(AccountTest, RegisterLoginAndBindAnIdentity) {
     EXPECT_EQ(login["data"]["open_id"]->OptString(), reg["data"]["open_id"]->OptString());
     EXPECT_EQ(Login("player_1", "pw.124")["code"]->OptInt(0), 8);
     EXPECT_EQ(Login("nobody_here", "pw.123")["code"]->OptInt(0), 8);  // the same answer
+    // A name is a value, never SQL: with the right password, each of these would log in as
+    // player_1 (or fail the query) if the name reached the statement's text.
+    for (const char* name :
+         {"player_1' --", "player_1'/*", "x' OR username = 'player_1", "player_1\\", "o'brien"})
+        EXPECT_EQ(Login(name, "pw.123")["code"]->OptInt(0), 8) << name;
 
     auto bind = [&](const char* name, const char* id, const std::string& tok) {
         return FormPost("/ucenter/user/bind_card",
@@ -159,6 +164,14 @@ TEST_F(AccountTest, APasswordIsResetWithTheBoundIdentityNumberOnly) {
     EXPECT_EQ(reset("11010519491231002x", "new.pw1"), 200);
     EXPECT_EQ(Login("player_1", "pw.123")["code"]->OptInt(), 8);
     EXPECT_EQ(Login("player_1", "new.pw1")["code"]->OptInt(-1), 0);
+    // Wrong numbers are wrong guesses at the account: the limit of them locks the reset and
+    // the login alike, even for the right number and password, until the window has passed.
+    for (int i = 0; i < options.accountFailLimit; ++i)
+        EXPECT_NE(reset("440524188001010014", "new.pw2"), 200);
+    EXPECT_EQ(reset("11010519491231002x", "new.pw2"), 429);
+    EXPECT_EQ(Login("player_1", "new.pw1")["code"]->OptInt(), 7);
+    now += 3600;  // the account's window and the address's hour
+    EXPECT_EQ(reset("11010519491231002x", "new.pw2"), 200);
     EXPECT_EQ(
         FormPost("/ucenter/user/bind_card",
                  {{"cardname", "张三"}, {"cardid", "11010519491231002X"}, {"token", token}})["code"]

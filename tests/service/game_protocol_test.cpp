@@ -2,6 +2,8 @@
 // payment notifications, and what hostile requests get.
 #include <gtest/gtest.h>
 
+#include <bitset>
+
 #include "service_fixture.h"
 
 namespace ServiceTest {
@@ -210,7 +212,19 @@ TEST_F(OrderTest, CatalogueOrderPaymentAndEachPaidOrderHandedOutOnce) {
     EXPECT_EQ(paid["P"]->ToString(), R"([{"payload":[[1001,1000]],"count":2}])");
     EXPECT_EQ(PayResult()["P"]->OptArray()->Count(), 0);  // the second ask grants nothing
 
-    EXPECT_EQ(Create()["P"]["orderId"]->OptString().size(), 32u);
+    // Order ids can't be guessed from one another: 128 random bits each, so any two differ in
+    // about half their bits (a counter would differ in one or two).
+    std::vector<std::bitset<128>> ids;
+    for (int i = 0; i < 8; ++i) {
+        std::string next = Create()["P"]["orderId"]->OptString();
+        ASSERT_EQ(next.size(), 32u);
+        ASSERT_EQ(next.find_first_not_of("0123456789abcdef"), std::string::npos) << next;
+        std::bitset<128> bits;
+        for (char c : next)
+            bits = (bits << 4) | std::bitset<128>(std::stoul(std::string(1, c), nullptr, 16));
+        for (const auto& earlier : ids) EXPECT_GE((bits ^ earlier).count(), 24u) << next;
+        ids.push_back(bits);
+    }
     EXPECT_EQ(Game("/api/order/createorder",
                    JObject::New({{"appId", "app1"}, {"udid", "d"}, {"id", 999}, {"count", 1}}))["E"]
                   ->OptInt(),

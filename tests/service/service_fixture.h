@@ -1,10 +1,17 @@
 #pragma once
-// A running service on a free loopback port over a fresh SQLite file, and the calls of its
-// three protocols as the game makes them.
+// A running service on a free loopback port over a fresh SQLite file (or a fresh database of a
+// scratch PostgreSQL server), the calls of its three protocols as the game makes them, and a
+// raw socket for clients that misbehave.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +19,7 @@
 
 #include "engine/codec.h"
 #include "json/json.h"
+#include "pg_scratch.h"
 #include "service.h"
 #include "storage.h"
 
@@ -39,8 +47,115 @@ inline std::string TempPath(const std::string& name) {
     return (folder.dir / name).string();
 }
 
+enum class Store { Sqlite, Postgres };
+
+inline std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
+    return info.param == Store::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// One scratch PostgreSQL server for the whole test program, started when first asked for.
+inline Service::PgScratch& ScratchServer() {
+    static Service::PgScratch pg;
+    return pg;
+}
+
+// A TCP connection that sends exactly the bytes it is given, from a chosen loopback address.
+class RawClient {
+public:
+    RawClient(int port, const char* from = nullptr) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        if (from) {
+            inet_pton(AF_INET, from, &a.sin_addr);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
+        }
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
+    }
+    ~RawClient() { Close(); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    [[nodiscard]] bool Connected() const { return fd_ >= 0; }
+    // False once the peer has closed or reset the connection.
+    bool Send(std::string_view bytes) {
+        while (fd_ >= 0 && !bytes.empty()) {
+            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+        return fd_ >= 0;
+    }
+    // What arrives within `ms` (until the peer closes); `closed` tells whether it did.
+    std::string Read(int ms, bool* closed = nullptr) {
+        std::string got;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        bool eof = false;
+        while (fd_ >= 0 && !eof) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            end - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0) break;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+            char buf[4096];
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0)
+                eof = true;
+            else
+                got.append(buf, static_cast<size_t>(n));
+        }
+        if (closed) *closed = eof;
+        return got;
+    }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // The service and the calls; usable inside any fixture.
 struct ServiceHarness {
+    ~ServiceHarness() {
+        Stop();
+        http.reset();
+        storage.reset();
+        if (!pgDatabase.empty())
+            Service::Sql::OpenPostgres(ScratchServer().ConnInfo())
+                ->Exec("DROP DATABASE IF EXISTS " + pgDatabase + " WITH (FORCE)");
+    }
+    // On PostgreSQL a database of its own on the shared scratch server; false (with the
+    // reason) when PostgreSQL can't run here.
+    bool UsePostgres(std::string& why) {
+        auto& pg = ScratchServer();
+        if (!pg.ok()) {
+            why = pg.error();
+            return false;
+        }
+        static std::atomic<int> made{0};
+        pgDatabase = "t" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+        Service::Sql::OpenPostgres(pg.ConnInfo())->Exec("CREATE DATABASE " + pgDatabase);
+        pgInfo = pg.ConnInfo();
+        pgInfo.replace(pgInfo.find("dbname=postgres"), 15, "dbname=" + pgDatabase);
+        storage = Service::Storage::Postgres(pgInfo, 4);
+        return true;
+    }
+    // A connection of its own to the service's database, for looking under the service.
+    std::unique_ptr<Service::Sql::Conn> Raw() const {
+        return pgInfo.empty() ? Service::Sql::OpenSqlite(dbPath)
+                              : Service::Sql::OpenPostgres(pgInfo);
+    }
+    // The storage anew, as a restarted service opens it.
+    void Reopen() {
+        Stop();
+        storage.reset();
+        storage = pgInfo.empty() ? Service::Storage::Sqlite(dbPath, 4)
+                                 : Service::Storage::Postgres(pgInfo, 4);
+    }
     void Init() {
         dbPath = TempPath("service.db");
         std::filesystem::remove(dbPath);
@@ -89,7 +204,7 @@ struct ServiceHarness {
         return r ? r->status : -1;
     }
 
-    std::string dbPath;
+    std::string dbPath, pgDatabase, pgInfo;
     Service::Options options;
     std::atomic<int64_t> now{1790000000};
     std::unique_ptr<Service::Storage> storage;
@@ -102,6 +217,18 @@ struct ServiceHarness {
 class ServiceFixture : public ::testing::Test, public ServiceHarness {
 protected:
     void SetUp() override { Init(); }
+    void TearDown() override { Stop(); }
+};
+
+// The same on each store: TEST_P tests of a subclass run on SQLite and on PostgreSQL.
+class StoreFixture : public ::testing::TestWithParam<Store>, public ServiceHarness {
+protected:
+    void SetUp() override {
+        Init();
+        std::string why;
+        if (GetParam() == Store::Postgres && !UsePostgres(why))
+            GTEST_SKIP() << "PostgreSQL could not start here: " << why;
+    }
     void TearDown() override { Stop(); }
 };
 

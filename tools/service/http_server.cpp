@@ -484,8 +484,10 @@ int Server::Bind(const std::string& host, int port) {
     bool v6 = found->ai_family == AF_INET6;
     freeaddrinfo(found);
 
+    // No MHD_USE_ERROR_LOG: it writes a line for every connection a client drops, which would
+    // let anyone fill the log.
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
-                     MHD_USE_ERROR_LOG | (v6 ? MHD_USE_IPv6 : 0);
+                     (v6 ? MHD_USE_IPv6 : 0);
     const Limits& l = impl_->limits;
     auto access = [](void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                      const char* upload, size_t* size, void** context) {

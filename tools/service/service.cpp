@@ -367,11 +367,14 @@ bool Server::AddressAllowed(const std::string& key, const std::string& addr, int
 }
 
 // Counted first, in one atomic step, then checked: however many guesses arrive at once, only
-// the first `accountFailLimit` of a window ever reach the password hash. A guess that turns
-// out right is taken back (UncountAttempt), so the count is of wrong ones.
+// the first `accountFailLimit` of a window ever reach the password hash. A refused guess, and
+// one that turns out right, is taken back (UncountAttempt), so the count is of wrong ones.
 bool Server::GuessAllowed(const std::string& failKey, int64_t now) {
-    return storage_.CountAttempt(failKey, now, options_.accountFailWindow) <=
-           options_.accountFailLimit;
+    if (storage_.CountAttempt(failKey, now, options_.accountFailWindow) <=
+        options_.accountFailLimit)
+        return true;
+    storage_.UncountAttempt(failKey);  // a refused guess was never checked
+    return false;
 }
 
 // ---- game service ---------------------------------------------------------------------------
@@ -503,11 +506,15 @@ void Server::Game(Req req, Http::Reply reply) {
             std::string addr = Address(req);
             std::string byDevice = "redeemfail:" + app + ":" + player,
                         byAddress = "redeemfail:" + addr;
-            bool allowed = storage_.CountAttempt(byDevice, now, options_.redeemFailWindow) <=
-                               options_.redeemFailLimit &&
-                           storage_.CountAttempt(byAddress, now, options_.redeemFailWindow) <=
-                               options_.redeemFailLimit;
-            if (!allowed) throw Refusal{kRedeemTooMany, "too many wrong codes, try again later"};
+            int64_t deviceGuesses = storage_.CountAttempt(byDevice, now, options_.redeemFailWindow);
+            int64_t addressGuesses =
+                storage_.CountAttempt(byAddress, now, options_.redeemFailWindow);
+            if (deviceGuesses > options_.redeemFailLimit ||
+                addressGuesses > options_.redeemFailLimit) {
+                storage_.UncountAttempt(byDevice);  // refused, so never checked
+                storage_.UncountAttempt(byAddress);
+                throw Refusal{kRedeemTooMany, "too many wrong codes, try again later"};
+            }
             // Uses of one code from one address in a day: made-up device ids cannot farm a code.
             std::string uses = "redeemuse:" + app + ":" + code + ":" + addr;
             if (storage_.CountAttempt(uses, now, 86400) > options_.redeemUseLimit) {
