@@ -221,7 +221,37 @@ TEST_F(AccountTest, BehindABalancerEachForwardedAddressHasItsOwnLimit) {
     };
     EXPECT_EQ(visitor("10.0.0.1"), 0);
     EXPECT_EQ(visitor("10.0.0.1"), 5);
-    EXPECT_EQ(visitor("10.0.0.1, 10.0.0.2"), 0);  // the balancer's own hop counts
+    EXPECT_EQ(visitor("10.0.0.1, 10.0.0.2"), 0);   // the balancer's own hop counts
+    EXPECT_EQ(visitor("10.0.0.2, 127.0.0.1"), 5);  // a trusted hop is skipped: 10.0.0.2 again
+    EXPECT_EQ(visitor("not an address, 10.0.0.3"), 0);
+
+    // A forwarded address from anyone who is not a trusted proxy is ignored: the peer counts.
+    Stop();
+    options.trustedProxies = *Service::Security::ParseNetworks("10.0.0.0/8, ::1", why);
+    Start();
+    EXPECT_EQ(visitor("192.0.2.1"), 0);
+    EXPECT_EQ(visitor("192.0.2.2"), 5);
+}
+
+TEST(SecurityTest, ProxyListsReadAddressesAndRanges) {
+    std::string why;
+    auto nets = Service::Security::ParseNetworks("127.0.0.1, 10.0.0.0/8,fd00::/8", why);
+    ASSERT_TRUE(nets) << why;
+    struct Case {
+        const char* address;
+        bool in;
+    };
+    for (Case c : {Case{"127.0.0.1", true}, Case{"127.0.0.2", false}, Case{"10.255.1.2", true},
+                   Case{"11.0.0.1", false}, Case{"fd12::1", true}, Case{"fe80::1", false},
+                   Case{"::ffff:10.0.0.1", false}, Case{"garbage", false}}) {
+        bool in = false;
+        for (const auto& n : *nets) in |= Service::Security::InNetwork(n, c.address);
+        EXPECT_EQ(in, c.in) << c.address;
+    }
+    for (const char* bad : {"", "10.0.0.0/33", "10.0.0/8", "1.2.3.4/", "host.example", "::1/129"})
+        EXPECT_FALSE(Service::Security::ParseNetworks(bad, why)) << bad;
+    Service::Security::ParseNetworks("10.0.0.1,nope", why);
+    EXPECT_NE(why.find("\"nope\""), std::string::npos) << why;
 }
 
 TEST_F(AccountTest, PagesAreServedAndEscapeWhatTheyShow) {
