@@ -665,14 +665,18 @@ std::string UploadMemory(const Target& t, int port) {
             }
         });
     std::vector<double> rss;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 30; ++i) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         rss.push_back(s.Memory().first);
     }
     stop = true;
     for (auto& th : threads) th.join();
-    return Fmt("%ld uploads in 10 s; RSS %.0f MiB at 1 s, %.0f at 5 s, %.0f at 10 s", ok.load(),
-               rss[0], rss[4], rss[9]);
+    struct stat wal {};
+    ::stat((s.dir() + "/service.db-wal").c_str(), &wal);
+    return Fmt(
+        "%ld uploads in 30 s; RSS %.0f MiB at 1 s, %.0f at 10 s, %.0f at 20 s, %.0f at 30 s;"
+        " write-ahead log %.0f MiB",
+        ok.load(), rss[0], rss[9], rss[19], rss[29], double(wal.st_size) / (1 << 20));
 }
 
 }  // namespace
@@ -727,7 +731,7 @@ int main(int argc, char** argv) {
         {"7 one code, 20 made-up uids, one address", MadeUpDevices},
         {"8 --trust-proxy, nothing in front: spoofed X-Forwarded-For", ForwardedSpoof},
         {"8 the game's device_id file", DeviceIdMode},
-        {"26 8 clients uploading at full speed for 10 s", UploadMemory},
+        {"26 8 clients uploading at full speed for 30 s", UploadMemory},
     };
     auto t0 = Clock::now();
     std::printf("| attack | before | after |\n|---|---|---|\n");

@@ -1,8 +1,11 @@
 // tiletrio-service-load: a bounded load generator on loopback. It starts the service in this
 // process over a scratch database (SQLite in a temporary folder, or a scratch PostgreSQL
 // server), drives it from client threads for a fixed time, and prints throughput and latency:
+//   trivial  the same upload requests to a server on the same HTTP layer that answers at once
+//            without looking at them: what the HTTP layer alone allows
 //   uploads  "Report.Upload" requests of 50 log entries each, as the game sends them
 //   logins   "login_with_username" with Argon2id at the chosen cost
+// With --runs N every phase runs N times and the figures are given as min / median / max.
 #include <httplib.h>
 #include <zlib.h>
 
@@ -32,6 +35,7 @@ struct Settings {
     int seconds = 10;  // per phase, at most 60
     int clients = 8;   // at most 64
     int port = 18410;
+    int runs = 1;  // at most 10
     Service::Security::Argon2Cost argon2;
     int64_t maxRequests = 2000000;
 };
@@ -119,13 +123,43 @@ Figures Drive(const Settings& s, Call call) {
     return f;
 }
 
-void Print(const char* what, const std::string& store, Figures f, int perRequest) {
-    double rate = static_cast<double>(f.ok) / f.seconds;
-    double p50 = Percentile(f.ms, 0.50), p99 = Percentile(f.ms, 0.99);
-    std::printf("%-8s %-10s %8.1f req/s", what, store.c_str(), rate);
-    if (perRequest > 1) std::printf(" %9.0f events/s", rate * perRequest);
-    std::printf("  p50 %7.2f ms  p99 %7.2f ms  ok %lld  failed %lld\n", p50, p99,
+struct Figure {
+    double rate = 0, p50 = 0, p99 = 0;
+};
+
+Figure Print(const char* what, const std::string& store, Figures f, int perRequest) {
+    Figure out{static_cast<double>(f.ok) / f.seconds, Percentile(f.ms, 0.50),
+               Percentile(f.ms, 0.99)};
+    std::printf("%-8s %-10s %8.1f req/s", what, store.c_str(), out.rate);
+    if (perRequest > 1) std::printf(" %9.0f events/s", out.rate * perRequest);
+    std::printf("  p50 %7.2f ms  p99 %7.2f ms  ok %lld  failed %lld\n", out.p50, out.p99,
                 static_cast<long long>(f.ok), static_cast<long long>(f.failed));
+    std::fflush(stdout);
+    return out;
+}
+
+// min / median / max of one figure over the runs.
+std::string Spread(std::vector<double> v, const char* format) {
+    std::sort(v.begin(), v.end());
+    char buf[160];
+    std::string f = std::string(format) + " / " + format + " / " + format;
+    std::snprintf(buf, sizeof buf, f.c_str(), v.front(), v[v.size() / 2], v.back());
+    return buf;
+}
+
+void Summary(const char* what, const std::string& store, const std::vector<Figure>& runs) {
+    std::vector<double> rate, p99;
+    for (const Figure& f : runs) {
+        rate.push_back(f.rate);
+        p99.push_back(f.p99);
+    }
+    std::printf("%-8s %-10s req/s %s   p99 ms %s\n", what, store.c_str(),
+                Spread(rate, "%.0f").c_str(), Spread(p99, "%.2f").c_str());
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void Run(const Settings& s, Service::Storage& storage, const std::string& name) {
@@ -135,25 +169,38 @@ void Run(const Settings& s, Service::Storage& storage, const std::string& name) 
     o.cardSecret = Service::Security::RandomHex(32);
     o.addressLimit = INT64_MAX;  // every client shares one address here
     o.accountFailLimit = INT64_MAX;
+    // As `serve` sets them.
+    o.http.workers = o.http.hashWorkers = std::max(4u, std::thread::hardware_concurrency());
     Service::Server server(storage, o);
     if (server.Bind("127.0.0.1", s.port) < 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", s.port);
         return;
     }
     std::thread listener([&] { server.Listen(); });
-    while (!server.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The trivial server: the same HTTP layer and limits, one route that answers at once.
+    Service::Http::Server trivial(o.http);
+    trivial.Prefix("POST", "/api/", [](const Service::Http::Request&, Service::Http::Response& r) {
+        r.SetContent(R"({"E":0,"P":{}})", "application/json");
+    });
+    Settings ts = s;
+    ts.port = s.port + 1;
+    if (trivial.Bind("127.0.0.1", ts.port) < 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", ts.port);
+        server.Stop();
+        listener.join();
+        return;
+    }
+    std::thread trivialListener([&] { trivial.Listen(); });
 
     std::vector<std::string> bodies;
     for (int c = 0; c < s.clients; ++c)
         for (int n = 0; n < 16; ++n) bodies.push_back(UploadBody(c, n));
-    Figures uploads = Drive(s, [&](httplib::Client& http, int c, int n) {
+    auto upload = [&](httplib::Client& http, int c, int n) {
         const std::string& body = bodies[static_cast<size_t>(c * 16 + n % 16)];
         auto r = http.Post("/api/report/upload", {{"Content-Encoding", "deflate"}}, body,
                            "application/json");
         return r && r->status == 200 && r->body.rfind("{\"E\":0", 0) == 0;
-    });
-    Print("uploads", name, uploads, 50);
-
+    };
     // One account per client, registered before the clock starts.
     {
         httplib::Client http("127.0.0.1", s.port);
@@ -165,7 +212,7 @@ void Run(const Settings& s, Service::Storage& storage, const std::string& name) 
                                       {"device", "load"},
                                       {"version", "1000000"}});
     }
-    Figures logins = Drive(s, [&](httplib::Client& http, int c, int) {
+    auto login = [&](httplib::Client& http, int c, int) {
         auto r = http.Post("/ucenter/user/login_with_username",
                            httplib::Params{{"username", "loadplayer" + std::to_string(c)},
                                            {"pwd", "secret.1"},
@@ -173,8 +220,25 @@ void Run(const Settings& s, Service::Storage& storage, const std::string& name) 
                                            {"device", "load"},
                                            {"version", "1000000"}});
         return r && r->status == 200 && r->body.find("\"code\":0") != std::string::npos;
-    });
-    Print("logins", name, logins, 1);
+    };
+    std::vector<Figure> trivials, uploads, logins;
+    for (int run = 0; run < s.runs; ++run) {
+        trivials.push_back(Print("trivial", name, Drive(ts, upload), 1));
+        uploads.push_back(Print("uploads", name, Drive(s, upload), 50));
+        logins.push_back(Print("logins", name, Drive(s, login), 1));
+    }
+    if (s.runs > 1) {
+        std::printf("over %d runs, min / median / max:\n", s.runs);
+        Summary("trivial", name, trivials);
+        Summary("uploads", name, uploads);
+        Summary("logins", name, logins);
+    }
+    std::vector<double> t, u;
+    for (const Figure& f : trivials) t.push_back(f.rate);
+    for (const Figure& f : uploads) u.push_back(f.rate);
+    std::printf("uploads / trivial server (medians): %.2f\n", Median(u) / Median(t));
+    trivial.Stop();
+    trivialListener.join();
     server.Stop();
     listener.join();
 }
@@ -207,6 +271,8 @@ int main(int argc, char** argv) {
             s.seconds = n;
         else if (a == "--clients" && (ok = Int(v, 1, 64, n)))
             s.clients = n;
+        else if (a == "--runs" && (ok = Int(v, 1, 10, n)))
+            s.runs = n;
         else if (a == "--port" && (ok = Int(v, 1024, 65535, n)))
             s.port = n;
         else if (a == "--argon2-memory" && (ok = Int(v, 8, 1 << 22, n)))
@@ -215,15 +281,16 @@ int main(int argc, char** argv) {
             s.argon2.timeCost = static_cast<uint32_t>(n);
         else {
             std::cerr << "usage: tiletrio-service-load [--store sqlite|pg|both] [--seconds 1-60]"
-                         " [--clients 1-64] [--port P] [--argon2-memory KIB] [--argon2-time N]\n";
+                         " [--clients 1-64] [--runs 1-10] [--port P] [--argon2-memory KIB]"
+                         " [--argon2-time N]\n";
             return 2;
         }
         if (!ok) return 2;
         ++i;
     }
-    std::printf("%d clients, %d s per phase, Argon2id m=%u KiB t=%u p=%u, %u cores\n", s.clients,
-                s.seconds, s.argon2.memoryKiB, s.argon2.timeCost, s.argon2.parallelism,
-                std::thread::hardware_concurrency());
+    std::printf("%d clients, %d s per phase, %d run(s), Argon2id m=%u KiB t=%u p=%u, %u cores\n",
+                s.clients, s.seconds, s.runs, s.argon2.memoryKiB, s.argon2.timeCost,
+                s.argon2.parallelism, std::thread::hardware_concurrency());
     if (s.store != "pg") {
         char tmpl[] = "/tmp/ttload-XXXXXX";
         if (!mkdtemp(tmpl)) return 1;

@@ -59,6 +59,10 @@ public:
             else if (auto* s = std::get_if<std::string>(&p))
                 rc = sqlite3_bind_text64(st, idx, s->data(), s->size(), SQLITE_TRANSIENT,
                                          SQLITE_UTF8);
+            else if (auto* v = std::get_if<TextView>(&p))
+                // The text outlives the step: SQLite need not copy it.
+                rc = sqlite3_bind_text64(st, idx, v->text.data(), v->text.size(), SQLITE_STATIC,
+                                         SQLITE_UTF8);
             else if (auto* b = std::get_if<Blob>(&p))
                 rc = sqlite3_bind_blob64(st, idx, b->bytes.data(), b->bytes.size(),
                                          SQLITE_TRANSIENT);
@@ -160,6 +164,8 @@ public:
                 text[i] = std::to_string(*n);
             else if (auto* s = std::get_if<std::string>(&p))
                 text[i] = *s;
+            else if (auto* v = std::get_if<TextView>(&p))
+                text[i] = v->text;  // libpq wants text values terminated
             else if (auto* b = std::get_if<Blob>(&p)) {
                 text[i] = b->bytes;
                 formats[i] = 1;

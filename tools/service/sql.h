@@ -22,7 +22,12 @@ public:
 struct Blob {
     std::string bytes;
 };
-using Param = std::variant<std::nullptr_t, int64_t, std::string, Blob>;
+// Text borrowed for the statement's run, not copied (the caller keeps it alive until Exec
+// returns): what the log writer binds for every row.
+struct TextView {
+    std::string_view text;
+};
+using Param = std::variant<std::nullptr_t, int64_t, std::string, Blob, TextView>;
 
 // Every column is read as text (integers in decimal, blobs as their bytes); null is nothing.
 struct Row {

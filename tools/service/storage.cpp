@@ -6,6 +6,7 @@
 #include <deque>
 #include <future>
 #include <string_view>
+#include <tuple>
 
 namespace Service {
 
@@ -67,6 +68,7 @@ constexpr std::string_view kSchemaV2[] = {
     " address TEXT NOT NULL, at BIGINT NOT NULL)",
     "CREATE INDEX account_changes_account ON account_changes (account_id)",
     "UPDATE redeem_uses SET player = 'device:' || player",
+    "{drop events_sid}",
 };
 
 // Log entries; on PostgreSQL one partition per day received (see MaintainPartitions), with a
@@ -77,6 +79,11 @@ constexpr std::string_view kEventsColumns =
 
 std::string ForDialect(std::string_view sql, Dialect d) {
     std::string out(sql);
+    // SQLite has one writer: an index on the random session ids cost it half its time per
+    // entry, and no query of the service reads entries by session (support filters a day).
+    // PostgreSQL's writers run side by side and keep it, per day partition.
+    if (out == "{drop events_sid}")
+        return d == Dialect::Sqlite ? "DROP INDEX IF EXISTS events_sid" : "SELECT 1";
     if (out == "{events}") {
         if (d == Dialect::Sqlite)
             return "CREATE TABLE events (id INTEGER PRIMARY KEY AUTOINCREMENT, " +
@@ -255,6 +262,7 @@ private:
                 turn = std::unique_lock(storage_.sqliteWrite_);
             Tx tx(*c_);
             std::vector<Param> params;
+            params.reserve(50 * 7);
             size_t rows = 0;
             auto flush = [&] {
                 if (rows == 0) return;
@@ -265,8 +273,10 @@ private:
             for (size_t i = 0; i < count; ++i) {
                 const Upload& u = uploads[i];
                 for (const LogEntry& e : u.entries) {
-                    params.insert(params.end(),
-                                  {u.now / 86400, u.now, e.sid, e.type, e.time, e.uid, e.body});
+                    // Borrowed, not copied: the uploads outlive the statement.
+                    params.insert(params.end(), {u.now / 86400, u.now, Sql::TextView{e.sid},
+                                                 Sql::TextView{e.type}, e.time,
+                                                 Sql::TextView{e.uid}, Sql::TextView{e.body}});
                     if (++rows == 50) flush();
                 }
             }
@@ -306,7 +316,11 @@ Storage::Storage(Opener open, int connections, Opener openReplica) {
     Migrate(*first);
     // SQLite: checkpoints are the checkpointer's, so no commit stops to copy the log back.
     auto prepare = [this](std::unique_ptr<Conn> c) {
-        if (dialect_ == Dialect::Sqlite) c->Exec("PRAGMA wal_autocheckpoint=0");
+        if (dialect_ == Dialect::Sqlite) {
+            c->Exec("PRAGMA wal_autocheckpoint=0");
+            c->Exec(
+                "PRAGMA journal_size_limit=67108864");  // a log started afresh shrinks to 64 MiB
+        }
         return c;
     };
     write_.idle.push_back(prepare(std::move(first)));
@@ -332,18 +346,28 @@ Storage::~Storage() {
     if (checkpointer_.joinable()) checkpointer_.join();
 }
 
-// Copies committed pages from the write-ahead log back into the database a few times a second,
-// beside the writers (a passive checkpoint never makes them wait).
+// Copies committed pages from the write-ahead log back into the database four times a second,
+// beside the writers. A passive checkpoint never makes a writer wait, but while writes go on
+// it never reaches the log's end either, and only a log checkpointed to its end starts over
+// from its beginning: under steady uploads it would grow without bound (and its index with it,
+// in memory). So once the passive rounds have nearly caught up, the last few pages are copied
+// during the process's write turn; the next commit then starts the log afresh.
 void Storage::Checkpoints(Opener open) {
     std::unique_ptr<Conn> c;
     try {
         c = open();
         c->Exec("PRAGMA wal_autocheckpoint=0");
-        c->Exec("PRAGMA journal_size_limit=67108864");  // the log shrinks back to 64 MiB
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[service] no checkpoints: %s\n", e.what());
         return;
     }
+    // Pages in the log, and pages of it already in the database.
+    auto checkpoint = [&c]() -> std::pair<int64_t, int64_t> {
+        Result r = c->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        if (r.rows.empty()) return {0, 0};
+        return {r.rows[0].Int(1), r.rows[0].Int(2)};
+    };
+    constexpr int64_t kCaughtUp = 256;  // pages (1 MiB) left to copy while writers wait
     for (;;) {
         {
             std::unique_lock lock(checkpointMutex_);
@@ -352,7 +376,13 @@ void Storage::Checkpoints(Opener open) {
                 return;
         }
         try {
-            c->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+            auto [log, done] = checkpoint();
+            for (int round = 0; round < 20 && log - done > kCaughtUp; ++round)
+                std::tie(log, done) = checkpoint();
+            if (log > 0 && log - done <= kCaughtUp) {
+                std::lock_guard turn(sqliteWrite_);
+                checkpoint();
+            }
         } catch (const std::exception&) {
             // Busy or short of disk: the next round tries again.
         }
