@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <map>
 #include <string_view>
 #include <tuple>
 
@@ -171,21 +172,35 @@ private:
 
 namespace {
 
-// "INSERT ... VALUES (...), (...)" for `rows` log entries.
-const std::string& InsertEventsSql(size_t rows) {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> all(51);
-        for (size_t n = 1; n <= 50; ++n) {
-            std::string sql =
-                "INSERT INTO events (day, received, sid, type, etime, uid, body) VALUES ";
-            for (size_t i = 0; i < n; ++i)
-                sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
-            all[n] = std::move(sql);
+// Rows per multi-row statement of the log writer: one round trip to PostgreSQL carries this many.
+constexpr size_t kRowsPerStatement = 100;
+
+// "INSERT ... VALUES (?, ...), (?, ...) <suffix>" for 1..kRowsPerStatement rows, made once.
+class MultiRowInsert {
+public:
+    MultiRowInsert(std::string head, size_t columns, std::string tail) {
+        std::string row = "(";
+        for (size_t c = 0; c < columns; ++c) row += c ? ", ?" : "?";
+        row += ")";
+        std::string values;
+        texts_.resize(kRowsPerStatement + 1);
+        for (size_t n = 1; n <= kRowsPerStatement; ++n) {
+            values += (n > 1 ? ", " : "") + row;
+            texts_[n] = head + values + tail;
         }
-        return all;
-    }();
-    return texts[rows];
-}
+    }
+    const std::string& operator()(size_t rows) const { return texts_[rows]; }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+const MultiRowInsert kInsertEvents(
+    "INSERT INTO events (day, received, sid, type, etime, uid, body) VALUES ", 7, "");
+const MultiRowInsert kUpsertSessions(
+    "INSERT INTO sessions (sid, app_id, udid, pkg_type, pkg_version, info, started, last_seen)"
+    " VALUES ",
+    8, " ON CONFLICT (sid) DO UPDATE SET last_seen = excluded.last_seen");
 
 constexpr size_t kGroupRows = 20000;  // log entries in one transaction at most
 
@@ -262,11 +277,11 @@ private:
                 turn = std::unique_lock(storage_.sqliteWrite_);
             Tx tx(*c_);
             std::vector<Param> params;
-            params.reserve(50 * 7);
+            params.reserve(kRowsPerStatement * 8);
             size_t rows = 0;
-            auto flush = [&] {
+            auto flush = [&](const MultiRowInsert& sql) {
                 if (rows == 0) return;
-                c_->Exec(InsertEventsSql(rows), params);
+                c_->Exec(sql(rows), params);
                 params.clear();
                 rows = 0;
             };
@@ -277,22 +292,42 @@ private:
                     params.insert(params.end(), {u.now / 86400, u.now, Sql::TextView{e.sid},
                                                  Sql::TextView{e.type}, e.time,
                                                  Sql::TextView{e.uid}, Sql::TextView{e.body}});
-                    if (++rows == 50) flush();
+                    if (++rows == kRowsPerStatement) flush(kInsertEvents);
                 }
             }
-            flush();
+            flush(kInsertEvents);
+            // One row per session: a statement may not upsert the same row twice. The first
+            // open entry gives the start, the last upload the time last seen.
+            struct Seen {
+                const LogEntry* open;
+                const Upload* upload;
+                int64_t lastSeen;
+            };
+            std::vector<Seen> sessions;
+            std::map<std::string_view, size_t> bySid;
             for (size_t i = 0; i < count; ++i) {
                 const Upload& u = uploads[i];
                 if (!u.session) continue;
-                for (const LogEntry& e : u.entries)
-                    if (e.type == "open")
-                        c_->Exec(
-                            "INSERT INTO sessions (sid, app_id, udid, pkg_type, pkg_version, info,"
-                            " started, last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
-                            " ON CONFLICT (sid) DO UPDATE SET last_seen = excluded.last_seen",
-                            {e.sid, u.session->appId, u.session->udid, u.session->pkgType,
-                             u.session->pkgVersion, u.session->info, e.time, u.now});
+                for (const LogEntry& e : u.entries) {
+                    if (e.type != "open") continue;
+                    auto [it, fresh] = bySid.emplace(e.sid, sessions.size());
+                    if (fresh)
+                        sessions.push_back({&e, &u, u.now});
+                    else
+                        sessions[it->second].lastSeen =
+                            std::max(sessions[it->second].lastSeen, u.now);
+                }
             }
+            for (const Seen& seen : sessions) {
+                const SessionInfo& info = *seen.upload->session;
+                params.insert(params.end(),
+                              {Sql::TextView{seen.open->sid}, Sql::TextView{info.appId},
+                               Sql::TextView{info.udid}, Sql::TextView{info.pkgType},
+                               Sql::TextView{info.pkgVersion}, Sql::TextView{info.info},
+                               seen.open->time, seen.lastSeen});
+                if (++rows == kRowsPerStatement) flush(kUpsertSessions);
+            }
+            flush(kUpsertSessions);
             tx.Commit();
             return true;
         } catch (const std::exception& e) {
