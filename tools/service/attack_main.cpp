@@ -417,7 +417,7 @@ std::string Chunked(const Service& s, int mib, size_t& sent) {
     while (sent < size_t(mib) << 20 && Clock::now() < end && r.Send(chunk)) sent += 0x10000;
     if (sent >= size_t(mib) << 20) r.Send("0\r\n\r\n");
     std::string answer = r.Read(5000);
-    if (answer.size() < 12) return "none, connection closed";
+    if (answer.size() < 12) return "none (the service closed the connection)";
     return answer.substr(9, 3);
 }
 
@@ -425,8 +425,7 @@ std::string Chunked200(const Target& t, int port) {
     Service s(t.service, port, {});
     size_t sent = 0;
     std::string status = Chunked(s, 200, sent);
-    return Fmt("%.1f MiB sent before the service stopped it, answer %s", double(sent) / (1 << 20),
-               status.c_str());
+    return Fmt("%.1f MiB sent, answer %s", double(sent) / (1 << 20), status.c_str());
 }
 
 std::string Chunked20Memory(const Target& t, int port) {
