@@ -2,13 +2,8 @@
 // A running service on a free loopback port over a fresh SQLite file (or a fresh database of a
 // scratch PostgreSQL server), the calls of its three protocols as the game makes them, and a
 // raw socket for clients that misbehave.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +15,7 @@
 #include "engine/codec.h"
 #include "json/json.h"
 #include "pg_scratch.h"
+#include "raw_client.h"
 #include "service.h"
 #include "storage.h"
 
@@ -59,64 +55,7 @@ inline Service::PgScratch& ScratchServer() {
     return pg;
 }
 
-// A TCP connection that sends exactly the bytes it is given, from a chosen loopback address.
-class RawClient {
-public:
-    RawClient(int port, const char* from = nullptr) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        if (from) {
-            inet_pton(AF_INET, from, &a.sin_addr);
-            if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
-        }
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
-    }
-    ~RawClient() { Close(); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-    [[nodiscard]] bool Connected() const { return fd_ >= 0; }
-    // False once the peer has closed or reset the connection.
-    bool Send(std::string_view bytes) {
-        while (fd_ >= 0 && !bytes.empty()) {
-            ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            bytes.remove_prefix(static_cast<size_t>(n));
-        }
-        return fd_ >= 0;
-    }
-    // What arrives within `ms` (until the peer closes); `closed` tells whether it did.
-    std::string Read(int ms, bool* closed = nullptr) {
-        std::string got;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        bool eof = false;
-        while (fd_ >= 0 && !eof) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now())
-                            .count();
-            if (left <= 0) break;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-            char buf[4096];
-            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0)
-                eof = true;
-            else
-                got.append(buf, static_cast<size_t>(n));
-        }
-        if (closed) *closed = eof;
-        return got;
-    }
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using Service::RawClient;
 
 // The service and the calls; usable inside any fixture.
 struct ServiceHarness {

@@ -38,6 +38,9 @@
 
 #include <openssl/evp.h>
 
+#include "raw_client.h"
+#include "raw_deflate.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,19 +60,7 @@ std::string Fmt(const char* fmt, ...) {
     return buf;
 }
 
-std::string RawDeflate(const std::string& in) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, in.size()) + 16, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
+using Service::RawDeflate;
 
 std::string Sha256Hex(const std::string& s) {
     unsigned char md[EVP_MAX_MD_SIZE];
@@ -90,61 +81,11 @@ double Percentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
-// A TCP connection from a chosen loopback address that sends exactly what it is given.
-class Raw {
+// A connection that sends exactly what it is given, from a chosen loopback address.
+class Raw : public Service::RawClient {
 public:
-    Raw(int port, const std::string& from) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
-    }
-    ~Raw() { Close(); }
-    Raw(const Raw&) = delete;
-    Raw& operator=(const Raw&) = delete;
-    bool ok() const { return fd_ >= 0; }
-    bool Send(const std::string& s) {
-        size_t done = 0;
-        while (fd_ >= 0 && done < s.size()) {
-            ssize_t n = ::send(fd_, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return fd_ >= 0;
-    }
-    // Whether the peer has closed (reading what is there without waiting).
-    bool PeerClosed() {
-        if (fd_ < 0) return true;
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) return false;
-        char buf[4096];
-        ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-        return n == 0 || (n < 0 && errno != EAGAIN);
-    }
-    std::string Read(int ms) {
-        std::string got;
-        auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (fd_ >= 0 && Clock::now() < end) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(Ms(end - Clock::now())) + 1) <= 0) break;
-            char buf[4096];
-            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
-    }
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
+    Raw(int port, const std::string& from) : RawClient(port, from.c_str()) {}
+    bool ok() const { return Connected(); }
 };
 
 std::string From(int i) {  // attackers' addresses, away from the honest 127.0.0.1

@@ -88,6 +88,15 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// A handler that answers before it returns, as one that may answer later.
+Server::AsyncHandler Async(Server::Handler h) {
+    return [h = std::move(h)](const Request& req, Reply reply) {
+        Response res;
+        h(req, res);
+        reply.Send(std::move(res));
+    };
+}
+
 struct RouteEntry {
     std::string method, path;
     bool prefix = false;
@@ -437,14 +446,7 @@ Server::~Server() {
 }
 
 void Server::Route(const std::string& method, const std::string& path, Handler handler, Pool pool) {
-    RouteAsync(
-        method, path,
-        [h = std::move(handler)](const Request& req, Reply reply) {
-            Response res;
-            h(req, res);
-            reply.Send(std::move(res));
-        },
-        pool);
+    RouteAsync(method, path, Async(std::move(handler)), pool);
 }
 
 void Server::RouteAsync(const std::string& method, const std::string& path, AsyncHandler handler,
@@ -459,14 +461,7 @@ void Server::PrefixAsync(const std::string& method, const std::string& prefix, A
 
 void Server::Prefix(const std::string& method, const std::string& prefix, Handler handler,
                     Pool pool) {
-    PrefixAsync(
-        method, prefix,
-        [h = std::move(handler)](const Request& req, Reply reply) {
-            Response res;
-            h(req, res);
-            reply.Send(std::move(res));
-        },
-        pool);
+    PrefixAsync(method, prefix, Async(std::move(handler)), pool);
 }
 
 int Server::Bind(const std::string& host, int port) {

@@ -22,6 +22,7 @@
 
 #include "json/json.h"
 #include "pg_scratch.h"
+#include "raw_deflate.h"
 #include "service.h"
 #include "storage.h"
 
@@ -40,19 +41,7 @@ struct Settings {
     int64_t maxRequests = 2000000;
 };
 
-std::string RawDeflate(const std::string& in) {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, in.size()), '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
+using Service::RawDeflate;
 
 // 50 entries of one session, the first an open entry with the device's members.
 std::string UploadBody(int client, int n) {
