@@ -13,6 +13,7 @@
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/analytcs_module.h"
+#include "services/login_module.h"
 #include "services/native_module.h"
 #include "services/notification_module.h"
 
@@ -27,7 +28,7 @@ void AddModules(Client& c) {
     c.AddModule(c.Event);     // 2 EventModule
     c.AddModule(c.Ads);       // 3 AdsModule
     c.AddModule(c.Analytcs);  // 4 AnalytcsModule
-    // 5 Login: LoginModule
+    c.AddModule(c.Login);     // 5 LoginModule
     // 6 IAP: IAPModule
     c.AddModule(c.Notification);  // 7 NotificationModule
     c.AddModule(c.WordFilter);    // 8 WordFilterModule

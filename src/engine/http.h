@@ -59,6 +59,9 @@ public:
     static std::string UrlEncode(const HttpRequest::Fields& fields);
     // Only http:// and https:// addresses are accepted anywhere in the game.
     [[nodiscard]] static bool IsWebUrl(const std::string& url);
+    // A web address that may carry a secret or be shown to the player: https, or plain http
+    // only to this machine (127.0.0.1, a local test server), never across a network.
+    [[nodiscard]] static bool IsSecureUrl(const std::string& url);
 
     // Frame poll: moves transfers on and runs the callbacks of the finished ones.
     void Update() override;

@@ -28,6 +28,14 @@ bool Http::IsWebUrl(const std::string& url) {
     });
 }
 
+bool Http::IsSecureUrl(const std::string& url) {
+    if (!IsWebUrl(url)) return false;
+    std::string lower;
+    for (char c : url) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("https://", 0) == 0) return true;
+    return lower.rfind("http://127.0.0.1:", 0) == 0 || lower.rfind("http://127.0.0.1/", 0) == 0;
+}
+
 std::string Http::UrlEncode(const HttpRequest::Fields& fields) {
     // Everything but RFC 3986's unreserved characters is escaped, spaces as %20.
     auto escape = [](std::string& out, std::string_view s) {

@@ -14,6 +14,7 @@
 #include "level/level_host.h"
 #include "level/level_tables.h"
 #include "meta/game_module.h"
+#include "services/login_module.h"
 #include "services/stat_event.h"
 
 namespace GameClient {
@@ -413,6 +414,8 @@ void LevelModule::GameWin() {
         UnlockMaxLevel = level + 1;
     }
     LevelHost::SaveGame();
+    // The account's copy follows within the minute.
+    if (Client* c = Client::Ins(); c && c->Login) c->Login->AfterWin();
 }
 
 void LevelModule::ResetLevel(const std::string& pageName) {

@@ -215,12 +215,7 @@ Engine::TexturePtr DecodePicture(const std::string& bytes, std::string& error) {
 }  // namespace
 
 bool BrioAdInfo::IsPictureAddress(const std::string& url) {
-    if (!Engine::Http::IsWebUrl(url)) return false;
-    std::string lower;
-    for (char c : url) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.rfind("https://", 0) == 0) return true;
-    // Plain http only to this machine (a local test server), never across a network.
-    return lower.rfind("http://127.0.0.1:", 0) == 0 || lower.rfind("http://127.0.0.1/", 0) == 0;
+    return Engine::Http::IsSecureUrl(url);
 }
 
 void BrioAdInfo::OnPicture(bool ok, const std::string& bytes, const std::string& error,

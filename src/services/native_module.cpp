@@ -12,6 +12,7 @@
 #include "engine/codec.h"
 #include "engine/log.h"
 #include "engine/time.h"
+#include "services/login_module.h"
 
 namespace GameClient {
 
@@ -210,7 +211,9 @@ void NativeModule::Init(JsonLiteDB&, const JObjectPtr&, std::function<void()> cb
         JObjectPtr config = reply ? reply["Config"]->OptObject() : JObject::New();
         if (Client* client = Client::Ins(); client && client->Config)
             client->Config->UpdateNativeConfig(config);
-        LoginData = reply ? reply["LoginData"]->OptObject(nullptr) : nullptr;
+        // The login record belongs to the login module (the host's Login slot).
+        if (Client* client = Client::Ins(); client && client->Login)
+            client->Login->LoginData = reply ? reply["LoginData"]->OptObject(nullptr) : nullptr;
         if (cb) cb();
     };
     if (!ins) {

@@ -149,9 +149,6 @@ public:
         nativeDelegate->OnEvent(evt, content);
     }
 
-    // The "LoginData" member of the start-up reply (or null), for the account login.
-    JObjectPtr LoginData;
-
     // Where the QR-code dialog opens a link in TV builds; the dialog sets it when it exists.
     static inline std::function<void(const std::string& url)> QRCodeDialogShow;
 

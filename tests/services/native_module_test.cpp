@@ -2,6 +2,7 @@
 
 #include "core/client_config.h"
 #include "core/settings_store.h"
+#include "services/login_module.h"
 #include "services_fixture.h"
 
 using namespace GameClient;
@@ -135,6 +136,7 @@ TEST_F(NativeModuleTest, DeviceIdFallbacks) {
 
 TEST_F(NativeModuleTest, StartUpWaitsForInitAndTakesItsConfig) {
     NativeModule* n = Native();
+    client->AddModule(client->Login);  // the login record goes to the login module
     bool done = false;
     n->Init(db, JObject::New(), [&] { done = true; });
     ASSERT_EQ(native.calls.size(), 2u);
@@ -151,8 +153,8 @@ TEST_F(NativeModuleTest, StartUpWaitsForInitAndTakesItsConfig) {
     EXPECT_TRUE(done);
     EXPECT_EQ(client->Config->TypeName, "base_x");
     EXPECT_EQ(client->Config->back_rune_unlock, 7);
-    ASSERT_TRUE(n->LoginData);
-    EXPECT_EQ(n->LoginData["uid"]->OptString(), "u1");
+    ASSERT_TRUE(client->Login->LoginData);
+    EXPECT_EQ(client->Login->LoginData["uid"]->OptString(), "u1");
 
     // Events: in registration order, "Config.Update" first (registered by Init).
     std::vector<std::string> order;
@@ -171,12 +173,14 @@ TEST_F(NativeModuleTest, StartUpWaitsForInitAndTakesItsConfig) {
 
 TEST_F(NativeModuleTest, InitReplyWithoutMembersStillCompletes) {
     NativeModule* n = Native();
+    client->AddModule(client->Login);
+    client->Login->LoginData = JObject::New();
     bool done = false;
     n->Init(db, JObject::New(), [&] { done = true; });
     native.Answer(native.LastId("init", 0), R"([1,2])");
     app->Step();
     EXPECT_TRUE(done);
-    EXPECT_FALSE(n->LoginData);
+    EXPECT_FALSE(client->Login->LoginData);
 }
 
 TEST_F(NativeModuleTest, NewHostKeepsTheNativeSideWhenTheOldOneGoes) {
