@@ -55,6 +55,7 @@ void Launcher::Start() {
 
     App::InstallClientModules();
     Client* client = Client::Create();
+    if (forceTVMode && client->Config) client->Config->TVMode = true;
     client->tellPlayer = [](const std::string& key) {
         CoreUI::CommonTip::Show(LocalizedUtil::T(key));
     };

@@ -21,6 +21,8 @@ public:
     explicit Launcher(std::function<void()> openFirstScreen,
                       LanguageEnum forcedLanguage = LanguageEnum::unkonwn);
 
+    // Runs the game as a TV build whatever the packaged settings say (developer option).
+    bool forceTVMode = false;
     // The loading indicator shown while the client starts (may be absent).
     Engine::Ref<Engine::GameObject> goLoading;
     LanguageEnum lang = LanguageEnum::unkonwn;

@@ -37,6 +37,7 @@
 #include "ui/gallery.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
+#include "ui/screens.h"
 #include "ui/ui_mod.h"
 
 namespace {
@@ -80,6 +81,24 @@ void StopForDamagedData(const std::string& fault, const App::Options& opt) {
     Engine::App::Ins().Quit(2);
 }
 
+// Opens a catalogued screen (--open) once the first screen has been up for a moment.
+class OpenScreenOption : public Engine::Component {
+public:
+    explicit OpenScreenOption(std::string path) : path_(std::move(path)) {}
+    void Update() override {
+        if (!UI::GameBoard::Ins() || ++frames_ < 10) return;
+        Engine::GameObject::Destroy(gameObject());
+        if (const auto* entry = CoreUI::ScreenCatalogue::Get().Find(path_))
+            entry->openSample();
+        else
+            Engine::Log::Error("--open: no screen {} on the contact sheet", path_);
+    }
+
+private:
+    std::string path_;
+    int frames_ = 0;
+};
+
 // What the launcher opens once the client is ready.
 void OpenFirstScreen(const App::Options& opt) {
     if (auto* host = GameClient::Client::Ins(); host && !host->DataFault().empty()) {
@@ -94,6 +113,12 @@ void OpenFirstScreen(const App::Options& opt) {
         return;
     }
     UI::StartLevelScreen(opt.level);
+    if (!opt.open.empty())
+        Engine::App::Ins()
+            .Scenes()
+            .Active()
+            .CreateObject("OpenScreenOption")
+            ->AddComponent<OpenScreenOption>(opt.open);
     if (opt.videoTest) {
         GameClient::AdsUtility::Ads_ShowVideo(
             [] { Engine::Log::Info("[VideoTest] the video finished: the reward is given"); },
@@ -118,8 +143,9 @@ void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
     UI::ModMenu* menu = UI::CreateUiRoots(scene);
     scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
     AudioManager::Create(scene);
-    menu->gameObject()->AddComponent<UI::Launcher>([&opt] { OpenFirstScreen(opt); },
-                                                   ForcedLanguage(opt));
+    auto* launcher = menu->gameObject()->AddComponent<UI::Launcher>(
+        [&opt] { OpenFirstScreen(opt); }, ForcedLanguage(opt));
+    launcher->forceTVMode = opt.tvMode;
 }
 
 #ifndef __EMSCRIPTEN__  // the browser owns the frame loop there

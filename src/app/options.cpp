@@ -84,6 +84,15 @@ const std::vector<OptionSpec>& Table() {
              o.contactSheet = v;
              return o.headless = !v.empty();
          }},
+        {"--open", "SCREEN",
+         "open a screen of the contact sheet once the first screen is up (e.g. UI/BRPass_Login)",
+         [](Options& o, const std::string& v) {
+             o.open = v;
+             return !v.empty();
+         }},
+        {"--tv-mode", nullptr,
+         "run as a TV build: links as QR codes, house adverts (developer aid)",
+         [](Options& o, const std::string&) { return o.tvMode = true; }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };

@@ -27,6 +27,8 @@ struct Options {
     std::string service;        // the studio's service (tiletrio-service) to talk to
     bool checkScreens = false;  // check every screen file and the screens still to come
     std::string contactSheet;   // write a picture of every screen in every language here
+    std::string open;           // open this catalogued screen once the first screen is up
+    bool tvMode = false;        // run as a TV build (QR codes instead of web pages, house adverts)
 };
 
 struct ParseResult {

@@ -11,7 +11,9 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
+#include "level_ui/account_screens.h"
 #include "level_ui/level_screen.h"
+#include "level_ui/small_dialogs.h"
 #include "ui/framework_screens.h"
 #include "ui/gallery.h"
 #include "ui/localization.h"
@@ -26,6 +28,8 @@ namespace App {
 void RegisterScreens() {
     UI::RegisterFrameworkScreens();
     UI::RegisterLevelScreens();
+    UI::RegisterAccountScreens();
+    UI::RegisterSmallDialogs();
     UI::RegisterGalleryScreens();
 }
 

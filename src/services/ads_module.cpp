@@ -113,6 +113,11 @@ void AdsModule::ShowBrioAd(std::function<void(bool)> onReward) {
     });
 }
 
+bool AdsModule::OffersBrioAd() const {
+    auto info = BrioAdInfo();
+    return TVMode() && info && !info->IsRewarded && IsBrioAdReady();
+}
+
 void AdsModule::CloseBrioAd() {
     if (TVMode() && BrioAds) BrioAds->GetAd({});
 }
@@ -131,6 +136,11 @@ void AdsUtility::Ads_ShowVideo(std::function<void()> finishCb, const std::string
 void AdsUtility::Ads_ShowVideoThen(std::function<void(bool)> done, const std::string& placement,
                                    std::function<void()> startCb) {
     AdsModule* ads = Ads();
+    if (ads && ads->OffersBrioAd()) {
+        // TV builds reward the house advert where one waits to be claimed.
+        ads->ShowBrioAd(std::move(done));
+        return;
+    }
     if (!ads || !ads->IsVideoReady("")) {
         ServiceUI::ShowTip(LocalizedUtil::T("UTILITY_CHECKUPDATETIMER_1"));
         if (done) done(false);
@@ -147,7 +157,7 @@ void AdsUtility::Ads_ShowVideoThen(std::function<void(bool)> done, const std::st
 
 bool AdsUtility::IsAdsReady() {
     AdsModule* ads = Ads();
-    return ads && ads->IsVideoReady("");
+    return ads && (ads->OffersBrioAd() || ads->IsVideoReady(""));
 }
 
 void AdsUtility::Ads_HideBanner() {

@@ -36,6 +36,9 @@ public:
     [[nodiscard]] bool IsBrioAdReady() const;
     [[nodiscard]] std::shared_ptr<GameClient::BrioAdInfo> BrioAdInfo() const;
     void ShowBrioAd(std::function<void(bool)> onReward);
+    // A house advert is held, not yet rewarded, and may show now (TV builds): the rewarded
+    // videos' place is its.
+    [[nodiscard]] bool OffersBrioAd() const;
     void CloseBrioAd();
 
     // "left|top|width|height" as fractions of the screen, the top measured from the top.

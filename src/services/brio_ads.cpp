@@ -292,7 +292,7 @@ void BrioAdInfo::GetReward(std::function<void(bool)> onDone) {
 
 bool BrioAdDialog::Show(std::function<void(bool)> reward) {
     Client* c = Client::Ins();
-    if (!c || !c->Ads) return false;
+    if (!c || !c->Ads || !c->Ads->BrioAdInfo()) return false;
     if (opener) {
         opener(std::move(reward));
         return true;
@@ -313,18 +313,24 @@ void BrioAdDialog::OnUIShow(std::function<void(bool)> reward) {
     backShown = false;
 }
 
-void BrioAdDialog::OnRewardClick() {
+void BrioAdDialog::OnRewardClick(std::function<void()> answered) {
     if (!info) return;
     if (info->IsRewarded) {
         ServiceUI::ShowTip("奖励已经领取过啦");
         return;
     }
-    info->GetReward([this, alive = std::weak_ptr<bool>(alive_)](bool reward) {
-        if (alive.expired()) return;
-        auto cb = onReward;
-        if (reward) OnUIClose();
-        if (cb) cb(reward);
-    });
+    info->GetReward(
+        [this, alive = std::weak_ptr<bool>(alive_), answered = std::move(answered)](bool reward) {
+            if (answered) answered();
+            if (alive.expired()) return;
+            auto cb = onReward;
+            if (reward) {
+                onReward = nullptr;  // heard once, here
+                if (auto close = closeScreen) close();
+                OnUIClose();
+            }
+            if (cb) cb(reward);
+        });
 }
 
 void BrioAdDialog::OnBackClick() {

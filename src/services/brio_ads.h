@@ -88,16 +88,20 @@ public:
     bool viewShown = false;
     bool closed = false;
 
-    // Opens the screen when an advert is held. The screen stack sets opener; until then the
-    // dialog lives as `current`.
+    // Opens the screen when an advert is held. The screens set opener (UI::BrioAdDialog); until
+    // then the dialog lives as `current`.
     static bool Show(std::function<void(bool)> onReward);
     static inline std::function<void(std::function<void(bool)>)> opener;
     static inline std::unique_ptr<BrioAdDialog> current;
+    // Closes the screen that shows this dialog (a claim answered with the reward).
+    std::function<void()> closeScreen;
 
     void OnUIShow(std::function<void(bool)> reward);
     // Three seconds after showing, the back button appears.
     void ShowBack() { backShown = true; }
-    void OnRewardClick();
+    // Claims the reward; `answered` runs first when the claim answers (never for an advert
+    // already rewarded, which only shows the tip).
+    void OnRewardClick(std::function<void()> answered = {});
     void OnBackClick();
     void OnUIClose();
 

@@ -479,7 +479,7 @@ struct Builder {
         }
         if (d->ContainsKey("input")) {
             JObjectPtr in = Obj((*d)["input"], node, "input");
-            Known(in, {"text", "placeholder", "limit", "value"}, node, "input");
+            Known(in, {"text", "placeholder", "limit", "value", "content"}, node, "input");
             auto* field = obj->AddComponent<Engine::InputField>();
             if (img) field->SetTargetGraphic(img);
             if (GameObject* t = Child(obj, in, "text", node, "input")) {
@@ -495,6 +495,21 @@ struct Builder {
             if (in->ContainsKey("limit"))
                 field->SetCharacterLimit(
                     static_cast<int>(Num((*in)["limit"], node, "input.limit")));
+            if (in->ContainsKey("content")) {
+                using Content = Engine::InputField::ContentType;
+                static const std::map<std::string, Content, std::less<>> kinds = {
+                    {"standard", Content::Standard},
+                    {"digits", Content::Digits},
+                    {"code", Content::Code},
+                    {"name", Content::Name},
+                    {"password", Content::Password}};
+                std::string kind = Str((*in)["content"], node, "input.content");
+                auto it = kinds.find(kind);
+                if (it == kinds.end())
+                    Fail(node, "input.content",
+                         "\"" + kind + "\" is none of standard, digits, code, name, password");
+                field->SetContentType(it->second);
+            }
             if (in->ContainsKey("value"))
                 field->SetTextWithoutNotify(Str((*in)["value"], node, "input.value"));
         }

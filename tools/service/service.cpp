@@ -326,6 +326,17 @@ void Server::Routes() {
             [this, op = std::string(op)](Req q, Res r) { Account(q, r, op); }, Pool::Hash);
     http_.Route(
         "POST", "/ucenter/user/bind_card", [this](Req q, Res r) { BindCard(q, r); }, Pool::Hash);
+    for (const char* op : {"get", "put"})
+        http_.Route("POST", std::string("/ucenter/save/") + op,
+                    [this, op = std::string(op)](Req q, Res r) {
+                        SaveRequest s{op, Address(q)};
+                        for (auto [key, field] :
+                             {std::pair{"token", &s.token}, {"base", &s.base}, {"data", &s.data},
+                              {"level", &s.level}, {"stars", &s.stars}, {"keep", &s.keep},
+                              {"device", &s.device}})
+                            *field = Form(q, key);
+                        r.SetContent(SaveRoute(s), "application/json");
+                    });
     http_.Route("GET", "/ucenter/user/license.html", [](Req, Res r) {
         Html(r, Page("用户协议",
                      "<p>欢迎使用本游戏。使用本游戏即表示您同意：账号仅供本人使用；请勿利用"

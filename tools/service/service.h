@@ -66,6 +66,14 @@ enum GameError : int {
     kRedeemTooMany = 24,  // too many wrong codes (or uses of one code) from this device or address
 };
 
+// A request of the progress routes ("/ucenter/save/get", "/ucenter/save/put": saves.cpp), its
+// form fields as they came.
+struct SaveRequest {
+    std::string op;  // "get" or "put"
+    std::string address;
+    std::string token, base, data, level, stars, keep, device;
+};
+
 class Server {
 public:
     Server(Storage& storage, Options options);
@@ -101,6 +109,8 @@ private:
     void ResetPassword(Req req, Res res);
     void Feedback(Req req, Res res);
     void PayNotify(Req req, Res res);
+    // The account's progress: gives the reply's JSON text (saves.cpp).
+    std::string SaveRoute(const SaveRequest& request);
     void MaybePurge(int64_t now);
     bool AddressAllowed(const std::string& key, const std::string& addr, int64_t limit,
                         int64_t window, int64_t now);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "saves.h"
+
 namespace Service {
 
 using Sql::Blob;
@@ -453,12 +455,19 @@ void Storage::Migrate(Conn& c) {
     }
     if (version < 2)
         for (std::string_view sql : kSchemaV2) c.Exec(ForDialect(sql, c.dialect()));
+    if (version < 3)  // progress kept on the account
+        for (std::string_view sql : kSavesSchema) c.Exec(ForDialect(sql, c.dialect()));
     // Later versions add their steps here, each guarded by `version < N`.
     if (r.rows.empty())
         c.Exec("INSERT INTO schema_version (version) VALUES (?)", {int64_t{kSchemaVersion}});
     else
         c.Exec("UPDATE schema_version SET version = ?", {int64_t{kSchemaVersion}});
     tx.Commit();
+}
+
+void Storage::WithConnection(const std::function<void(Conn&)>& fn) {
+    Lease c(*this);
+    fn(*c);
 }
 
 int Storage::SchemaVersion() {

@@ -24,7 +24,7 @@
 namespace Service {
 
 // The schema version this build migrates to.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 struct LogEntry {
     std::string type;  // "open", "close", "login"
@@ -199,6 +199,9 @@ public:
     // ---- feedback
     void AddFeedback(const std::string& appId, const std::string& udid, const std::string& uid,
                      const std::string& text, int64_t now);
+
+    // Runs `fn` on a connection of the primary: the tables other files own (saves.cpp).
+    void WithConnection(const std::function<void(Sql::Conn&)>& fn);
 
 private:
     class Lease;
