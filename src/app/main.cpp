@@ -31,6 +31,7 @@
 #include "level_ui/level_screen.h"
 #include "platform/desktop_native.h"
 #include "services/ads_module.h"
+#include "services/count_fps.h"
 #include "services/native_module.h"
 #include "ui/audio_manager.h"
 #include "ui/framework_screens.h"
@@ -142,6 +143,7 @@ void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
     scene.CreateObject("FirstScreenGate")->AddComponent<FirstScreenGate>();
     UI::ModMenu* menu = UI::CreateUiRoots(scene);
     scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
+    scene.CreateObject("CountFPS")->AddComponent<GameClient::CountFPS>();
     AudioManager::Create(scene);
     auto* launcher = menu->gameObject()->AddComponent<UI::Launcher>(
         [&opt] { OpenFirstScreen(opt); }, ForcedLanguage(opt));

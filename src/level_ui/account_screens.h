@@ -76,7 +76,6 @@ public:
     void BtnUserCenter();
     void BtnRestore();
     void BtnRate();
-    void BackKey() { DoClose(); }
 
 private:
     void RefreshAbout();

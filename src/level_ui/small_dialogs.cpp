@@ -79,7 +79,9 @@ int RedeemCodeDialog::CoinsOf(const JTokenPtr& rewards) {
     if (!rewards || !rewards->IsArray()) return 0;
     int64_t coins = 0;
     for (const JTokenPtr& reward : *rewards->AsArray()) {
-        if (!reward->IsArray() || reward[0]->OptString() != "coin") continue;
+        if (!reward->IsArray() || reward->AsArray()->Count() < 2 ||
+            reward[0]->OptString() != "coin")
+            continue;
         JTokenPtr amount = reward[1];
         auto value = amount->IsNumber() ? amount->GetDouble() : std::nullopt;
         // Whole, positive and believable; anything else gives nothing.

@@ -24,6 +24,7 @@
 
 #include "core/cache_file.h"
 #include "core/client.h"
+#include "core/settings_store.h"
 #include "engine/app.h"
 #include "engine/button.h"
 #include "engine/canvas.h"
@@ -188,7 +189,7 @@ NativeResult DesktopNative::Call(const std::string& method, const NativeArgs& ar
         return {};
     }
     if (method == "openUserCenter") {
-        OpenConfigured("UserCenterURL", true);
+        OpenUserCenter();
         return {};
     }
     if (method == "quit") {
@@ -196,12 +197,11 @@ NativeResult DesktopNative::Call(const std::string& method, const NativeArgs& ar
         return {};
     }
     if (method == "login") {
-        // No account service on the desktop: the login does not happen.
-        Reply(NativeArgAt<int32_t>(args, 1, -1), R"({"Status":false})");
+        Login(args);
         return {};
     }
     if (method == "logout") {
-        SendEvent("User.Logout", "{}");
+        Logout();
         return {};
     }
     if (method == "connectSNS" || method == "checkCloudArchive" || method == "uploadCloudArchive" ||
@@ -465,6 +465,117 @@ void StoreOverlay::Buy() {
 
 void StoreOverlay::Cancel() {
     Engine::GameObject::Destroy(gameObject());
+}
+
+// ---- account --------------------------------------------------------------------------------
+
+namespace {
+
+std::string StoredText(const char* key) {
+    std::string value;
+    try {
+        value = CorePlugin::Security::PlayerPrefsAES::GetString(key, "");
+    } catch (const std::exception&) {
+        value.clear();
+    }
+    value.erase(std::find(value.begin(), value.end(), '\0'), value.end());
+    return value;
+}
+
+void StoreText(const char* key, const std::string& value) {
+    try {
+        CorePlugin::Security::PlayerPrefsAES::SetString(key, value);
+    } catch (const std::exception& e) {
+        Engine::Log::Warning("[Desktop] {} not stored: {}", key, e.what());
+    }
+}
+
+}  // namespace
+
+void DesktopNative::Login(const NativeArgs& args) {
+    const int id = NativeArgAt<int32_t>(args, 1, -1);
+    JObjectPtr ext = JObject::OptParse(NativeArgAt<std::string>(args, 0), JObject::New());
+    JObjectPtr config = NativeConfig();
+    std::string base = config["BRPassURL"]->OptString();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const std::string appId = config["BrioAppID"]->OptString();
+    auto refuse = [this, id](const std::string& msg) {
+        Reply(id, JObject::New({{"Status", false}, {"msg", msg}})->ToString());
+    };
+    // The password travels only over https (plain http only to this machine).
+    if (base.empty() || !Engine::Http::IsSecureUrl(base + "/")) {
+        refuse("no account service");
+        return;
+    }
+    std::string name = StoredText(kAccountName), password = StoredText(kAccountPassword);
+    const std::string device = ext["deviceid"]->OptString(DeviceId());
+    Engine::HttpRequest::Fields form;
+    std::string path;
+    if (!name.empty() && !password.empty()) {
+        path = "/ucenter/user/login_with_username";
+        form = {{"username", name}, {"pwd", password}};
+    } else if (ext["autoVisitor"]->OptBool(false)) {
+        path = "/ucenter/user/login_with_visitor";
+    } else {
+        refuse("no account on this device");
+        return;
+    }
+    form.insert(form.end(), {{"appid", appId}, {"device", device}, {"version", "1000000"}});
+    Engine::Http::Ins().PostForm(
+        base + path, form,
+        [this, alive = alive(), id, appId, refuse](const Engine::HttpResponse& r) {
+            if (!*alive) return;
+            JObjectPtr reply = r.ok ? JObject::OptParse(r.body, nullptr) : nullptr;
+            if (!reply || reply["code"]->OptInt(-1) != 0) {
+                refuse(reply ? reply["msg"]->OptString("login refused") : "network error");
+                return;
+            }
+            JObjectPtr data = reply["data"]->OptObject(JObject::New());
+            StoreText(kAccountName, data["username"]->OptString());
+            StoreText(kAccountPassword, data["password"]->OptString());
+            token_ = data["token"]->OptString();
+            openId_ = data["open_id"]->OptString();
+            Reply(id, JObject::New({{"Status", true},
+                                    {"type", "brio"},
+                                    {"appid", appId},
+                                    {"openid", openId_},
+                                    {"token", token_},
+                                    {"username", data["username"]->OptString()}})
+                          ->ToString());
+        },
+        20.0f);
+}
+
+void DesktopNative::OpenUserCenter() {
+    JObjectPtr config = NativeConfig();
+    std::string base = config["BRPassWebURL"]->OptString();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (base.empty() || token_.empty()) {
+        OpenConfigured("UserCenterURL", true);
+        return;
+    }
+    auto data = JObject::New({{"appid", config["BrioAppID"]->OptString()},
+                              {"device", DeviceId()},
+                              {"openid", openId_},
+                              {"token", token_},
+                              {"username", StoredText(kAccountName)},
+                              {"redirect", false}});
+    std::string url =
+        base + "/user/my.html?" + Engine::Http::UrlEncode({{"data", data->ToString()}});
+    // It carries the token: never in the log, only over https (or to this machine).
+    if (Engine::Http::IsSecureUrl(url)) OpenLink(url);
+}
+
+void DesktopNative::Logout() {
+    for (const char* key : {kAccountName, kAccountPassword}) {
+        try {
+            CorePlugin::Security::PlayerPrefsAES::DeleteKey(key);
+        } catch (const std::exception&) {
+        }
+    }
+    token_.clear();
+    openId_.clear();
+    SendEvent("User.Logout", "{}");
 }
 
 // ---- reminders ------------------------------------------------------------------------------

@@ -132,6 +132,12 @@ public:
     // Reaps finished browser processes.
     void Reap();
 
+    // The account of the native "login" (the studio's account service stands in for a phone's
+    // own login): its name and password in the encrypted settings, the token for this run.
+    static constexpr const char* kAccountName = "Desktop_Username";
+    static constexpr const char* kAccountPassword = "Desktop_Password";
+    [[nodiscard]] const std::string& accountToken() const { return token_; }
+
 private:
     NativeResult Init(const NativeArgs& args);
     std::string DeviceId();
@@ -145,6 +151,9 @@ private:
     void LocalNotification(const NativeArgs& args);
     void CleanNotification();
     void OpenConfigured(const char* key, bool quiet);
+    void Login(const NativeArgs& args);
+    void OpenUserCenter();
+    void Logout();
     void Quit();
     void WriteReminders(const CorePlugin::Data::Json::JArrayPtr& list);
     void Notify(const std::string& title, const std::string& message);
@@ -157,6 +166,7 @@ private:
     Engine::Ref<VideoAdOverlay> video_;
     std::map<std::string, Engine::Ref<Engine::GameObject>> slots_;
     int orders_ = 0;
+    std::string token_, openId_;  // the native login's, for this run
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // read by late web replies
     [[maybe_unused]] bool notifyReady_ = false;  // libnotify set up (not in the page)
 };

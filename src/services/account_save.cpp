@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/time.h"
 #include "services/brpass_login.h"
+#include "services/native_module.h"
 
 namespace GameClient {
 
@@ -26,6 +27,11 @@ constexpr int kCodeConflict = 12;
 
 std::string Hash(const std::string& text) {
     return Engine::Codec::Md5Hex(text);
+}
+
+std::string DeviceID() {
+    Client* c = Client::Ins();
+    return c && c->Native ? c->Native->GetDeviceID() : std::string();
 }
 
 std::optional<std::string> ReadSave() {
@@ -101,7 +107,6 @@ bool AccountSave::CanSync() {
 
 void AccountSave::OnLogin() {
     known_ = false;
-    dueAt_ = -1;
     if (!CanSync() || state_ == State::Fetching) return;
     Fetch();
 }
@@ -177,19 +182,22 @@ void AccountSave::Offer(bool recommendAccount) {
 // ---- uploading ------------------------------------------------------------------------------
 
 void AccountSave::AfterWin() {
-    if (!known_ || state_ != State::Idle || !CanSync()) return;
+    // Also while a request is under way: the upload waits for it (and for the account's version).
+    if (!CanSync()) return;
     if (dueAt_ < 0) dueAt_ = std::max(Now(), lastUpload_ + kUploadInterval);
 }
 
 void AccountSave::OnPause() {
-    if (dueAt_ >= 0 && state_ == State::Idle && CanSync()) {
+    if (dueAt_ >= 0 && known_ && state_ == State::Idle && CanSync()) {
         dueAt_ = -1;
         Upload(ReadSync().version, false);
     }
 }
 
 void AccountSave::Update() {
-    if (dueAt_ < 0 || Now() < dueAt_ || state_ != State::Idle) return;
+    if (dueAt_ < 0 || state_ != State::Idle || !known_) return;
+    // An upload made meanwhile (after the account's copy was fetched) counts too.
+    if (Now() < std::max(dueAt_, lastUpload_ + kUploadInterval)) return;
     dueAt_ = -1;
     if (CanSync()) Upload(ReadSync().version, false);
 }
@@ -202,17 +210,28 @@ void AccountSave::Upload(int64_t base, bool keepTheirs) {
                              text->size());
         return;
     }
+    const Sync sync = ReadSync();
+    if (!keepTheirs && sync.openId == BRPassLogin::OpenID && sync.version == base &&
+        sync.hash == Hash(*text))
+        return;  // the account holds this very save
     SaveProgress p = SaveProgress::OfText(*text);
     state_ = State::Uploading;
     lastUpload_ = Now();
-    HttpManager::Get().PostForm(
-        BRPassLogin::ServerURL() + "/ucenter/save/put",
-        {{"token", BRPassLogin::Token},
-         {"base", std::to_string(base)},
-         {"data", *text},
-         {"level", std::to_string(p.level)},
-         {"stars", std::to_string(p.stars)},
-         {"keep", keepTheirs ? "1" : "0"}},
+    // A JSON body: a save outgrows what a form may carry.
+    Engine::HttpRequest web;
+    web.url = BRPassLogin::ServerURL() + "/ucenter/save/put";
+    web.method = "POST";
+    web.headers = {{"Content-Type", "application/json"}};
+    web.body = JObject::New({{"token", BRPassLogin::Token},
+                             {"base", base},
+                             {"data", *text},
+                             {"level", p.level},
+                             {"stars", p.stars},
+                             {"keep", keepTheirs},
+                             {"device", DeviceID()}})
+                   ->ToString();
+    HttpManager::Get().Add(
+        std::move(web),
         [this, alive = std::weak_ptr<bool>(alive_), sent = *text](const std::string& error,
                                                                   const std::string& response) {
             if (!alive.expired()) OnUploaded(sent, error, response);

@@ -73,7 +73,8 @@ public:
 
     // A login succeeded: fetch the account's copy.
     void OnLogin();
-    // A level was won (and saved): an upload within the minute.
+    // A level was won (and saved): an upload within the minute, once the account's version is
+    // known and no request is under way.
     void AfterWin();
     // On the way to the background a change not yet uploaded goes at once.
     void OnPause();

@@ -1,5 +1,7 @@
 #include "saves.h"
 
+#include <cmath>
+
 #include "json/json.h"
 #include "service.h"
 
@@ -73,6 +75,28 @@ bool Saves::Put(int64_t accountId, int64_t base, const SavedGame& game, bool kee
 }
 
 // ---- routes ---------------------------------------------------------------------------------
+
+void SaveRequest::FromJson(const std::string& body) {
+    JObjectPtr in = JObject::OptParse(body, nullptr);
+    if (!in) return;  // every field stays empty: refused as a bad request
+    for (auto [key, field] : {std::pair{"token", &token},
+                              {"base", &base},
+                              {"data", &data},
+                              {"level", &level},
+                              {"stars", &stars},
+                              {"keep", &keep},
+                              {"device", &device}}) {
+        JTokenPtr v = in[key];
+        if (v->IsString()) {
+            *field = v->AsString();
+        } else if (v->IsBool()) {
+            *field = v->OptBool(false) ? "1" : "0";
+        } else if (auto d = v->IsNumber() ? v->GetDouble() : std::nullopt;
+                   d && *d == std::floor(*d) && std::fabs(*d) < 1e15) {
+            *field = std::to_string(static_cast<int64_t>(*d));
+        }
+    }
+}
 
 namespace {
 

@@ -330,11 +330,14 @@ void Server::Routes() {
         http_.Route("POST", std::string("/ucenter/save/") + op,
                     [this, op = std::string(op)](Req q, Res r) {
                         SaveRequest s{op, Address(q)};
-                        for (auto [key, field] :
-                             {std::pair{"token", &s.token}, {"base", &s.base}, {"data", &s.data},
-                              {"level", &s.level}, {"stars", &s.stars}, {"keep", &s.keep},
-                              {"device", &s.device}})
-                            *field = Form(q, key);
+                        if (q.Header("Content-Type").rfind("application/json", 0) == 0)
+                            s.FromJson(q.body);
+                        else
+                            for (auto [key, field] :
+                                 {std::pair{"token", &s.token}, {"base", &s.base},
+                                  {"data", &s.data}, {"level", &s.level}, {"stars", &s.stars},
+                                  {"keep", &s.keep}, {"device", &s.device}})
+                                *field = Form(q, key);
                         r.SetContent(SaveRoute(s), "application/json");
                     });
     http_.Route("GET", "/ucenter/user/license.html", [](Req, Res r) {

@@ -66,12 +66,14 @@ enum GameError : int {
     kRedeemTooMany = 24,  // too many wrong codes (or uses of one code) from this device or address
 };
 
-// A request of the progress routes ("/ucenter/save/get", "/ucenter/save/put": saves.cpp), its
-// form fields as they came.
+// A request of the progress routes ("/ucenter/save/get", "/ucenter/save/put": saves.cpp): its
+// fields as they came, from a form or from a JSON object (a save outgrows what a form may carry).
 struct SaveRequest {
     std::string op;  // "get" or "put"
     std::string address;
     std::string token, base, data, level, stars, keep, device;
+    // The members of a JSON body: texts as they are, whole numbers in decimal, true as "1".
+    void FromJson(const std::string& body);
 };
 
 class Server {
