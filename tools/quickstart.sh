@@ -107,6 +107,10 @@ case "$mode" in
             "${service[@]}" redeem add --app tiletrio --code WELCOME --rewards '[["coin",200]]' --uses -1
             "${service[@]}" config set --app tiletrio SupportIAP true
             "${service[@]}" config set --app tiletrio SupportCDKey true
+            "${service[@]}" config set --app tiletrio SupportQRCode true
+            # A house advert for TV builds (tools/quickstart.sh serve --tv-mode).
+            "${service[@]}" ads add --app tiletrio --type 1 --url https://tiletrio.example.org/ \
+                --image "$root/build/release/assets/Wallpapers/WallPaper_3.png"
         fi
         "${service[@]}" --listen "127.0.0.1:$port" --pay-secret-file "$data/pay-secret" \
             --id-secret-file "$data/id-secret" \
