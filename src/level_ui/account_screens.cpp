@@ -8,6 +8,7 @@
 #include "engine/http.h"
 #include "engine/qr_generator.h"
 #include "engine/wall_clock.h"
+#include "level_ui/level_samples.h"
 #include "level_ui/small_dialogs.h"
 #include "services/login_module.h"
 #include "services/native_module.h"
@@ -466,7 +467,8 @@ void RestoreProgressDialog::OnUIClose() {
 
 void RegisterAccountScreens() {
     using Type = GameClient::BRPassUIType;
-    CoreUI::RegisterScreen<BRPassUI>(BRPassUI::kKey, {"tiletrio", nullptr, Type::About});
+    using LevelSamples::OverBoard;
+    CoreUI::RegisterScreen<BRPassUI>(BRPassUI::kKey, {"tiletrio", nullptr, Type::About}, OverBoard);
     // Every view on the contact sheet.
     for (auto [name, type] : {std::pair{"UserAgreement", Type::UserAgreement},
                               {"Login", Type::Login},
@@ -476,6 +478,7 @@ void RegisterAccountScreens() {
         CoreUI::CatalogueOpen(
             std::string(BRPassUI::ITEM_NAME) + "_" + name, CoreUI::ShowMode::Overlay,
             [type = type] {
+                LevelSamples::OverBoard();
                 // The reset view's code as it looks with the service's pages.
                 Client* c = Client::Ins();
                 JObjectPtr native = c && c->Config ? c->Config->NativeConfig : nullptr;
@@ -489,7 +492,7 @@ void RegisterAccountScreens() {
     sample.current = {12, 30};
     sample.otherSavedAt = 1793000000;
     sample.recommendOther = true;
-    CoreUI::RegisterScreen<RestoreProgressDialog>(RestoreProgressDialog::kKey, {sample});
+    CoreUI::RegisterScreen<RestoreProgressDialog>(RestoreProgressDialog::kKey, {sample}, OverBoard);
 
     GameClient::LoginModule::showBRPass = [](const std::string& appId,
                                              GameClient::LoginCallback onLogin, Type type) {

@@ -27,7 +27,11 @@ public:
     static constexpr CoreUI::ScreenKey<std::string, GameClient::LoginCallback, Type> kKey{
         ITEM_NAME, CoreUI::ShowMode::Overlay, nullptr};
 
-    BRPassUI() { BindShowArgs(&BRPassUI::OnUIShowArgs); }
+    BRPassUI() {
+        // Nothing is played while it is up: the level clock waits.
+        dialog.holdsLevelClock = true;
+        BindShowArgs(&BRPassUI::OnUIShowArgs);
+    }
     static void Show(const std::string& appId, GameClient::LoginCallback onLogin, Type type);
     // The about view (the main menu's about button).
     static void ShowAbout() { Show(GameClient::BRPassLogin::AppID, nullptr, Type::About); }
@@ -90,7 +94,11 @@ class RestoreProgressDialog final : public CoreUI::Dialog<RestoreProgressDialog>
 public:
     static constexpr CoreUI::ScreenKey<GameClient::RestoreOffer> kKey{
         "UI/Menu/RestoreProgressDialog"};
-    RestoreProgressDialog() { BindShowArgs(&RestoreProgressDialog::OnUIShowArgs); }
+    RestoreProgressDialog() {
+        // Nothing is played while it is up: the level clock waits.
+        dialog.holdsLevelClock = true;
+        BindShowArgs(&RestoreProgressDialog::OnUIShowArgs);
+    }
     static void Show(const GameClient::RestoreOffer& offer) { CoreUI::Show(kKey, offer); }
     static void Bind(CoreUI::Bindings<RestoreProgressDialog>& b);
 

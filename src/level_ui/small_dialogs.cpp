@@ -10,6 +10,7 @@
 #include "engine/qr_generator.h"
 #include "engine/rect_transform.h"
 #include "engine/sprite.h"
+#include "level_ui/level_samples.h"
 #include "meta/game_module.h"
 #include "meta/player_module.h"
 #include "services/ads_module.h"
@@ -317,25 +318,29 @@ void BrioAdDialog::OnUIClose() {
 void RegisterSmallDialogs() {
     CoreUI::RegisterScreenFile<void>("UI/AlphaBg");
     CoreUI::RegisterScreenFile<void>("UI/AlphaBGBlock");
-    CoreUI::RegisterScreen<RedeemCodeDialog>(RedeemCodeDialog::kKey);
+    using LevelSamples::OverBoard;
+    CoreUI::RegisterScreen<RedeemCodeDialog>(RedeemCodeDialog::kKey, {}, OverBoard);
     CoreUI::RegisterScreen<QRCodeDialog>(
-        QRCodeDialog::kKey, {"https://tiletrio.example.org/ucenter/user/license.html"});
-    CoreUI::RegisterScreen<PraiseDialog>(PraiseDialog::kKey);
+        QRCodeDialog::kKey, {"https://tiletrio.example.org/ucenter/user/license.html"}, OverBoard);
+    CoreUI::RegisterScreen<PraiseDialog>(PraiseDialog::kKey, {}, OverBoard);
     // Its other layout, the five stars, with three chosen.
     CoreUI::CatalogueOpen("UI/Menu/PraiseDialog_Stars", CoreUI::ShowMode::Overlay, [] {
         Client* c = Client::Ins();
         if (!c || !c->Config) return;
+        OverBoard();
         const int layout = c->Config->Rate_Star_UI;
         c->Config->Rate_Star_UI = 1;
         PraiseDialog::Show();
         c->Config->Rate_Star_UI = layout;
         if (auto* d = PraiseDialog::Ins()) d->OnStarBtnClick(3);
     });
-    CoreUI::RegisterScreen<FeedbackDialog>(FeedbackDialog::kKey);
+    CoreUI::RegisterScreen<FeedbackDialog>(FeedbackDialog::kKey, {}, OverBoard);
     CoreUI::RegisterScreen<BrioAdDialog>(
         BrioAdDialog::kKey, {nullptr},
         [] {
-            // A sample advert as the service sends one (no picture, so nothing is fetched).
+            OverBoard();
+            // A sample advert as the service sends one (its picture a wallpaper of ours, so
+            // nothing is fetched).
             Client* c = Client::Ins();
             if (c && c->Ads && !c->Ads->BrioAds)
                 c->Ads->BrioAds = std::make_shared<GameClient::BrioAds>();

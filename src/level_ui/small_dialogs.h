@@ -25,6 +25,7 @@ public:
     static constexpr CoreUI::ScreenKey<> kKey{"UI/Menu/RedeemCodeDialog"};
     // Coins one reward may give; a reply past it is not believed.
     static constexpr int kMaxCoins = 100000;
+    RedeemCodeDialog() { dialog.holdsLevelClock = true; }
     static void Show() { CoreUI::Show(kKey); }
     static void Bind(CoreUI::Bindings<RedeemCodeDialog>& b);
 
@@ -44,7 +45,10 @@ public:
     static constexpr const char* ITEM_NAME = "UI/QRCodeDialog";
     static constexpr CoreUI::ScreenKey<std::string> kKey{ITEM_NAME, CoreUI::ShowMode::Overlay,
                                                          "UI/AlphaBg"};
-    QRCodeDialog() { BindShowArgs(&QRCodeDialog::OnUIShowArgs); }
+    QRCodeDialog() {
+        dialog.holdsLevelClock = true;
+        BindShowArgs(&QRCodeDialog::OnUIShowArgs);
+    }
     static void Show(const std::string& url) { CoreUI::Show(kKey, url); }
     static void Bind(CoreUI::Bindings<QRCodeDialog>& b);
 
@@ -61,6 +65,7 @@ private:
 class PraiseDialog final : public CoreUI::Dialog<PraiseDialog> {
 public:
     static constexpr CoreUI::ScreenKey<> kKey{"UI/Menu/PraiseDialog"};
+    PraiseDialog() { dialog.holdsLevelClock = true; }
     static void Show() { CoreUI::Show(kKey); }
     static void Bind(CoreUI::Bindings<PraiseDialog>& b);
 
@@ -87,6 +92,7 @@ private:
 class FeedbackDialog final : public CoreUI::Dialog<FeedbackDialog> {
 public:
     static constexpr CoreUI::ScreenKey<> kKey{"UI/Menu/FeedbackDialog"};
+    FeedbackDialog() { dialog.holdsLevelClock = true; }
     static void Show() { CoreUI::Show(kKey); }
     static void Bind(CoreUI::Bindings<FeedbackDialog>& b);
     void OnPrivacy();
@@ -101,7 +107,10 @@ public:
     static constexpr CoreUI::ScreenKey<Reward> kKey{"UI/BrioAdDialog", CoreUI::ShowMode::Overlay,
                                                     "UI/AlphaBGBlock"};
     static constexpr float kBackDelay = 3.0f;
-    BrioAdDialog() { BindShowArgs(&BrioAdDialog::OnUIShowArgs); }
+    BrioAdDialog() {
+        dialog.holdsLevelClock = true;
+        BindShowArgs(&BrioAdDialog::OnUIShowArgs);
+    }
     static void Bind(CoreUI::Bindings<BrioAdDialog>& b);
 
     Engine::Ref<Engine::RawImage> img, QRCode;
