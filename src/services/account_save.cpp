@@ -23,7 +23,7 @@ using CorePlugin::Security::PlayerPrefsAES;
 namespace {
 
 // The account's refusal of a write that names an older version.
-constexpr int kCodeConflict = 12;
+constexpr int kCodeConflict = 14;
 
 std::string Hash(const std::string& text) {
     return Engine::Codec::Md5Hex(text);

@@ -234,7 +234,8 @@ TEST_P(AttackTest, IdentityNumbersAreKeyedAndAVersionOneDatabaseIsMigrated) {
     EXPECT_EQ(stored.find(Service::Security::Sha256Hex(std::string("card:") + kCard)),
               std::string::npos);
 
-    // Back to what version 1 left: an unkeyed digest, redeem uses by bare uid, no v2 tables.
+    // Back to what version 1 left: an unkeyed digest, redeem uses by bare uid, no v2 or v3
+    // tables.
     storage->AddRedeemCode("app1", "ONCE", R"([["coin",5]])", -1, 0);
     ASSERT_EQ(Redeem("ONCE", "dev-old")["E"]->OptInt(-1), 0);
     Reopen();
@@ -245,6 +246,7 @@ TEST_P(AttackTest, IdentityNumbersAreKeyedAndAVersionOneDatabaseIsMigrated) {
         c->Exec("UPDATE redeem_uses SET player = 'dev-old'");
         c->Exec("DROP TABLE service_secrets");
         c->Exec("DROP TABLE account_changes");
+        c->Exec("DROP TABLE account_saves");
         c->Exec("UPDATE schema_version SET version = 1");
     }
     Reopen();

@@ -63,10 +63,10 @@ TEST_F(SavesTest, AnOlderCopyNeverOverwritesANewerOne) {
               1);
     // A second first write, and a write naming a version the account has left behind.
     auto again = Put(token, 0, R"({"ModLevel":{"UnlockMaxLevel":2}})");
-    EXPECT_EQ(again["code"]->OptInt(), 12);
+    EXPECT_EQ(again["code"]->OptInt(), 14);
     EXPECT_EQ(again["data"]["version"]->OptLong(), 1);
     EXPECT_EQ(Put(token, 1, R"({"v":2})")["data"]["version"]->OptLong(), 2);
-    EXPECT_EQ(Put(token, 1, R"({"v":"stale"})")["code"]->OptInt(), 12);
+    EXPECT_EQ(Put(token, 1, R"({"v":"stale"})")["code"]->OptInt(), 14);
 
     auto got = Get(token);
     EXPECT_EQ(got["data"]["version"]->OptLong(), 2);
@@ -130,7 +130,7 @@ TEST_F(SavesTest, RefusedRequestsChangeNothing) {
         {body({{"data", JTokenPtr(JObject::New({{"v", 1}}))}}), 1},  // not as text
         {body({{"data",
                 JTokenPtr("{\"v\":\"" + std::string(Service::Saves::kMaxBytes, 'x') + "\"}")}}),
-         13},
+         15},
     };
     for (const Case& c : cases) {
         auto r = PutJson(c.body);
@@ -177,7 +177,7 @@ TEST_F(SavesTest, ParallelWritersOfOneVersionHaveOneWinner) {
             JObjectPtr reply = r ? JObject::OptParse(r->body, nullptr) : nullptr;
             int code = reply ? reply["code"]->OptInt(-1) : -1;
             if (code == 0) ++won;
-            if (code == 12 && reply["data"]["version"]->OptLong() == 2) ++lost;
+            if (code == 14 && reply["data"]["version"]->OptLong() == 2) ++lost;
         });
     for (auto& t : writers) t.join();
     EXPECT_EQ(won, 1);

@@ -142,13 +142,13 @@ std::string Server::SaveRoute(const SaveRequest& q) {
     auto stars = Whole(q.stars, 0, 100000000);
     if (!base || !level || !stars || (q.keep != "0" && q.keep != "1") || q.device.size() > 128)
         return SaveReply(1, "请求参数错误");
-    if (q.data.size() > Saves::kMaxBytes) return SaveReply(13, "存档过大");
+    if (q.data.size() > Saves::kMaxBytes) return SaveReply(15, "存档过大");
     // Kept as the game wrote it; only a JSON object is a save file.
     if (q.data.empty() || !JObject::OptParse(q.data, nullptr)) return SaveReply(1, "存档内容无效");
     SavedGame game{0, q.data, *level, *stars, q.device, now};
     int64_t version = 0;
     if (!saves.Put(account->id, *base, game, q.keep == "1", now, version))
-        return SaveReply(12, "云端存档已被其他设备更新", JObject::New({{"version", version}}));
+        return SaveReply(14, "云端存档已被其他设备更新", JObject::New({{"version", version}}));
     return SaveReply(0, "", JObject::New({{"version", version}}));
 }
 

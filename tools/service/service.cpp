@@ -333,10 +333,13 @@ void Server::Routes() {
                         if (q.Header("Content-Type").rfind("application/json", 0) == 0)
                             s.FromJson(q.body);
                         else
-                            for (auto [key, field] :
-                                 {std::pair{"token", &s.token}, {"base", &s.base},
-                                  {"data", &s.data}, {"level", &s.level}, {"stars", &s.stars},
-                                  {"keep", &s.keep}, {"device", &s.device}})
+                            for (auto [key, field] : {std::pair{"token", &s.token},
+                                                      {"base", &s.base},
+                                                      {"data", &s.data},
+                                                      {"level", &s.level},
+                                                      {"stars", &s.stars},
+                                                      {"keep", &s.keep},
+                                                      {"device", &s.device}})
                                 *field = Form(q, key);
                         r.SetContent(SaveRoute(s), "application/json");
                     });
