@@ -7,6 +7,7 @@
 #include "core/timers.h"
 #include "engine/log.h"
 #include "meta/item_module.h"
+#include "meta/player_module.h"
 
 namespace GameClient {
 
@@ -16,6 +17,14 @@ bool WallPaperInfo::IsUnlock() const {
 
 bool WallPaperInfo::IsInUse() const {
     return owner_ && Data->ID == owner_->NowIndex();
+}
+
+bool WallPaperInfo::Unlock() {
+    if (Data->currencyType != CurrencyType::Coin || !Data->Item || IsUnlock()) return false;
+    Client* client = Client::Ins();
+    if (!client || !client->Player || !client->Player->UseCoin(Data->CurrencyAmount)) return false;
+    Data->Item->ChangeAmount(1);
+    return true;
 }
 
 void WallPaperModule::Init(JsonLiteDB& db, const JObjectPtr& json, std::function<void()> cb) {
@@ -54,6 +63,15 @@ void WallPaperModule::Load(const JsonLiteDB& db) {
         data->BigTexture = reader["BigTexture"]->OptString();
         data->TryWallPaper = reader["TryWallPaper"]->OptString();
         data->Item = items ? (*items)[data->ID] : nullptr;
+        // Such a row is shown, but nothing is charged for it and it can't be owned.
+        if (items && data->currencyType != CurrencyType::None && !data->Item)
+            Engine::Log::Warning(
+                "[WallPaper] wallpaper {} has no item in \"Item\": it can't be bought", data->ID);
+        if (data->currencyType != CurrencyType::None && data->currencyType != CurrencyType::Coin &&
+            data->currencyType != CurrencyType::Diamond)
+            Engine::Log::Warning(
+                "[WallPaper] wallpaper {}: currency {} is unknown: it can't be bought", data->ID,
+                static_cast<int>(data->currencyType));
         rows_.push_back(data.get());
         Infos.push_back(std::make_unique<WallPaperInfo>(data.get(), this));
         DataDic.emplace(data->ID, std::move(data));
@@ -63,21 +81,31 @@ void WallPaperModule::Load(const JsonLiteDB& db) {
 void WallPaperModule::Restore(const JObjectPtr& json) {
     JObjectPtr obj = json ? json["ModWallPaper"]->OptObject() : JObject::New();
     nowIndex = obj["NowIndex"]->OptInt(0);
+    chosen_ = obj["Chosen"]->OptBool(false);
+    warnedUnknownNow_ = false;
 }
 
 JObjectPtr WallPaperModule::ToJsonValue() {
     auto obj = JObject::New();
     obj->Add("NowIndex", static_cast<int>(nowIndex));
+    if (chosen_) obj->Add("Chosen", true);
     return obj;
 }
 
 int WallPaperModule::NowIndex() const {
     if (!DataDic.count(nowIndex)) {
+        const int was = nowIndex;
         for (const WallPaperData* d : rows_) {
             if (d->currencyType == CurrencyType::None) {
                 nowIndex = d->ID;
                 break;
             }
+        }
+        if (!warnedUnknownNow_ && !rows_.empty()) {
+            warnedUnknownNow_ = true;
+            Engine::Log::Warning(
+                "[WallPaper] wallpaper {} is not in the table: {} is shown instead", was,
+                static_cast<int>(nowIndex));
         }
     }
     return nowIndex;
@@ -89,9 +117,19 @@ const WallPaperData* WallPaperModule::GetNowUsePaper() const {
     return rows_.empty() ? nullptr : rows_.front();
 }
 
-void WallPaperModule::UsePaper(int id) {
+bool WallPaperModule::UsePaper(int id) {
+    const WallPaperInfo* info = nullptr;
+    for (auto& i : Infos)
+        if (i->Data->ID == id) info = i.get();
+    if (!info || !info->IsUnlock()) {
+        Engine::Log::Warning("[WallPaper] wallpaper {} can't be used: {}", id,
+                             info ? "it is not owned" : "it is not in the table");
+        return false;
+    }
     nowIndex = id;
+    chosen_ = true;
     if (Client::IsInited()) Client::Ins()->SaveData();
+    return true;
 }
 
 std::vector<WallPaperInfo*> WallPaperModule::GetWallPaperList() const {
@@ -138,7 +176,10 @@ void WallPaperModule::ReFreshWallPaperList() {
     std::swap(a.currencyType, b.currencyType);
     std::swap(a.Order, b.Order);
     std::swap(a.CurrencyAmount, b.CurrencyAmount);
-    UsePaper(b.ID);
+    // The player's own choice stands; the default is only where none was made.
+    if (chosen_) return;
+    nowIndex = b.ID;
+    if (Client::IsInited()) Client::Ins()->SaveData();
 }
 
 }  // namespace GameClient
