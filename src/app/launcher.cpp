@@ -59,6 +59,7 @@ void Launcher::Start() {
     client->tellPlayer = [](const std::string& key) {
         CoreUI::CommonTip::Show(LocalizedUtil::T(key));
     };
+    if (!goLoading && makeLoading) goLoading = makeLoading();
     if (auto* loading = goLoading.Get()) loading->SetActive(true);
     UpdateManager::Init(client->Config ? client->Config->VersionCode : 0, false);
 

@@ -23,8 +23,10 @@ public:
 
     // Runs the game as a TV build whatever the packaged settings say (developer option).
     bool forceTVMode = false;
-    // The loading indicator shown while the client starts (may be absent).
+    // The loading indicator shown while the client starts (may be absent), and what makes it
+    // once the texts are loaded (when it is not given ready-made).
     Engine::Ref<Engine::GameObject> goLoading;
+    std::function<Engine::GameObject*()> makeLoading;
     LanguageEnum lang = LanguageEnum::unkonwn;
     // 0 no patch, 1 a patch is being fetched, 2 a patch is ready and the game must restart.
     int hasPatch = 0;

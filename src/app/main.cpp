@@ -8,12 +8,14 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/launcher.h"
 #include "app/options.h"
 #include "app/screen_tools.h"
+#include "app/script_driver.h"
 #include "core/cache_file.h"
 #include "core/client.h"
 #include "core/timers.h"
@@ -28,7 +30,9 @@
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "level_ui/game_board.h"
+#include "level_ui/home_screens.h"
 #include "level_ui/level_screen.h"
+#include "level_ui/main_board.h"
 #include "platform/desktop_native.h"
 #include "services/ads_module.h"
 #include "services/count_fps.h"
@@ -113,7 +117,11 @@ void OpenFirstScreen(const App::Options& opt) {
         Engine::App::Ins().Quit(0);
         return;
     }
-    UI::StartLevelScreen(opt.level);
+    // Home is the main menu; --level opens a level at once (a developer aid).
+    if (opt.level > 0)
+        UI::StartLevelScreen(opt.level);
+    else
+        UI::MainBoard::Show();
     if (!opt.open.empty())
         Engine::App::Ins()
             .Scenes()
@@ -127,16 +135,35 @@ void OpenFirstScreen(const App::Options& opt) {
     }
 }
 
-// Shows the held frames once the first screen is up (or after a while, whatever is up), so the
-// window opens on the board rather than on the start-up's blank frames.
+// Shows the held frames once the first screen is up, so the window opens on it rather than on
+// the start-up's blank frames; a start that takes longer shows its loading screen meanwhile.
+// Then logs when the main menu first took input, counted from the start of the program.
 class FirstScreenGate : public Engine::Component {
 public:
     void Update() override {
         auto* renderer = Engine::Renderer::Ins();
-        bool up = UI::GameBoard::Ins() != nullptr;
-        if (renderer && (up || Engine::Time::realtimeSinceStartup() > 2)) renderer->ShowFrames();
-        if (!renderer || !renderer->holding()) Engine::GameObject::Destroy(gameObject());
+        auto* menu = UI::ModMenu::Ins();
+        const bool up = menu && menu->TopGroup();
+        if (renderer && renderer->holding() &&
+            (up || Engine::Time::realtimeSinceStartup() > kLoadingAfter))
+            renderer->ShowFrames();
+        // The menu takes input from the frame after the first one that showed it.
+        if (UI::MainBoard::Ins() && renderer && !renderer->holding()) {
+            if (shownAt_ < 0) {
+                shownAt_ = renderer->framesPresented();
+            } else if (renderer->framesPresented() > shownAt_) {
+                Engine::Log::Info("[Launcher] the main menu takes input {:.0f} ms after start",
+                                  Engine::App::Ins().MsSinceStart());
+                Engine::GameObject::Destroy(gameObject());
+            }
+        }
+        if (!renderer || (!renderer->holding() && Engine::Time::realtimeSinceStartup() > 10))
+            Engine::GameObject::Destroy(gameObject());
     }
+
+private:
+    static constexpr float kLoadingAfter = 0.25f;
+    long shownAt_ = -1;
 };
 
 void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
@@ -148,12 +175,28 @@ void BuildMenuScene(Engine::Scene& scene, const App::Options& opt) {
     auto* launcher = menu->gameObject()->AddComponent<UI::Launcher>(
         [&opt] { OpenFirstScreen(opt); }, ForcedLanguage(opt));
     launcher->forceTVMode = opt.tvMode;
+    launcher->makeLoading = [] { return UI::SpawnLoading(); };
 }
 
 #ifndef __EMSCRIPTEN__  // the browser owns the frame loop there
 // Runs frames until quit; with a screenshot path, writes the frame opt.frames frames after the
 // first screen showed.
-int RunGame(Engine::App& app, const App::Options& opt) {
+// With a script (--drive), plays it and ends with its outcome.
+int RunGame(Engine::App& app, const App::Options& opt, std::shared_ptr<App::ScriptRun> run) {
+    if (run) {
+        app.Scenes()
+            .Persistent()
+            .CreateObject("ScriptDriver")
+            ->AddComponent<App::ScriptDriver>()
+            ->run = run;
+        const int code = app.Run();
+        run->GameEnded();
+        if (std::string report = run->Report(); !report.empty()) {
+            std::fprintf(stderr, "tiletrio: %s\n", report.c_str());
+            return 1;
+        }
+        return code;
+    }
     if (opt.screenshot.empty()) return app.Run();
     auto* renderer = app.GetSystem<Engine::Renderer>();
     while (renderer && renderer->framesPresented() == 0 && !app.QuitRequested()) app.Run(1);
@@ -216,6 +259,18 @@ int RunMain(int argc, char** argv) {
                      Engine::Paths::AssetsDir().c_str());
         return 2;
     }
+    // A script is read before anything starts: a line it does not know ends the run at once.
+    std::shared_ptr<App::ScriptRun> drive;
+    if (!opt.drive.empty()) {
+        std::string error;
+        std::optional<App::Script> script = App::Script::Load(opt.drive, error);
+        if (!script) {
+            std::fprintf(stderr, "tiletrio: %s\n", error.c_str());
+            return 2;
+        }
+        drive = std::make_shared<App::ScriptRun>();
+        drive->script = std::move(*script);
+    }
     Engine::Log::OpenFile(Engine::Paths::DataDir());
 
     Engine::AppOptions appOptions;
@@ -274,7 +329,7 @@ int RunMain(int argc, char** argv) {
                    : GameClient::Client::IsInited() ? App::WriteContactSheet(opt.contactSheet)
                                                     : 1;
         } else {
-            code = RunGame(app, opt);
+            code = RunGame(app, opt, drive);
         }
 #endif
     }

@@ -93,6 +93,13 @@ const std::vector<OptionSpec>& Table() {
         {"--tv-mode", nullptr,
          "run as a TV build: links as QR codes, house adverts (developer aid)",
          [](Options& o, const std::string&) { return o.tvMode = true; }},
+        {"--drive", "FILE",
+         "play the script FILE (tap, expect, solve...: doc/scripted_play.md); exit 0 when every "
+         "line held",
+         [](Options& o, const std::string& v) {
+             o.drive = v;
+             return !v.empty();
+         }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) { return o.help = true; }},
     };

@@ -29,6 +29,7 @@ struct Options {
     std::string contactSheet;   // write a picture of every screen in every language here
     std::string open;           // open this catalogued screen once the first screen is up
     bool tvMode = false;        // run as a TV build (QR codes instead of web pages, house adverts)
+    std::string drive;          // play this script (doc/scripted_play.md), then quit
 };
 
 struct ParseResult {

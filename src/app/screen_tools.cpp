@@ -12,6 +12,7 @@
 #include "engine/random.h"
 #include "engine/renderer.h"
 #include "level_ui/account_screens.h"
+#include "level_ui/home_screens.h"
 #include "level_ui/level_screen.h"
 #include "level_ui/small_dialogs.h"
 #include "ui/framework_screens.h"
@@ -30,6 +31,7 @@ void RegisterScreens() {
     UI::RegisterLevelScreens();
     UI::RegisterAccountScreens();
     UI::RegisterSmallDialogs();
+    UI::RegisterHomeScreens();
     UI::RegisterGalleryScreens();
 }
 

@@ -21,6 +21,7 @@
 #include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "level_ui/screens_to_come.h"
+#include "level_ui/wallpaper_view.h"
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "meta/wallpaper_module.h"
@@ -383,20 +384,7 @@ void GameBoard::RefreshBankGetMoney() {
 }
 
 void GameBoard::SetPaperTexture(const std::string& bigTexture) {
-    if (!rawPaper) return;
-    Engine::TexturePtr tex = Engine::LoadTexture("Wallpapers/" + bigTexture);
-    rawPaper->SetTexture(tex);
-    // Full screen with the picture's shape kept: crop the longer side, never squash.
-    auto* rt = rawPaper->gameObject()->GetComponent<Engine::RectTransform>();
-    if (tex && tex->Valid() && rt) {
-        const Vec2 area = rt->size();
-        const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
-        const float scale = std::max(area.x / tw, area.y / th);
-        const float uw = std::min(1.0f, area.x / (tw * scale));
-        const float uh = std::min(1.0f, area.y / (th * scale));
-        rawPaper->SetUvRect({(1 - uw) / 2, (1 - uh) / 2, uw, uh});
-    }
-    rawPaper->gameObject()->SetActive(tex != nullptr);
+    if (rawPaper) ShowWallpaperPicture(*rawPaper, bigTexture);
 }
 
 void GameBoard::ChangeWallPaperInGame(int index, bool reset) {
@@ -411,6 +399,8 @@ void GameBoard::ChangeWallPaperInGame(int index, bool reset) {
     const GameClient::WallPaperInfo* info = papers->GetWallPaperInfoByID(index);
     if (!info) return;
     SetPaperTexture(info->Data->BigTexture);
+    // The menu's background shows it too, until the menu puts the wallpaper in use back.
+    if (Wallpaper* shared = Wallpaper::Ins()) shared->Show(info->Data->BigTexture);
 }
 
 bool GameBoard::FirstVisitOf(int level) {

@@ -85,8 +85,6 @@ void ConnectLevelScreens() {
     flow.storeFull = [] { GameFailedProDialog::Show(); };
     flow.closeAll = [] { CoreUI::CloseAll(); };
     flow.openHome = [] { CoreUI::OpenHome(); };
-    // Until the main menu is built, home is the board on the highest level reached.
-    CoreUI::SetHome([] { StartLevelScreen(0); });
 
     CoreUI::DialogHooks& dialogs = CoreUI::DialogHooks::Get();
     dialogs.holdLevelClock = [](bool held) {

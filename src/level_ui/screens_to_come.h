@@ -7,18 +7,29 @@
 
 namespace UI {
 
-inline constexpr CoreUI::ScreenKey<> kMainBoard = CoreUI::PageKey<>("UI/Menu/MainBoard");
 inline constexpr CoreUI::ScreenKey<> kShopDialog{"UI/Menu/ShopDialog", CoreUI::ShowMode::Overlay,
                                                  "UI/Menu/AlphaBlockBack"};
 inline constexpr CoreUI::ScreenKey<> kLuckyTurnDialog{"UI/Menu/LuckyTurnDialog"};
 inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"};
+// The main menu's side buttons.
+inline constexpr CoreUI::ScreenKey<> kDailySignDialog{"UI/Menu/DailySignDialog"};
+inline constexpr CoreUI::ScreenKey<> kTimeLimitGiftDialog{"UI/Menu/TimeLimitGiftDialog"};
+inline constexpr CoreUI::ScreenKey<> kNewPlayerRewardDialog{"UI/Menu/NewPlayerRewardDialog"};
+inline constexpr CoreUI::ScreenKey<> kRedeemCodeDialog{"UI/Menu/RedeemCodeDialog"};
+// The account screens (the menu's about button opens their about view); their key, with its
+// argument types, comes with them.
+inline constexpr const char* kBRPassPath = "UI/BRPass";
 
 // Declares the keys above to the running App's catalogue (the level screens' registration does).
 inline void DeclareScreensToCome() {
-    CoreUI::DeclareToCome(kMainBoard);
     CoreUI::DeclareToCome(kShopDialog);
     CoreUI::DeclareToCome(kLuckyTurnDialog);
     CoreUI::DeclareToCome(kPiggyBankDialog);
+    CoreUI::DeclareToCome(kDailySignDialog);
+    CoreUI::DeclareToCome(kTimeLimitGiftDialog);
+    CoreUI::DeclareToCome(kNewPlayerRewardDialog);
+    CoreUI::DeclareToCome(kRedeemCodeDialog);
+    CoreUI::DeclareToCome(kBRPassPath);
 }
 
 }  // namespace UI

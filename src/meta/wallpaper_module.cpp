@@ -82,7 +82,8 @@ void WallPaperModule::Restore(const JObjectPtr& json) {
     JObjectPtr obj = json ? json["ModWallPaper"]->OptObject() : JObject::New();
     nowIndex = obj["NowIndex"]->OptInt(0);
     chosen_ = obj["Chosen"]->OptBool(false);
-    warnedUnknownNow_ = false;
+    // A first start names no wallpaper: nothing to warn about.
+    warnedUnknownNow_ = !obj->ContainsKey("NowIndex");
 }
 
 JObjectPtr WallPaperModule::ToJsonValue() {

@@ -210,7 +210,9 @@ std::vector<std::string> IconSpriteNames() {
                           "Icon_Pause",      "Icon_Help",       "Icon_Home",       "Icon_Setting",
                           "Icon_Sound_On",   "Icon_Sound_Off",  "Icon_Music_On",   "Icon_Music_Off",
                           "Icon_Sign",       "Icon_Wheel",      "Icon_Shop",       "Icon_Video",
-                          "Icon_Close",      "Icon_Check"})
+                          "Icon_Close",      "Icon_Check",      "Icon_Redeem",     "Icon_MoreGame",
+                          "Icon_About",      "Icon_Picture",    "Icon_Levels",     "Icon_Exit",
+                          "Icon_Flower",     "Icon_Clock"})
         n.push_back(s);
     for (int i = 1; i <= kWallpaperCount; ++i) {
         n.push_back("Icon_WallPaper_" + std::to_string(i));
@@ -287,6 +289,15 @@ std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image
     out.push_back(Make("Icon_Wheel", Wheel()));
     out.push_back(Make("Icon_Shop", Emoji(fonts, 0x1F6D2)));
     out.push_back(Make("Icon_Video", Video()));
+    // The main menu's side buttons, its title flower and the exit question.
+    out.push_back(Make("Icon_Redeem", Emoji(fonts, 0x1F39F)));
+    out.push_back(Make("Icon_MoreGame", Emoji(fonts, 0x1F3AE)));
+    out.push_back(Make("Icon_About", Emoji(fonts, 0x2139)));
+    out.push_back(Make("Icon_Picture", Emoji(fonts, 0x1F5BC)));
+    out.push_back(Make("Icon_Levels", Emoji(fonts, 0x1F5FA)));
+    out.push_back(Make("Icon_Exit", Emoji(fonts, 0x1F6AA)));
+    out.push_back(Make("Icon_Flower", Emoji(fonts, 0x1F338)));
+    out.push_back(Make("Icon_Clock", Emoji(fonts, 0x23F0)));
     out.push_back(
         Make("Icon_Close",
              RoundIcon(Pal::Coral, Pal::CoralDark, [](Image& b, float cx, float cy, float) {
