@@ -50,6 +50,37 @@ bool ParseSeconds(const std::string& text, float& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0 && out <= 3600;
 }
 
+constexpr const char* kClockForm =
+    "the clock moves by +N or -N days (d), hours (h), minutes (m) or seconds (s)";
+
+// "+1d", "-2h", "+30m", "+5s": the seconds the clock moves by (up to a century).
+bool ClockOffset(const std::string& arg, long& seconds) {
+    if (arg.size() < 3 || (arg[0] != '+' && arg[0] != '-')) return false;
+    long n = 0;
+    auto [end, ec] = std::from_chars(arg.data() + 1, arg.data() + arg.size() - 1, n);
+    if (ec != std::errc() || end != arg.data() + arg.size() - 1) return false;
+    long unit = 0;
+    switch (arg.back()) {
+        case 'd':
+            unit = 86400;
+            break;
+        case 'h':
+            unit = 3600;
+            break;
+        case 'm':
+            unit = 60;
+            break;
+        case 's':
+            unit = 1;
+            break;
+        default:
+            return false;
+    }
+    if (n > 36500L * 86400 / unit) return false;
+    seconds = (arg[0] == '-' ? -n : n) * unit;
+    return true;
+}
+
 // The first node named `name` below `from`, nearest first, a shown one before a hidden one.
 GameObject* Descendant(GameObject* from, std::string_view name) {
     GameObject* hidden = nullptr;
@@ -264,6 +295,8 @@ std::optional<Script> Script::Parse(const std::string& file, const std::string& 
         if (l.verb == "wait" && !ParseSeconds(l.arg, seconds))
             return fail("wait takes seconds from 0 to 3600");
         if (l.verb == "key" && l.arg != "back") return fail("the one key is \"back\"");
+        long offset = 0;
+        if (l.verb == "clock" && !ClockOffset(l.arg, offset)) return fail(kClockForm);
         script.lines.push_back(std::move(l));
     }
     return script;
@@ -379,8 +412,8 @@ Engine::Routine ScriptDriver::Tap(const std::string& path, std::string& why) {
             const Vec2 p = Middle(node);
             co_await Engine::WaitForNextFrame();
             if (node == FindNode(path, why) && Middle(node) == p && Reaches(p, node, why)) {
+                // Delivered at once: the line holds even when the press ends the game.
                 Press(p);
-                co_await Engine::WaitForNextFrame();
                 why.clear();
                 co_return;
             }
@@ -397,7 +430,6 @@ Engine::Routine ScriptDriver::TapTile(std::string& why) {
         GameClient::LevelModule* level = Level();
         if (level && level->IsLevelStart() && PickTile(p)) {
             Press(p);
-            co_await Engine::WaitForNextFrame();
             co_return;
         }
         if (Engine::Time::realtimeSinceStartup() >= until) {
@@ -432,21 +464,12 @@ Engine::Routine ScriptDriver::Solve(std::string& why) {
 }
 
 bool ScriptDriver::MoveClock(const std::string& arg, std::string& why) {
-    // [+|-]N followed by d, h, m or s.
-    if (arg.size() < 2 || (arg[0] != '+' && arg[0] != '-')) {
-        why = "the clock moves by +N or -N days (d), hours (h), minutes (m) or seconds (s)";
+    long seconds = 0;
+    if (!ClockOffset(arg, seconds)) {
+        why = kClockForm;
         return false;
     }
-    long n = 0;
-    const char unit = arg.back();
-    auto [end, ec] = std::from_chars(arg.data() + 1, arg.data() + arg.size() - 1, n);
-    const std::map<char, long> seconds = {{'d', 86400}, {'h', 3600}, {'m', 60}, {'s', 1}};
-    if (ec != std::errc() || end != arg.data() + arg.size() - 1 || !seconds.count(unit) ||
-        n > 36500) {
-        why = "the clock moves by +N or -N days (d), hours (h), minutes (m) or seconds (s)";
-        return false;
-    }
-    clockOffset_ += std::chrono::seconds((arg[0] == '-' ? -n : n) * seconds.at(unit));
+    clockOffset_ += std::chrono::seconds(seconds);
     const auto offset = clockOffset_;
     Engine::WallClock::SetForTests([offset] { return std::chrono::system_clock::now() + offset; });
     clockMoved_ = true;

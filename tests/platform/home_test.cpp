@@ -1,0 +1,348 @@
+// The main menu and its dialogs over the desktop native side, driven through the pointer
+// injection and the back key as a player would: Play and the level list, the drawers, the side
+// buttons, buying and using a wallpaper, home from a level, and leaving the game.
+#include <filesystem>
+#include <memory>
+
+#include "core/client_config.h"
+#include "engine/input.h"
+#include "engine/rect_transform.h"
+#include "engine/sprite.h"
+#include "level_ui/board_fixture.h"
+#include "level_ui/coin_diamond.h"
+#include "level_ui/home_dialogs.h"
+#include "level_ui/home_screens.h"
+#include "level_ui/level_dialogs.h"
+#include "level_ui/main_board.h"
+#include "level_ui/screens_to_come.h"
+#include "level_ui/wallpaper_view.h"
+#include "platform/desktop_native.h"
+#include "services/native_module.h"
+#include "ui/audio_manager.h"
+#include "ui/screen_registry.h"
+#include "ui/ui_helpers.h"
+
+namespace BoardTest {
+namespace {
+
+using GameClient::ItemType;
+using UI::MainBoard;
+
+class HomeTest : public BoardFixture {
+public:
+    void SetUp() override {
+        Platform::DesktopOptions options;
+        options.videoSeconds = 0.5f;
+        desktop = std::make_unique<Platform::DesktopNative>(options);
+        GameClient::NativeModule::Install(desktop.get());
+        BoardFixture::SetUp();
+        LocalizedDict::Ins().Load("BrioText");  // the game's name on the menu
+        AudioManager::Create(app.Scenes().Active());
+        UI::RegisterHomeScreens();
+    }
+    void TearDown() override {
+        BoardFixture::TearDown();
+        GameClient::NativeModule::Install(nullptr);
+    }
+    [[nodiscard]] bool WithServices() const override { return true; }
+
+    MainBoard* OpenMenu() {
+        MainBoard::Show();
+        app.Advance(0.5f);
+        return MainBoard::Ins();
+    }
+    // A press on a node of the menu (or of the dialog `in`), where a player's finger would land.
+    void Tap(const std::string& path, Engine::Component* in = nullptr) {
+        Engine::Component* root = in ? in : MainBoard::Ins();
+        ASSERT_NE(root, nullptr) << path;
+        Engine::GameObject* go = root->gameObject()->Find(path);
+        ASSERT_NE(go, nullptr) << path;
+        ASSERT_TRUE(go->activeInHierarchy()) << path << " is hidden";
+        TapNode(go);
+    }
+    void TapNode(Engine::GameObject* go) {
+        const Engine::Rect r = Engine::RectTransform::Of(go)->WorldRect();
+        const Vec2 p{r.x + r.width / 2, r.y + r.height / 2};
+        Engine::Input::InjectPointerMove(p);
+        Engine::Input::InjectClick(p);
+        app.Step();
+    }
+    void BackKey() {
+        Engine::Input::InjectBackKey();
+        app.Step(2);
+    }
+    void SetCoins(int n) {
+        auto* gold = Client::Ins()->Item->FindItemByType(ItemType::Gold);
+        gold->SetAmount(n + 1);  // through n + 1, so 0 makes a bag entry too
+        gold->ChangeAmount(-1);
+    }
+    [[nodiscard]] std::string Tip() const {
+        auto* tip = CoreUI::CommonTip::Ins();
+        return tip && tip->text ? tip->text->text() : std::string();
+    }
+    // The drawer's cell that shows wallpaper `id`, while it is in view.
+    UI::PaperlItem* PaperCell(int id) {
+        const auto list = Client::Ins()->WallPaper->GetWallPaperList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->Data->ID == id)
+                return MainBoard::Ins()->wallpaperList.CellFor(static_cast<int>(i));
+        return nullptr;
+    }
+
+    std::unique_ptr<Platform::DesktopNative> desktop;
+};
+
+TEST_F(HomeTest, PlayGoesThroughTheStartCardOnlyFromLevelFourWithFreeCellsLeft) {
+    struct Case {
+        int reached;
+        int freeCells;
+        bool card;
+    };
+    for (const Case c : {Case{3, 5, false}, Case{4, 5, true}, Case{4, 0, false}}) {
+        level->UnlockMaxLevel = c.reached;
+        Client::Ins()->Game->SetFreeCellNums(c.freeCells);
+        ASSERT_NE(OpenMenu(), nullptr);
+        EXPECT_EQ(MainBoard::Ins()->txtLevel->text(), "Level " + std::to_string(c.reached));
+        Tap("mainPanel/BtnPlay");
+        app.Advance(0.5f);
+        EXPECT_EQ(MainBoard::Ins(), nullptr) << "the menu closes";
+        EXPECT_EQ(UI::CellAddDialog::Ins() != nullptr, c.card) << c.reached << " " << c.freeCells;
+        EXPECT_EQ(GameBoard::Ins() != nullptr, !c.card);
+        EXPECT_EQ(level->CurrentLevel, c.reached);
+        CoreUI::CloseAll();
+        level->ResetLevel("MainBoard");
+        app.Step();
+    }
+}
+
+TEST_F(HomeTest, TheLevelListOpensNearTheLevelReachedAndALockedLevelOnlyShakes) {
+    // Four to a row: the row of entry max(1, U - 8) comes first.
+    for (const auto& [reached, firstShown] : {std::pair{5, 0}, std::pair{30, 20}}) {
+        level->UnlockMaxLevel = reached;
+        for (int lv = 2; lv <= reached; ++lv) level->GetLevelInfo(lv)->StarsCount = 0;
+        level->GetLevelInfo(2)->StarsCount = 3;
+        OpenMenu();
+        Tap("mainPanel/BtnOpenSelectLevel");
+        MainBoard* menu = MainBoard::Ins();
+        EXPECT_FALSE(menu->mainPanel->activeSelf());
+        EXPECT_EQ(menu->levelList.count(), level->LevelCount());
+        EXPECT_EQ(menu->levelList.list()->firstVisible(), firstShown) << reached;
+        EXPECT_EQ(menu->txtStars->text(), "3/" + std::to_string(level->LevelCount() * 3));
+        CoreUI::CloseAll();
+        app.Step();
+    }
+    OpenMenu();
+    Tap("mainPanel/BtnOpenSelectLevel");
+    MainBoard* menu = MainBoard::Ins();
+    UI::LevelItem* locked = menu->levelList.CellFor(30);  // level 31
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->goLock->activeSelf());
+    EXPECT_FALSE(locked->goStarParent->activeSelf());
+    TapNode(locked->gameObject());
+    ASSERT_TRUE(locked->tw.IsActive());
+    const Engine::Tween shake = locked->tw;
+    app.Advance(0.3f);
+    TapNode(locked->gameObject());
+    EXPECT_TRUE(locked->tw == shake) << "no second shake while one runs";
+    app.Advance(1.0f);
+    EXPECT_FALSE(locked->tw.IsActive());
+    EXPECT_EQ(MainBoard::Ins(), menu);
+    EXPECT_EQ(GameBoard::Ins(), nullptr);
+
+    // An unlocked one is played: its two stars, a tick as it lies below the level reached.
+    level->GetLevelInfo(22)->StarsCount = 2;
+    Client::Ins()->Game->SetFreeCellNums(0);  // no start card
+    menu->levelList.Refresh();
+    UI::LevelItem* cell = menu->levelList.CellFor(21);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->goPass->activeSelf());
+    EXPECT_TRUE(cell->goStars[1]->activeSelf());
+    EXPECT_FALSE(cell->goStars[2]->activeSelf());
+    EXPECT_FALSE(locked->goPass->activeSelf());
+    TapNode(cell->gameObject());
+    app.Advance(0.5f);
+    EXPECT_EQ(MainBoard::Ins(), nullptr);
+    ASSERT_NE(GameBoard::Ins(), nullptr);
+    EXPECT_EQ(level->CurrentLevel, 22);
+}
+
+TEST_F(HomeTest, HomeOnALevelDialogReturnsToTheMainMenu) {
+    level->UnlockMaxLevel = 2;
+    OpenMenu();
+    Tap("mainPanel/BtnPlay");
+    board = GameBoard::Ins();
+    ASSERT_NE(board, nullptr);
+    FlyIn();
+    Click(board->gameObject()->Find("trsTopUI/BtnPause"));
+    app.Advance(0.5f);
+    ASSERT_NE(UI::GamePauseDialog::Ins(), nullptr);
+    Tap("Content/BtnToMainBoard", UI::GamePauseDialog::Ins());
+    app.Advance(0.5f);
+    EXPECT_EQ(GameBoard::Ins(), nullptr);
+    ASSERT_NE(MainBoard::Ins(), nullptr);
+    EXPECT_FALSE(level->IsLevelStart());
+}
+
+TEST_F(HomeTest, TheBackKeyAsksOnceAndQuitSavesAndLeaves) {
+    OpenMenu();
+    // With the level list open it only goes back to the main panel.
+    Tap("mainPanel/BtnOpenSelectLevel");
+    BackKey();
+    EXPECT_TRUE(MainBoard::Ins()->mainPanel->activeSelf());
+    EXPECT_EQ(UI::ExitGameDialog::Ins(), nullptr);
+
+    BackKey();
+    UI::ExitGameDialog* ask = UI::ExitGameDialog::Ins();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_FALSE(MainBoard::Ins()->isCanBack);
+    BackKey();
+    EXPECT_EQ(UI::ExitGameDialog::Ins(), ask) << "the question waits for an answer";
+    app.Advance(0.5f);
+    Tap("Content/cancelBtn", ask);
+    app.Advance(0.3f);
+    EXPECT_EQ(UI::ExitGameDialog::Ins(), nullptr);
+    EXPECT_TRUE(MainBoard::Ins()->isCanBack);
+
+    BackKey();
+    ask = UI::ExitGameDialog::Ins();
+    ASSERT_NE(ask, nullptr);
+    app.Advance(0.5f);
+    std::filesystem::remove(dir + "/SaveData");
+    Tap("Content/oKBtn", ask);
+    EXPECT_TRUE(app.QuitRequested());
+    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/SaveData"));
+}
+
+TEST_F(HomeTest, TheDrawersShowTheSwitchesAndKeepTheBoxAdvertAwayUntilBothClose) {
+    AudioManager::Ins()->MusicPlayer->SetVol(0);
+    AudioManager::Ins()->SfxPlayer->SetVol(1);
+    MainBoard* menu = OpenMenu();
+    EXPECT_FALSE(menu->togMusic->isOn());
+    EXPECT_TRUE(menu->goMusicOff->activeSelf());
+    EXPECT_TRUE(menu->togSound->isOn());
+    EXPECT_TRUE(menu->goSoundOn->activeSelf());
+    EXPECT_TRUE(menu->boxAds->activeSelf());
+    EXPECT_TRUE(menu->floatAds->activeSelf());
+
+    Tap("TopBar/BtnOthers");
+    app.Advance(0.6f);
+    EXPECT_FALSE(menu->boxAds->activeSelf());
+    Tap("TopBar/SettingWindow/settingDrawer/togMusic");
+    EXPECT_GT(AudioManager::Ins()->MusicPlayer->Vol(), 0);
+    EXPECT_TRUE(menu->goMusicOn->activeSelf());
+    Tap("TopBar/SettingWindow/settingDrawer/togSound");
+    EXPECT_EQ(AudioManager::Ins()->SfxPlayer->Vol(), 0);
+    EXPECT_TRUE(menu->goSoundOff->activeSelf());
+
+    Tap("mainPanel/BtnWallPaper");
+    app.Advance(0.6f);
+    EXPECT_TRUE(menu->btnWallPaperBack->activeSelf());
+    Tap("TopBar/BtnOthers");  // settings shut, the wallpapers still open
+    app.Advance(0.6f);
+    EXPECT_FALSE(menu->boxAds->activeSelf());
+    Tap("wallpaperDrawer/btnWallPaperBack");
+    app.Advance(0.6f);
+    EXPECT_TRUE(menu->boxAds->activeSelf());
+    EXPECT_FALSE(menu->isWallpaperOpen);
+    EXPECT_FALSE(menu->isOthersOpen);
+
+    // Under a dialog both slots go, and come back with the menu on top.
+    Tap("mainPanel/BtnAddDiamond");
+    app.Advance(0.5f);
+    ASSERT_NE(UI::AddDiamondDialog::Ins(), nullptr);
+    EXPECT_FALSE(menu->boxAds->activeSelf());
+    EXPECT_FALSE(menu->floatAds->activeSelf());
+    BackKey();
+    EXPECT_TRUE(menu->boxAds->activeSelf());
+}
+
+TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
+    MainBoard* menu = OpenMenu();
+    Tap("mainPanel/BtnWallPaper");
+    app.Advance(0.6f);
+    UI::PaperlItem* cell = PaperCell(1003);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->goLock->activeSelf());
+    EXPECT_EQ(cell->txtPrice->text(), "500");
+
+    // 499 coins: nothing is charged; the tip, then the free-coins offer (no shop here).
+    SetCoins(499);
+    TapNode(cell->gameObject());
+    app.Advance(0.5f);
+    UI::WallpaperDialog* buy = UI::WallpaperDialog::Ins();
+    ASSERT_NE(buy, nullptr);
+    EXPECT_EQ(buy->txtPrice->text(), "500");
+    Tap("Content/BtnUnlock", buy);
+    EXPECT_EQ(Tip(), "Not enough coins.");
+    EXPECT_EQ(Amount(ItemType::Gold), 499);
+    ASSERT_NE(UI::AddDiamondDialog::Ins(), nullptr);
+    BackKey();
+    app.Advance(0.3f);
+
+    SetCoins(500);
+    Tap("Content/BtnUnlock", buy);
+    app.Advance(0.5f);
+    EXPECT_EQ(Amount(ItemType::Gold), 0);
+    EXPECT_EQ(UI::WallpaperDialog::Ins(), nullptr);
+    EXPECT_EQ(Tip(), "Reward received!");
+    cell = PaperCell(1003);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->goLock->activeSelf());
+    EXPECT_FALSE(cell->goSelect->activeSelf());
+
+    // Owned: a tap puts it in use, on the menu's background and on the next board.
+    TapNode(cell->gameObject());
+    EXPECT_EQ(Client::Ins()->WallPaper->NowIndex(), 1003);
+    EXPECT_TRUE(cell->goSelect->activeSelf());
+    EXPECT_FALSE(PaperCell(1001)->goSelect->activeSelf());
+    const auto picture = Engine::LoadTexture("Wallpapers/WallPaper_3");
+    EXPECT_EQ(UI::Wallpaper::Ins()->rawWallPaper->texture(), picture);
+    Tap("wallpaperDrawer/btnWallPaperBack");
+    app.Advance(0.6f);
+    Tap("mainPanel/BtnPlay");
+    board = GameBoard::Ins();
+    ASSERT_NE(board, nullptr);
+    app.Step(2);
+    EXPECT_TRUE(board->rawPaper->gameObject()->activeSelf());
+    EXPECT_EQ(board->rawPaper->texture(), picture);
+    (void)menu;
+}
+
+TEST_F(HomeTest, ASideButtonWaitsForItsScreenAndTheFreeCoinsDotForTenSeconds) {
+    Client::Ins()->Config->SupportCDKey = true;
+    Client::Ins()->Config->SupportMoreGame = false;
+    MainBoard* menu = OpenMenu();
+    for (const auto& b : {menu->BtnSign, menu->BtnTurn, menu->BtnMarket, menu->BtnLimitGift,
+                          menu->BtnNewPlayReward, menu->BtnRedeem, menu->BtnMoreGame})
+        EXPECT_FALSE(b->activeSelf()) << b->name();
+    EXPECT_TRUE(menu->BtnAddDiamond->activeSelf());
+    CoreUI::CloseAll();
+    app.Step();
+
+    // Once the sign-in's screen exists its button shows and opens it.
+    CoreUI::ScreenRegistry::Register(UI::kDailySignDialog.path, [](Engine::GameObject&) {});
+    menu = OpenMenu();
+    ASSERT_TRUE(menu->BtnSign->activeSelf());
+    Tap("mainPanel/BtnSign");
+    EXPECT_TRUE(CoreUI::IsOnTop(UI::kDailySignDialog));
+    UI::ModMenu::Ins()->Back(true);
+    app.Step();
+
+    // The free-coins dot: not before ten seconds, then while a video may be watched.
+    CoreUI::CloseAll();
+    app.Step();
+    Client::Ins()->Game->AdsColdTime = 0.0f;
+    menu = OpenMenu();
+    app.Advance(9.0f);
+    EXPECT_FALSE(menu->goAddDiamondRed->activeSelf());
+    app.Advance(1.0f);
+    EXPECT_TRUE(menu->goAddDiamondRed->activeSelf());
+    Client::Ins()->Game->AdsColdTime = 120.0f;
+    app.Advance(10.1f);
+    EXPECT_FALSE(menu->goAddDiamondRed->activeSelf());
+    EXPECT_FALSE(menu->txtColdTime->text().empty()) << "the cool-down shows";
+}
+
+}  // namespace
+}  // namespace BoardTest
