@@ -36,7 +36,7 @@ target_link_options(tiletrio PRIVATE
     -sENVIRONMENT=web
     -sEXIT_RUNTIME=0
     # The browser test's probes live in the app library; naming them keeps them in the link.
-    -sEXPORTED_FUNCTIONS=_main,_tiletrio_probe_tiles,_tiletrio_probe_progress
+    -sEXPORTED_FUNCTIONS=_main,_tiletrio_probe_tiles,_tiletrio_probe_progress,_tiletrio_probe_node
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency','ccall','UTF8ToString']
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${tt_web_js_funcs}

@@ -115,61 +115,6 @@ std::vector<GameObject*> OpenRoots() {
     return out;
 }
 
-// The node a path names: its first name an open screen or a root of the scene, each further
-// name the first node of that name below the last; "list#N" is the cell of the scroll list
-// `list` that shows entry N (while it is in view). Null, with why, when there is none.
-GameObject* FindNode(const std::string& path, std::string& why) {
-    std::vector<std::string> names;
-    std::stringstream in(path);
-    for (std::string part; std::getline(in, part, '/');)
-        if (!part.empty()) names.push_back(part);
-    if (names.empty()) {
-        why = "no node named";
-        return nullptr;
-    }
-    GameObject* at = nullptr;
-    for (GameObject* root : OpenRoots())
-        if (root->name() == names[0] &&
-            (!at || (!at->activeInHierarchy() && root->activeInHierarchy())))
-            at = root;
-    if (!at) {
-        why = fmt::format("\"{}\" is not open", names[0]);
-        return nullptr;
-    }
-    for (size_t i = 1; i < names.size(); ++i) {
-        std::string name = names[i];
-        int cell = -1;
-        if (size_t hash = name.find('#'); hash != std::string::npos) {
-            const std::string index = name.substr(hash + 1);
-            auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), cell);
-            if (ec != std::errc() || end != index.data() + index.size() || cell < 0) {
-                why = fmt::format("\"{}\": an entry is a number from 0", name);
-                return nullptr;
-            }
-            name.resize(hash);
-        }
-        GameObject* next = Descendant(at, name);
-        if (!next) {
-            why = fmt::format("no \"{}\" below \"{}\"", name, at->name());
-            return nullptr;
-        }
-        if (cell >= 0) {
-            auto* list = next->GetComponent<Engine::ScrollList>();
-            if (!list) {
-                why = fmt::format("\"{}\" is not a list", name);
-                return nullptr;
-            }
-            next = list->CellFor(cell);
-            if (!next) {
-                why = fmt::format("entry {} of \"{}\" is not in view", cell, name);
-                return nullptr;
-            }
-        }
-        at = next;
-    }
-    return at;
-}
-
 // The open screens' names, the top one last.
 std::string OpenScreens() {
     std::string out;
@@ -186,16 +131,6 @@ std::string PathOf(const GameObject* go) {
     std::string out;
     for (; go; go = go->Parent()) out = go->name() + (out.empty() ? "" : "/" + out);
     return out;
-}
-
-// Where a press on the node lands: the middle of its rectangle (its position without one).
-Vec2 Middle(const GameObject* go) {
-    if (auto* rt = go->GetComponent<Engine::RectTransform>()) {
-        const Engine::Rect r = rt->WorldRect();
-        return {r.x + r.width / 2, r.y + r.height / 2};
-    }
-    const Engine::Vec3 p = go->position();
-    return {p.x, p.y};
 }
 
 // Whether a press at `p` reaches `node` (or something inside it); else what takes it.
@@ -266,6 +201,73 @@ UI::BlockItem* PickTile(Vec2& at) {
 }
 
 }  // namespace
+
+// ---- finding nodes -----------------------------------------------------------------------------
+
+// Its first name is an open screen or a root of the scene, each further name the first node of
+// that name below the last; "list#N" is the cell of the scroll list `list` that shows entry N
+// (while it is in view).
+GameObject* FindNode(const std::string& path, std::string& why) {
+    std::vector<std::string> names;
+    std::stringstream in(path);
+    for (std::string part; std::getline(in, part, '/');)
+        if (!part.empty()) names.push_back(part);
+    if (names.empty()) {
+        why = "no node named";
+        return nullptr;
+    }
+    GameObject* at = nullptr;
+    for (GameObject* root : OpenRoots())
+        if (root->name() == names[0] &&
+            (!at || (!at->activeInHierarchy() && root->activeInHierarchy())))
+            at = root;
+    if (!at) {
+        why = fmt::format("\"{}\" is not open", names[0]);
+        return nullptr;
+    }
+    for (size_t i = 1; i < names.size(); ++i) {
+        std::string name = names[i];
+        int cell = -1;
+        if (size_t hash = name.find('#'); hash != std::string::npos) {
+            const std::string index = name.substr(hash + 1);
+            auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), cell);
+            if (ec != std::errc() || end != index.data() + index.size() || cell < 0) {
+                why = fmt::format("\"{}\": an entry is a number from 0", name);
+                return nullptr;
+            }
+            name.resize(hash);
+        }
+        GameObject* next = Descendant(at, name);
+        if (!next) {
+            why = fmt::format("no \"{}\" below \"{}\"", name, at->name());
+            return nullptr;
+        }
+        if (cell >= 0) {
+            auto* list = next->GetComponent<Engine::ScrollList>();
+            if (!list) {
+                why = fmt::format("\"{}\" is not a list", name);
+                return nullptr;
+            }
+            next = list->CellFor(cell);
+            if (!next) {
+                why = fmt::format("entry {} of \"{}\" is not in view", cell, name);
+                return nullptr;
+            }
+        }
+        at = next;
+    }
+    return at;
+}
+
+// Its position, for a node without a rectangle.
+Vec2 Middle(const GameObject* go) {
+    if (auto* rt = go->GetComponent<Engine::RectTransform>()) {
+        const Engine::Rect r = rt->WorldRect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    const Engine::Vec3 p = go->position();
+    return {p.x, p.y};
+}
 
 // ---- the script ---------------------------------------------------------------------------------
 

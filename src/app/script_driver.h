@@ -40,6 +40,12 @@ struct Script {
     [[nodiscard]] static std::optional<Script> Load(const std::string& file, std::string& error);
 };
 
+// The node a path names on the open screens ("MainBoard/BtnPlay", "MainBoard/levelList#2"; see
+// doc/scripted_play.md), or null with why not.
+[[nodiscard]] Engine::GameObject* FindNode(const std::string& path, std::string& why);
+// Where a press on the node lands: the middle of its rectangle, in reference pixels.
+[[nodiscard]] Engine::Vec2 Middle(const Engine::GameObject* node);
+
 // How far a run came; main reads it once the frames have stopped.
 struct ScriptRun {
     Script script;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/script_driver.h"
 #include "core/client.h"
 #include "engine/app.h"
 #include "engine/input.h"
@@ -57,6 +58,19 @@ EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_tiles() {
         }
     }
     g_reply += "]";
+    return g_reply.c_str();
+}
+
+// {"shown": true, "x": X, "y": Y}: whether the node a script's path names (doc/scripted_play.md)
+// is shown, and where a tap on it lands, in canvas pixels.
+EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_node(const char* path) {
+    std::string why;
+    Engine::GameObject* node = path ? App::FindNode(path, why) : nullptr;
+    auto* renderer = Engine::App::Ins().GetSystem<Engine::Renderer>();
+    Engine::Vec2 px;
+    if (node && renderer) px = renderer->ReferenceToOutput(App::Middle(node));
+    g_reply = fmt::format("{{\"shown\":{},\"x\":{:.1f},\"y\":{:.1f}}}",
+                          node && node->activeInHierarchy() ? "true" : "false", px.x, px.y);
     return g_reply.c_str();
 }
 

@@ -10,6 +10,11 @@ Toggle* ToggleGroup::ActiveToggle() const {
     return nullptr;
 }
 
+bool ToggleGroup::AnyOtherOn(const Toggle* t) const {
+    return std::any_of(toggles_.begin(), toggles_.end(),
+                       [t](auto& r) { return r && r.Get() != t && r->isOn(); });
+}
+
 void ToggleGroup::SetAllTogglesOff() {
     bool keep = allowSwitchOff_;
     allowSwitchOff_ = true;
@@ -63,8 +68,9 @@ void Toggle::SetIsOnWithoutNotify(bool v) {
 void Toggle::Set(bool v, bool notify) {
     if (v == isOn_) return;
     ToggleGroup* g = group_.Get();
-    // The last toggle of a group that may not be empty stays on.
-    if (!v && g && !g->allowSwitchOff() && g->ActiveToggle() == this) return;
+    // The last toggle of a group that may not be empty stays on (one turned on a moment ago,
+    // switching this one off, counts).
+    if (!v && g && !g->allowSwitchOff() && !g->AnyOtherOn(this)) return;
     isOn_ = v;
     if (Graphic* gr = graphic_.Get()) gr->SetEnabled(v);
     if (v && g) g->NotifyOn(this);

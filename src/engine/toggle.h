@@ -18,6 +18,7 @@ public:
 
 private:
     friend class Toggle;
+    [[nodiscard]] bool AnyOtherOn(const Toggle* t) const;
     void Register(Toggle* t);
     void Unregister(Toggle* t);
     void NotifyOn(Toggle* t);

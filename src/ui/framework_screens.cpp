@@ -8,6 +8,7 @@
 #include "ui/dialog.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
+#include "ui/menu_widgets.h"
 #include "ui/screen_fit.h"
 #include "ui/screen_registry.h"
 #include "ui/screens.h"
@@ -83,6 +84,7 @@ void RegisterFrameworkScreens() {
                                                      auto&) { node.AddComponent<BackOnClick>(); });
     ScreenFiles::RegisterComponent(
         "Spin", [](Engine::GameObject& node, auto&, auto&, auto&) { node.AddComponent<Spin>(); });
+    RegisterMenuWidgets();
     // A background or backdrop that covers the whole window, letterbox included.
     ScreenFiles::RegisterComponent(
         "FullScreen", [](Engine::GameObject& node, const CorePlugin::Data::Json::JObjectPtr& props,

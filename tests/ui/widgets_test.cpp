@@ -7,12 +7,19 @@
 #include "engine/app.h"
 #include "engine/ease.h"
 #include "engine/input.h"
+#include "engine/paths.h"
 #include "engine/prefs.h"
+#include "engine/rect_transform.h"
 #include "engine/time.h"
+#include "engine/toggle.h"
+#include "engine/ui_test_util.h"
 #include "ui/audio_manager.h"
 #include "ui/framework_screens.h"
+#include "ui/gallery.h"
+#include "ui/localization.h"
 #include "ui/localized_dict.h"
 #include "ui/lstring.h"
+#include "ui/menu_widgets.h"
 #include "ui/ui_button_feedback.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
@@ -332,6 +339,73 @@ TEST_F(WidgetTest, FrameworkScreensOpenAndClose) {
     EXPECT_EQ(menu->TopPage()->groups.size(), 1u);
     LocalizedDict::Ins().UnLoad();
     CorePlugin::Localization::Localization::SetLanguage(LanguageEnum::unkonwn);
+}
+
+}  // namespace
+
+// The menus' toggle widgets on the shipped gallery, pressed as a player would: a tab shows its
+// page and puts the other tab's away, with its argument; the music switch shows its picture.
+namespace {
+
+Engine::GameObject* Shown(Engine::GameObject* root, std::string_view name) {
+    if (root->name() == name) return root;
+    for (auto& c : root->Children())
+        if (Engine::GameObject* found = Shown(c.get(), name)) return found;
+    return nullptr;
+}
+
+TEST(MenuWidgets, ATabShowsItsPageAndTheSwitchItsPicture) {
+    UiTest::TempTree tree;
+    Engine::Paths::Configure("", (tree.root / "data").string());  // the shipped assets
+    UiTest::LogCapture log;
+    UiTest::World w;
+    CorePlugin::Localization::Localization::Init(LanguageEnum::en);
+    UI::RegisterGallery();
+    w.app.Scenes().LoadScene("Gallery");
+    w.app.Step(2);
+    Engine::GameObject* root = UI::ModMenu::Ins()->gameObject();
+    auto press = [&](const char* name) {
+        Engine::GameObject* o = Shown(root, name);
+        ASSERT_NE(o, nullptr) << name;
+        Engine::Input::InjectClick(Engine::RectTransform::Of(o)->WorldRect().Center());
+        w.app.Step();
+    };
+    Engine::GameObject *coins = Shown(root, "CoinsPage"), *music = Shown(root, "MusicPage");
+    auto* tabA = Shown(root, "TabA")->GetComponent<UI::TabBtn>();
+    auto* tabB = Shown(root, "TabB")->GetComponent<UI::TabBtn>();
+    ASSERT_TRUE(coins && music && tabA && tabB);
+    EXPECT_TRUE(coins->activeSelf());
+    EXPECT_FALSE(music->activeSelf());
+    std::vector<std::string> heard;
+    for (UI::TabBtn* t : {tabA, tabB})
+        t->onActiveChange = [&](const std::string& arg, bool on) {
+            heard.push_back(arg + (on ? "+" : "-"));
+        };
+
+    // The kit's group keeps one tab on: the one pressed (it comes after the other).
+    auto* toggleA = Shown(root, "TabA")->GetComponent<Engine::Toggle>();
+    press("TabB");
+    EXPECT_FALSE(toggleA->isOn());
+    EXPECT_TRUE(tabB->IsActive());
+    EXPECT_FALSE(tabA->IsActive());
+    EXPECT_TRUE(music->activeSelf());
+    EXPECT_FALSE(coins->activeSelf());
+    press("TabB");  // already on: nothing changes
+    press("TabA");
+    EXPECT_TRUE(coins->activeSelf());
+    EXPECT_FALSE(music->activeSelf());
+    EXPECT_EQ(heard, (std::vector<std::string>{"coins-", "music+", "music-", "coins+"}));
+
+    Engine::GameObject *on = Shown(root, "MusicOn"), *off = Shown(root, "MusicOff");
+    ASSERT_TRUE(on && off);
+    EXPECT_TRUE(on->activeSelf());
+    EXPECT_FALSE(off->activeSelf());
+    press("MusicToggle");
+    EXPECT_FALSE(on->activeSelf());
+    EXPECT_TRUE(off->activeSelf());
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    LocalizedDict::Ins().UnLoad();
+    CorePlugin::Localization::Localization::Init(LanguageEnum::unkonwn);
 }
 
 }  // namespace

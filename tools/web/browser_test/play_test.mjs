@@ -1,5 +1,6 @@
-// The web build played in headless Chromium as a phone would: it starts, level 1 is won by
-// touch taps on its tiles, the page is reloaded and the progress is still there, and nothing
+// The web build played in headless Chromium as a phone would: it starts on the main menu, Play
+// is tapped and level 1 is won by touch taps on its tiles, the page is reloaded and the
+// progress is still there, and nothing
 // was logged as an error. Also measures the download, the start time and the frame rate on the
 // densest level, and leaves screenshots in the output folder.
 //   node play_test.mjs [--dir build/web] [--out build/web-test]
@@ -47,6 +48,14 @@ async function probe(page, name) {
   }, name);
 }
 
+// The node a script's path names (doc/scripted_play.md): {shown, x, y} in canvas pixels.
+async function probeNode(page, path) {
+  return page.evaluate((p) => {
+    if (typeof Module === 'undefined' || !Module.ccall || !Module.calledRun) return null;
+    return JSON.parse(Module.ccall('tiletrio_probe_node', 'string', ['string'], [p]));
+  }, path);
+}
+
 async function waitFor(page, what, test, timeoutMs) {
   const start = Date.now();
   while (Date.now() - start < timeoutMs) {
@@ -64,6 +73,17 @@ async function toPage(page, x, y) {
     const r = c.getBoundingClientRect();
     return { x: r.left + (px * r.width) / c.width, y: r.top + (py * r.height) / c.height };
   }, [x, y]);
+}
+
+// Waits for the main menu and taps its Play button.
+async function playFromTheMenu(page) {
+  const play = await waitFor(page, 'the main menu', async () => {
+    const n = await probeNode(page, 'MainBoard/BtnPlay');
+    return n && n.shown ? n : null;
+  }, 30000);
+  await sleep(300);  // the menu settles
+  const p = await toPage(page, play.x, play.y);
+  await page.touchscreen.tap(p.x, p.y);
 }
 
 // Taps a tile of the kind with the most tiles free: level 1 never fills the tray that way.
@@ -122,15 +142,21 @@ try {
   check(figures.downloadBytes <= 10 * 1024 * 1024,
         `download ${(figures.downloadBytes / 1048576).toFixed(2)} MiB compressed (at most 10)`);
 
-  // A first visit: an empty store.
+  // A first visit: an empty store. The game opens on the main menu; Play starts level 1.
   const t0 = Date.now();
   await page.goto(url);
+  await waitFor(page, 'the main menu', async () => {
+    const n = await probeNode(page, 'MainBoard/BtnPlay');
+    return n && n.shown;
+  }, 30000);
+  figures.firstInteractiveMs = Date.now() - t0;
+  check(figures.firstInteractiveMs <= 3000, `first interactive frame after ${figures.firstInteractiveMs} ms (at most 3000)`);
+  await page.screenshot({ path: join(out, 'main_menu.png') });
+  await playFromTheMenu(page);
   await waitFor(page, 'the first tappable tile', async () => {
     const tiles = await probe(page, 'tiletrio_probe_tiles');
     return tiles && tiles.length > 0;
   }, 30000);
-  figures.firstInteractiveMs = Date.now() - t0;
-  check(figures.firstInteractiveMs <= 3000, `first interactive frame after ${figures.firstInteractiveMs} ms (at most 3000)`);
   await sleep(800);  // the fly-in
   await page.screenshot({ path: join(out, 'first_screen.png') });
   const opening = await probe(page, 'tiletrio_probe_progress');
@@ -147,11 +173,11 @@ try {
   await sleep(1500);  // the save is stored, the next screen opens
   await page.screenshot({ path: join(out, 'after_win.png') });
 
-  // Progress survives a reload.
+  // Progress survives a reload: the main menu again, with level 2 unlocked.
   await page.reload();
   const after = await waitFor(page, 'the game after the reload', async () => {
-    const p = await probe(page, 'tiletrio_probe_progress');
-    return p && p.level > 0 ? p : null;
+    const n = await probeNode(page, 'MainBoard/BtnPlay');
+    return n && n.shown ? probe(page, 'tiletrio_probe_progress') : null;
   }, 30000);
   check(after.unlocked >= 2, `after a reload level ${after.unlocked} is still unlocked (${JSON.stringify(after)})`);
   await sleep(1200);
@@ -166,8 +192,8 @@ try {
   check(!secondStarted, 'a second tab waits while the first one plays');
   await second.tap('#tabs-here');
   const moved = await waitFor(second, 'the second tab to take over', async () => {
-    const p = await probe(second, 'tiletrio_probe_progress');
-    return p && p.level > 0 ? p : null;
+    const n = await probeNode(second, 'MainBoard/BtnPlay');
+    return n && n.shown ? probe(second, 'tiletrio_probe_progress') : null;
   }, 30000);
   check(moved.unlocked >= 2, `the tab that takes over has the progress (${JSON.stringify(moved)})`);
   const firstStopped = await page.isVisible('#tabs-text');
