@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -53,13 +54,13 @@ bool ParseSeconds(const std::string& text, float& out) {
 constexpr const char* kClockForm =
     "the clock moves by +N or -N days (d), hours (h), minutes (m) or seconds (s)";
 
-// "+1d", "-2h", "+30m", "+5s": the seconds the clock moves by (up to a century).
-bool ClockOffset(const std::string& arg, long& seconds) {
+// "+1d", "-2h", "+30m", "+5s": the seconds the clock moves by (up to a century either way).
+bool ClockOffset(const std::string& arg, int64_t& seconds) {
     if (arg.size() < 3 || (arg[0] != '+' && arg[0] != '-')) return false;
-    long n = 0;
+    int64_t n = 0;
     auto [end, ec] = std::from_chars(arg.data() + 1, arg.data() + arg.size() - 1, n);
     if (ec != std::errc() || end != arg.data() + arg.size() - 1) return false;
-    long unit = 0;
+    int64_t unit = 0;
     switch (arg.back()) {
         case 'd':
             unit = 86400;
@@ -76,7 +77,8 @@ bool ClockOffset(const std::string& arg, long& seconds) {
         default:
             return false;
     }
-    if (n > 36500L * 86400 / unit) return false;
+    constexpr int64_t kCentury = int64_t{36500} * 86400;
+    if (n > kCentury / unit) return false;
     seconds = (arg[0] == '-' ? -n : n) * unit;
     return true;
 }
@@ -297,7 +299,7 @@ std::optional<Script> Script::Parse(const std::string& file, const std::string& 
         if (l.verb == "wait" && !ParseSeconds(l.arg, seconds))
             return fail("wait takes seconds from 0 to 3600");
         if (l.verb == "key" && l.arg != "back") return fail("the one key is \"back\"");
-        long offset = 0;
+        int64_t offset = 0;
         if (l.verb == "clock" && !ClockOffset(l.arg, offset)) return fail(kClockForm);
         script.lines.push_back(std::move(l));
     }
@@ -466,7 +468,7 @@ Engine::Routine ScriptDriver::Solve(std::string& why) {
 }
 
 bool ScriptDriver::MoveClock(const std::string& arg, std::string& why) {
-    long seconds = 0;
+    int64_t seconds = 0;
     if (!ClockOffset(arg, seconds)) {
         why = kClockForm;
         return false;

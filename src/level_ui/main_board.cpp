@@ -85,7 +85,8 @@ void LevelItem::SetData(const GameClient::LevelInfo& info) {
     goLock->SetActive(locked);
     const int unlockMax = lv ? static_cast<int>(lv->UnlockMaxLevel) : 1;
     const bool last = lv && level == lv->LevelCount();
-    goPass->SetActive(level < unlockMax || (last && !locked));
+    // A level that can't be played (its row failed the checks) never reads as passed.
+    goPass->SetActive(!locked && (level < unlockMax || last));
 }
 
 void LevelItem::BtnLevel() {

@@ -44,6 +44,7 @@ TEST(ScriptTest, RefusesWhatItDoesNotKnowNamingTheLine) {
         {"wait -1", "wait takes seconds"},           {"wait 99999", "wait takes seconds"},
         {"key home", "the one key is \"back\""},     {"clock tomorrow", "the clock moves by"},
         {"clock +1w", "the clock moves by"},         {"clock 1d", "the clock moves by"},
+        {"clock +36501d", "the clock moves by"},
     };
     for (const Case& c : cases) {
         std::string error;
