@@ -90,6 +90,20 @@ public:
         return out;
     }
 
+    // Opens each dialog in turn and probes its controls.
+    template <size_t N>
+    void ProbeDialogs(const Dialog (&dialogs)[N]) {
+        for (const Dialog& d : dialogs) {
+            d.open();
+            app.Advance(1.5f);
+            GameObject* top = UI::ModMenu::Ins()->TopGroup()->gameObject.Get();
+            ASSERT_NE(top, nullptr) << d.name;
+            for (const std::string& m : Misses(top)) ADD_FAILURE() << d.name << ": " << m;
+            UI::ModMenu::Ins()->Back(true);
+            app.Advance(0.3f);
+        }
+    }
+
     std::unique_ptr<Platform::DesktopNative> desktop;
     int checked = 0;
 };
@@ -116,15 +130,7 @@ TEST_F(TapTargetTest, EveryControlTakesTapsOverAFingertipsSquare) {
         {"GuideDialog", [] { UI::GuideDialog::Show(UI::GuideType::Magic, true); }},
     };
     Client::Ins()->Game->IsAlreadyPraise = true;  // no rating prompt over the result
-    for (const Dialog& d : dialogs) {
-        d.open();
-        app.Advance(1.5f);
-        GameObject* top = UI::ModMenu::Ins()->TopGroup()->gameObject.Get();
-        ASSERT_NE(top, nullptr) << d.name;
-        for (const std::string& m : Misses(top)) ADD_FAILURE() << d.name << ": " << m;
-        UI::ModMenu::Ins()->Back(true);
-        app.Advance(0.3f);
-    }
+    ProbeDialogs(dialogs);
     EXPECT_GT(checked, 40) << "controls probed";
 }
 
@@ -163,15 +169,7 @@ TEST_F(TapTargetTest, EveryControlOfTheHomeScreensTakesTapsOverAFingertipsSquare
         {"WallpaperDialog", [] { CoreUI::Show(UI::WallpaperDialog::kKey, 1005); }},
         {"ExitGameDialog", [] { UI::ExitGameDialog::Show(); }},
     };
-    for (const Dialog& d : dialogs) {
-        d.open();
-        app.Advance(1.5f);
-        GameObject* top = UI::ModMenu::Ins()->TopGroup()->gameObject.Get();
-        ASSERT_NE(top, nullptr) << d.name;
-        for (const std::string& m : Misses(top)) ADD_FAILURE() << d.name << ": " << m;
-        UI::ModMenu::Ins()->Back(true);
-        app.Advance(0.3f);
-    }
+    ProbeDialogs(dialogs);
     EXPECT_GT(checked, 30) << "controls probed";
 }
 

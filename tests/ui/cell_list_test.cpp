@@ -300,22 +300,12 @@ TEST_F(CellListTest, AListWhoseCellsAreNotTheFieldsTypeFailsTheLoad) {
 
 // The gallery's list on the shipped files, as a player uses it: opened from the page's Play
 // button near the level reached, and a cell's button saying which index it shows.
-GameObject* FindNamed(GameObject* root, std::string_view name) {
-    if (root->name() == name && root->activeInHierarchy()) return root;
-    for (auto& c : root->Children())
-        if (GameObject* found = FindNamed(c.get(), name)) return found;
-    return nullptr;
-}
-
 TEST(GalleryList, OpensNearTheLevelReachedAndTellsWhichCellWasPressed) {
-    UiTest::TempTree tree;
-    Engine::Paths::Configure("", (tree.root / "data").string());  // the shipped assets
-    UiTest::LogCapture log;
-    UiTest::World w;
-    CorePlugin::Localization::Localization::Init(LanguageEnum::en);
-    UI::RegisterGallery();
-    w.app.Scenes().LoadScene("Gallery");
-    w.app.Step(2);
+    UiTest::ShippedGallery gallery;
+    UiTest::World& w = gallery.w;
+    auto FindNamed = [](GameObject* root, std::string_view name) {
+        return UiTest::FindShown(root, name);
+    };
     auto click = [&](GameObject* o) {
         ASSERT_NE(o, nullptr);
         Engine::Input::InjectClick(Engine::RectTransform::Of(o)->WorldRect().Center());
@@ -353,9 +343,7 @@ TEST(GalleryList, OpensNearTheLevelReachedAndTellsWhichCellWasPressed) {
     ASSERT_NE(locked, nullptr);
     click(locked->Find("BtnPlay"));
     EXPECT_EQ(picked->GetComponent<Engine::Text>()->text(), "Cell 41 pressed: level 42 (locked)");
-    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
-    LocalizedDict::Ins().UnLoad();
-    CorePlugin::Localization::Localization::Init(LanguageEnum::unkonwn);
+    EXPECT_TRUE(gallery.log.errors.empty()) << gallery.log.errors.front();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Small fixtures shared by the UI tests: a log capture and a private folder tree for assets,
-// data and settings.
+// Small fixtures shared by the UI tests: a log capture, a private folder tree for assets, data
+// and settings, and the shipped gallery opened for pressing its controls.
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +11,11 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/prefs.h"
+#include "engine/ui_test_util.h"
+#include "ui/gallery.h"
+#include "ui/localization.h"
+#include "ui/localized_dict.h"
+#include "ui/ui_mod.h"
 
 namespace UiTest {
 
@@ -66,6 +71,36 @@ private:
     static int& counter() {
         static int n = 0;
         return n;
+    }
+};
+
+// The first node named `name` at or below `root` that is shown.
+inline Engine::GameObject* FindShown(Engine::GameObject* root, std::string_view name) {
+    if (root->name() == name && root->activeInHierarchy()) return root;
+    for (auto& c : root->Children())
+        if (Engine::GameObject* found = FindShown(c.get(), name)) return found;
+    return nullptr;
+}
+
+// The shipped gallery in English, as its scene runs in the game; the texts and the language go
+// again afterwards.
+struct ShippedGallery {
+    TempTree tree;
+    LogCapture log;
+    World w;
+    ShippedGallery() {
+        Engine::Paths::Configure("", (tree.root / "data").string());  // the shipped assets
+        CorePlugin::Localization::Localization::Init(LanguageEnum::en);
+        UI::RegisterGallery();
+        w.app.Scenes().LoadScene("Gallery");
+        w.app.Step(2);
+    }
+    ~ShippedGallery() {
+        LocalizedDict::Ins().UnLoad();
+        CorePlugin::Localization::Localization::Init(LanguageEnum::unkonwn);
+    }
+    [[nodiscard]] Engine::GameObject* Find(std::string_view name) const {
+        return FindShown(UI::ModMenu::Ins()->gameObject(), name);
     }
 };
 

@@ -347,28 +347,24 @@ TEST_F(WidgetTest, FrameworkScreensOpenAndClose) {
 // page and puts the other tab's away, with its argument; the music switch shows its picture.
 namespace {
 
-Engine::GameObject* Shown(Engine::GameObject* root, std::string_view name) {
-    if (root->name() == name) return root;
-    for (auto& c : root->Children())
-        if (Engine::GameObject* found = Shown(c.get(), name)) return found;
-    return nullptr;
-}
-
 TEST(MenuWidgets, ATabShowsItsPageAndTheSwitchItsPicture) {
-    UiTest::TempTree tree;
-    Engine::Paths::Configure("", (tree.root / "data").string());  // the shipped assets
-    UiTest::LogCapture log;
-    UiTest::World w;
-    CorePlugin::Localization::Localization::Init(LanguageEnum::en);
-    UI::RegisterGallery();
-    w.app.Scenes().LoadScene("Gallery");
-    w.app.Step(2);
+    UiTest::ShippedGallery gallery;
     Engine::GameObject* root = UI::ModMenu::Ins()->gameObject();
+    // Any node of that name (the pages hide), the first shown one first.
+    auto Shown = [](Engine::GameObject* at, std::string_view name) {
+        if (Engine::GameObject* shown = UiTest::FindShown(at, name)) return shown;
+        std::vector<Engine::GameObject*> all{at};
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i]->name() == name) return all[i];
+            for (auto& c : all[i]->Children()) all.push_back(c.get());
+        }
+        return static_cast<Engine::GameObject*>(nullptr);
+    };
     auto press = [&](const char* name) {
         Engine::GameObject* o = Shown(root, name);
         ASSERT_NE(o, nullptr) << name;
         Engine::Input::InjectClick(Engine::RectTransform::Of(o)->WorldRect().Center());
-        w.app.Step();
+        gallery.w.app.Step();
     };
     Engine::GameObject *coins = Shown(root, "CoinsPage"), *music = Shown(root, "MusicPage");
     auto* tabA = Shown(root, "TabA")->GetComponent<UI::TabBtn>();
@@ -403,9 +399,7 @@ TEST(MenuWidgets, ATabShowsItsPageAndTheSwitchItsPicture) {
     press("MusicToggle");
     EXPECT_FALSE(on->activeSelf());
     EXPECT_TRUE(off->activeSelf());
-    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
-    LocalizedDict::Ins().UnLoad();
-    CorePlugin::Localization::Localization::Init(LanguageEnum::unkonwn);
+    EXPECT_TRUE(gallery.log.errors.empty()) << gallery.log.errors.front();
 }
 
 }  // namespace
