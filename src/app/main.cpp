@@ -148,7 +148,7 @@ public:
             (up || Engine::Time::realtimeSinceStartup() > kLoadingAfter))
             renderer->ShowFrames();
         // The menu takes input from the frame after the first one that showed it.
-        if (UI::MainBoard::Ins() && renderer && !renderer->holding()) {
+        if (renderer && !renderer->holding() && (shownAt_ >= 0 || UI::MainBoard::Ins())) {
             if (shownAt_ < 0) {
                 shownAt_ = renderer->framesPresented();
             } else if (renderer->framesPresented() > shownAt_) {
