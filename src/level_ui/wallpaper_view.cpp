@@ -8,6 +8,7 @@
 #include "engine/rect_transform.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "ui/screen_fit.h"
 
 namespace UI {
 
@@ -25,6 +26,9 @@ Wallpaper& Wallpaper::Get() {
     Engine::RectTransform::Of(picture)->Stretch();
     auto* raw = picture->AddComponent<Engine::RawImage>();
     raw->SetRaycastTarget(false);
+    // Across the whole window, as the board's background: no bars beside a wide screen.
+    auto* full = picture->AddComponent<CoreUI::FullScreen>();
+    full->ExtendToLeft = full->ExtendToRight = full->ExtendToTop = full->ExtendToBottom = true;
     picture->SetActive(false);
     auto* w = root->AddComponent<Wallpaper>();
     w->rawWallPaper = raw;
