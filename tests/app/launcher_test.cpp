@@ -6,6 +6,7 @@
 #include "core/settings_store.h"
 #include "engine/app.h"
 #include "ui/framework_screens.h"
+#include "ui/localized_dict.h"
 
 namespace {
 
@@ -36,6 +37,38 @@ TEST_F(LauncherTest, TheLanguageChosenOnTheBoardIsTheNextStartsLanguage) {
     UI::LocalizationBoard::Choose(LanguageEnum::zht);
     EXPECT_EQ(UI::Launcher::ChooseLanguage(PlayerPrefsAES::GetString("lang", ""), LanguageEnum::en),
               LanguageEnum::zht);
+}
+
+}  // namespace
+
+namespace {
+
+// The loading screen shows while the client starts, once the texts it names are loaded, and
+// goes before the first screen opens.
+struct CountShown : Engine::Component {
+    int* shown = nullptr;
+    void OnEnable() override { ++*shown; }
+};
+
+TEST_F(LauncherTest, TheLoadingScreenShowsWhileTheClientStarts) {
+    Engine::GameObject* root = app.Scenes().Active().CreateObject("ModMenu");
+    Engine::GameObject* loading = root->AddChild("Brio_Loading");
+    loading->SetActive(false);
+    int shown = 0;
+    loading->AddComponent<CountShown>()->shown = &shown;
+    bool textsThere = false, shownAtOpen = true;
+    auto* launcher = root->AddComponent<UI::Launcher>([&] { shownAtOpen = loading->activeSelf(); },
+                                                      LanguageEnum::en);
+    launcher->makeLoading = [&] {
+        textsThere = !LocalizedDict::Ins().Dict().empty();
+        return loading;
+    };
+    app.Step(4);
+    ASSERT_TRUE(GameClient::Client::IsInited());
+    EXPECT_TRUE(textsThere);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(shownAtOpen);
+    EXPECT_FALSE(loading->activeSelf());
 }
 
 }  // namespace
