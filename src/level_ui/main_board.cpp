@@ -13,10 +13,12 @@
 #include "engine/sprite.h"
 #include "level/level_flow.h"
 #include "level/level_module.h"
+#include "level_ui/account_screens.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/dialog_parts.h"
 #include "level_ui/home_dialogs.h"
 #include "level_ui/screens_to_come.h"
+#include "level_ui/small_dialogs.h"
 #include "level_ui/wallpaper_view.h"
 #include "meta/game_module.h"
 #include "meta/wallpaper_module.h"
@@ -281,7 +283,8 @@ void MainBoard::Update() {
         game ? GameClient::SUtility::Kit_NumToTime(std::ceil(static_cast<float>(game->AdsColdTime)))
              : std::string());
     const GameClient::ClientConfig* config = Config();
-    SetShown(BtnRedeem, config && config->SupportCDKey && CoreUI::HasScreen(kRedeemCodeDialog));
+    SetShown(BtnRedeem,
+             config && config->SupportCDKey && CoreUI::HasScreen(RedeemCodeDialog::kKey));
     SetShown(BtnMoreGame, config && config->SupportMoreGame);
 }
 
@@ -332,7 +335,7 @@ void MainBoard::RefreshSideButtons() {
     SetShown(BtnMarket, CoreUI::HasScreen(kShopDialog));
     SetShown(BtnLimitGift, CoreUI::HasScreen(kTimeLimitGiftDialog));
     SetShown(BtnNewPlayReward, CoreUI::HasScreen(kNewPlayerRewardDialog));
-    SetShown(BtnFeedback, CoreUI::HasScreen(kBRPassPath));
+    SetShown(BtnFeedback, CoreUI::HasScreen(BRPassUI::kKey));
 }
 
 void MainBoard::RefreshLevelText() {
@@ -402,7 +405,7 @@ void MainBoard::OnNewPlayRewardBtnClick() {
     CoreUI::Show(kNewPlayerRewardDialog);
 }
 void MainBoard::BtnRedeemClick() {
-    CoreUI::Show(kRedeemCodeDialog);
+    RedeemCodeDialog::Show();
 }
 
 void MainBoard::BtnAddDiamondClick() {
@@ -419,8 +422,7 @@ void MainBoard::BtnMoreGameClick() {
 
 void MainBoard::BtnFeedbackClick() {
     if (isOthersOpen) BtnOthers();
-    // The account screens bring the about view; the button shows once they are there.
-    Engine::Log::Warning("[MainBoard] {} is still to come", kBRPassPath);
+    BRPassUI::ShowAbout();
 }
 
 // ---- drawers -----------------------------------------------------------------------------------

@@ -15,10 +15,6 @@ inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"}
 inline constexpr CoreUI::ScreenKey<> kDailySignDialog{"UI/Menu/DailySignDialog"};
 inline constexpr CoreUI::ScreenKey<> kTimeLimitGiftDialog{"UI/Menu/TimeLimitGiftDialog"};
 inline constexpr CoreUI::ScreenKey<> kNewPlayerRewardDialog{"UI/Menu/NewPlayerRewardDialog"};
-inline constexpr CoreUI::ScreenKey<> kRedeemCodeDialog{"UI/Menu/RedeemCodeDialog"};
-// The account screens (the menu's about button opens their about view); their key, with its
-// argument types, comes with them.
-inline constexpr const char* kBRPassPath = "UI/BRPass";
 
 // Declares the keys above to the running App's catalogue (the level screens' registration does).
 inline void DeclareScreensToCome() {
@@ -28,8 +24,6 @@ inline void DeclareScreensToCome() {
     CoreUI::DeclareToCome(kDailySignDialog);
     CoreUI::DeclareToCome(kTimeLimitGiftDialog);
     CoreUI::DeclareToCome(kNewPlayerRewardDialog);
-    CoreUI::DeclareToCome(kRedeemCodeDialog);
-    CoreUI::DeclareToCome(kBRPassPath);
 }
 
 }  // namespace UI
