@@ -7,8 +7,10 @@
 #include "core/word_filter_module.h"
 #include "level/level_module.h"
 #include "meta/bag_module.h"
+#include "meta/daily_sign_module.h"
 #include "meta/game_module.h"
 #include "meta/item_module.h"
+#include "meta/lucky_turn_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
@@ -35,11 +37,11 @@ void AddModules(Client& c) {
     c.AddModule(c.Player);        // 9 PlayerModule
     c.AddModule(c.Game);          // 10 GameModule
     c.AddModule(c.Level);         // 11 LevelModule
-    // 12 Sign: DailySignModule
-    // 13 LuckyTurn: LuckyTurnModule
-    c.AddModule(c.Item);       // 14 ItemModule
-    c.AddModule(c.Bag);        // 15 BagModule
-    c.AddModule(c.WallPaper);  // 16 WallPaperModule
+    c.AddModule(c.Sign);          // 12 DailySignModule
+    c.AddModule(c.LuckyTurn);     // 13 LuckyTurnModule
+    c.AddModule(c.Item);          // 14 ItemModule
+    c.AddModule(c.Bag);           // 15 BagModule
+    c.AddModule(c.WallPaper);     // 16 WallPaperModule
 }
 
 }  // namespace

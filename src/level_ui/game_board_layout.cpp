@@ -8,6 +8,7 @@
 #include "engine/sprite.h"
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
+#include "level_ui/daily_dialogs.h"
 #include "level_ui/game_board.h"
 #include "level_ui/level_dialogs.h"
 #include "level_ui/level_samples.h"
@@ -119,6 +120,7 @@ void RegisterLevelScreens() {
     ConnectLevelScreens();
     DeclareScreensToCome();
     RegisterLevelDialogs();
+    RegisterDailyDialogs();
     CoreUI::ScreenFiles::RegisterComponent("TileBodyImage", AddTileBody);
     CoreUI::RegisterScreen<GameBoard>(GameBoard::kKey, {}, LevelSamples::FirstLevel);
     CoreUI::RegisterPartFile<BlockItem>(kTile, BindTile);

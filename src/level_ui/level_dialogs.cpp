@@ -190,13 +190,15 @@ void GamePauseDialog::Bind(CoreUI::Bindings<GamePauseDialog>& b) {
         .Field("goSoundOn", &D::goSoundOn)
         .Field("goSoundOff", &D::goSoundOff)
         .Field("LevelText", &D::LevelText)
+        .Field("btnDailyDraw", &D::btnDailyDraw)
         .Field("trySkin", &D::trySkin)
         .Field("coinVideo", &D::coinVideo);
     b.On("togOpenMusic", &D::togOpenMusic).On("togOpenSound", &D::togOpenSound);
     b.On("BtnContinue", &D::BtnContinue)
         .On("BtnRePlay", &D::BtnRePlay)
         .On("BtnToMainBoard", &D::BtnToMainBoard)
-        .On("BtnRule", &D::BtnRule);
+        .On("BtnRule", &D::BtnRule)
+        .On("DailyDraw", &D::DailyDraw);
     b.Then([](D* d) {
         d->trySkin->report = {"GamePauseDialog", "scenes", 0.1f, true, false};
         d->coinVideo->report = {"GetCoin", "GamePauseDialog"};
@@ -210,6 +212,7 @@ void GamePauseDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     togOpenMusic(music);
     togOpenSound(sound);
     LevelText->SetText(LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", CurrentLevel()));
+    btnDailyDraw->SetActive(CoreUI::HasScreen(kLuckyTurnDialog));
 }
 
 void GamePauseDialog::togOpenMusic(bool isOn) {

@@ -11,6 +11,7 @@
 #include "engine/text.h"
 #include "engine/toggle.h"
 #include "level/level_flow.h"
+#include "level_ui/daily_dialogs.h"
 #include "level_ui/dialog_parts.h"
 #include "level_ui/guide.h"
 #include "level_ui/screens_to_come.h"
@@ -66,7 +67,7 @@ public:
     void BtnNextLevel() { Close(), Flow::NextLevel(); }
     void BtnRePlay() { Close(), Flow::Replay(false); }
     void BtnToMainBoard() { Flow::Home(); }
-    void DailyDraw() { CoreUI::Show(kLuckyTurnDialog); }
+    void DailyDraw() { LuckyTurnDialog::Show(); }
 };
 
 class GamePauseDialog final : public CoreUI::Dialog<GamePauseDialog> {
@@ -77,7 +78,7 @@ public:
     static void Bind(CoreUI::Bindings<GamePauseDialog>& b);
 
     Engine::Ref<Engine::Toggle> togMusic, togSound;
-    GORef goMusicOn, goMusicOff, goSoundOn, goSoundOff;
+    GORef goMusicOn, goMusicOff, goSoundOn, goSoundOff, btnDailyDraw;
     Engine::Ref<Engine::Text> LevelText;
     Engine::Ref<TrySkinOffer> trySkin;
     Engine::Ref<CoinVideoOffer> coinVideo;
@@ -90,6 +91,7 @@ public:
     void BtnRePlay() { Close(), Flow::Replay(true); }
     void BtnToMainBoard() { Flow::Home(); }
     void BtnRule() { GuideDialog::Show(GuideType::FirstLevel, true); }
+    void DailyDraw() { LuckyTurnDialog::Show(); }
     void togOpenMusic(bool isOn);
     void togOpenSound(bool isOn);
 };

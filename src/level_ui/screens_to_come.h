@@ -9,7 +9,6 @@ namespace UI {
 
 inline constexpr CoreUI::ScreenKey<> kShopDialog{"UI/Menu/ShopDialog", CoreUI::ShowMode::Overlay,
                                                  "UI/Menu/AlphaBlockBack"};
-inline constexpr CoreUI::ScreenKey<> kLuckyTurnDialog{"UI/Menu/LuckyTurnDialog"};
 inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"};
 // The main menu's side buttons.
 inline constexpr CoreUI::ScreenKey<> kDailySignDialog{"UI/Menu/DailySignDialog"};
@@ -19,7 +18,6 @@ inline constexpr CoreUI::ScreenKey<> kNewPlayerRewardDialog{"UI/Menu/NewPlayerRe
 // Declares the keys above to the running App's catalogue (the level screens' registration does).
 inline void DeclareScreensToCome() {
     CoreUI::DeclareToCome(kShopDialog);
-    CoreUI::DeclareToCome(kLuckyTurnDialog);
     CoreUI::DeclareToCome(kPiggyBankDialog);
     CoreUI::DeclareToCome(kDailySignDialog);
     CoreUI::DeclareToCome(kTimeLimitGiftDialog);

@@ -1,6 +1,8 @@
 #include "services/notification_module.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 
 #include "core/client.h"
 #include "engine/log.h"
@@ -56,6 +58,27 @@ void NotificationModule::Schedule(const std::string& title, const std::string& m
     } catch (const std::exception& e) {
         Engine::Log::Error("[Notification] {}", e.what());
     }
+}
+
+void NotificationModule::ScheduleDaily(const std::string& title, const std::string& message,
+                                       Engine::WallClock::time_point first) {
+    using namespace std::chrono;
+    const auto ahead = duration_cast<seconds>(first - Engine::WallClock::Now()).count();
+    // AddSecond 0 would mean "not set": a time that is not ahead is not scheduled.
+    if (ahead <= 0 || ahead > INT32_MAX) return;
+    NotificationTime time;
+    time.AddSecond = static_cast<int>(ahead);
+    Schedule(title, message, time, true);
+}
+
+Engine::WallClock::time_point NotificationModule::NextAtHour(int hour, bool skipToday) {
+    const auto now = Engine::WallClock::Now();
+    const std::tm t = Engine::WallClock::ToLocal(now);
+    const int year = t.tm_year + 1900, month = t.tm_mon + 1;
+    auto at = Engine::WallClock::FromLocal(year, month, t.tm_mday, hour);
+    // The library carries a 32nd day over into the next month (and a DST gap into the next hour).
+    if (skipToday || at <= now) at = Engine::WallClock::FromLocal(year, month, t.tm_mday + 1, hour);
+    return at;
 }
 
 void NotificationModule::AddRepeat(const std::shared_ptr<NotificationInfo>& info) {

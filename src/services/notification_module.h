@@ -47,6 +47,12 @@ public:
     void Send(NotificationInfo& info);
     void Schedule(const std::string& title, const std::string& message, NotificationTime& time,
                   bool isRepeatDay);
+    // A reminder first shown at `first` and then every day at that time (the native side repeats
+    // it); nothing when `first` is not ahead.
+    void ScheduleDaily(const std::string& title, const std::string& message,
+                       Engine::WallClock::time_point first);
+    // The first moment at `hour`:00 local time after now, skipping today when `skipToday`.
+    [[nodiscard]] static Engine::WallClock::time_point NextAtHour(int hour, bool skipToday);
     // Unless that same reminder is listed already.
     void AddRepeat(const std::shared_ptr<NotificationInfo>& info);
     void Register();

@@ -50,6 +50,9 @@ Image DrawWallpaper(int n, int w, int h);
 // BuildTileIconSprites), so a board draws from one texture.
 std::vector<Sprite> BuildCommonSprites(const Fonts& fonts);
 std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image>& wallpapers);
+// The lucky wheel's pictures (a page of the Icon atlas of their own).
+std::vector<Sprite> BuildLuckyTurnSprites();
+std::vector<std::string> LuckyTurnSpriteNames();
 // Icon_Block_1 ... Icon_Block_28, kTileIconSize square.
 std::vector<Sprite> BuildTileIconSprites(const Fonts& fonts);
 // Tile icons are drawn on the board at 0.68 x 144 = 97.9 px of the 1080 x 1920 frame (103 px under

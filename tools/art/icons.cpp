@@ -218,6 +218,7 @@ std::vector<std::string> IconSpriteNames() {
         n.push_back("Icon_WallPaper_" + std::to_string(i));
         n.push_back("Try_WallPaper_" + std::to_string(i));
     }
+    for (std::string& s : LuckyTurnSpriteNames()) n.push_back(std::move(s));
     return n;
 }
 
@@ -328,6 +329,7 @@ std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image
                            Resize(wallpapers[size_t(i)], 324, 576)));
         out[out.size() - 2].page = out.back().page = "Wallpapers";
     }
+    for (Sprite& s : BuildLuckyTurnSprites()) out.push_back(std::move(s));
     return out;
 }
 
