@@ -288,8 +288,10 @@ void LuckyTurnDialog::Update() {
 
 void LuckyTurnDialog::EndTurn() {
     isStarted = false;
-    trsWheel->SetLocalEulerAngles({0, 0, finalAngle});
+    // Stopped on the drawn sector, the angle kept within one turn: the next spin, even to the
+    // same sector, starts from here and turns its five full turns.
     startAngle = std::fmod(finalAngle, 360.0f);
+    trsWheel->SetLocalEulerAngles({0, 0, startAngle});
     if (spinning_) std::exchange(spinning_, nullptr)();
     LuckyTurnModule* turn = TurnModule();
     const GameClient::LuckyTurnItemData* prize = turn ? turn->PayTurn() : nullptr;

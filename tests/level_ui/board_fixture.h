@@ -25,13 +25,16 @@
 #include "level_ui/guide.h"
 #include "level_ui/level_screen.h"
 #include "meta/bag_module.h"
+#include "meta/daily_sign_module.h"
 #include "meta/game_module.h"
 #include "meta/item_module.h"
+#include "meta/lucky_turn_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/analytcs_module.h"
 #include "services/native_module.h"
+#include "services/notification_module.h"
 #include "support/sandbox.h"
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
@@ -78,11 +81,14 @@ public:
                 c.AddModule(c.Native);
                 c.AddModule(c.Ads);
                 c.AddModule(c.Analytcs);
+                c.AddModule(c.Notification);
             }
             c.AddModule(c.Event);
             c.AddModule(c.Player);
             c.AddModule(c.Game);
             c.AddModule(c.Level);
+            c.AddModule(c.Sign);
+            c.AddModule(c.LuckyTurn);
             c.AddModule(c.Item);
             c.AddModule(c.Bag);
             c.AddModule(c.WallPaper);

@@ -12,6 +12,7 @@
 #include "engine/random.h"
 #include "engine/wall_clock.h"
 #include "support/game_fixture.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -19,29 +20,7 @@ using namespace GameTest;
 using Engine::WallClock;
 using Prefs = CorePlugin::Security::PlayerPrefsAES;
 
-// Sets TZ for the test and puts the old value back.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        Set(zone);
-    }
-    ~ZoneGuard() {
-        if (old_)
-            Set(old_->c_str());
-        else {
-            ::unsetenv("TZ");
-            ::tzset();
-        }
-    }
-    static void Set(const char* zone) {
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using TestSupport::ZoneGuard;
 
 class Game : public GameFixture {
 protected:
