@@ -9,12 +9,18 @@
 #include "app/client_modules.h"
 #include "core/client.h"
 #include "core/core_fixture.h"
+#include "core/timers.h"
 #include "core/word_filter_module.h"
 #include "engine/app.h"
 #include "engine/paths.h"
 #include "engine/resources.h"
 #include "json/json.h"
 #include "level/level_module.h"
+#include "meta/daily_sign_module.h"
+#include "meta/item_module.h"
+#include "meta/lucky_turn_module.h"
+#include "meta/player_module.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -294,6 +300,36 @@ TEST_F(ClientModulesTest, ASaveBeyondTheLastLevelIsKeptOnceAndPlaysOnFromTheLast
     EXPECT_TRUE(kept().empty());
     c->Destroy();
     app.Step(1);
+}
+
+// The daily features across runs of the game's modules: a spin the last run left owing (the app
+// stopped while the wheel turned) is paid once, at the first start; a sign-in is kept; what a
+// newer version wrote beside their members stays.
+TEST_F(ClientModulesTest, AnOwedSpinIsPaidOnceAndTheDailyProgressStays) {
+    TestSupport::ClockGuard clock{Engine::WallClock::FromLocal(2026, 5, 4, 15, 0, 0)};
+    const int64_t yesterday = SUtility::Stamp_Today_00_00_00() - 3600;
+    WriteFile("SaveData", R"({"ModDailySign":{"LastSignTime":)" + std::to_string(yesterday) +
+                              R"(,"DayNum":3,"Streak":{"Best":9}},
+        "ModLuckyTurn":{"TodayTurnTimes":2,"LastTurnTime":5,"UpgradeTimes":1,
+                        "OwedTurn":{"Index":2,"UpgradeTimes":1.5},"Jackpot":[1,2]}})");
+    int coins = 0;
+    RunOnce([&](Client& c) {
+        const int start = c.Item->FindItemByType(ItemType::Gold)->InitAmount;
+        EXPECT_EQ(c.Player->Coin(), start + 2250) << "1.5 x sector 2, once";
+        EXPECT_EQ(c.LuckyTurn->TurnsLeft(), 3);
+        ASSERT_NE(c.Sign->Sign(false), nullptr);
+        coins = c.Player->Coin();
+    });
+    auto saved = JObject::Parse(File("SaveData"));
+    EXPECT_EQ(saved["ModDailySign"]["DayNum"]->OptInt(0), 4);
+    EXPECT_EQ(saved["ModDailySign"]["Streak"]["Best"]->OptInt(0), 9) << "a newer version's";
+    EXPECT_EQ(saved["ModLuckyTurn"]["TodayTurnTimes"]->OptInt(0), 2);
+    EXPECT_EQ(saved["ModLuckyTurn"]["Jackpot"]->Count(), 2) << "a newer version's";
+    EXPECT_FALSE(saved["ModLuckyTurn"]->AsObject()->ContainsKey("OwedTurn")) << "paid, so not owed";
+    RunOnce([&](Client& c) {
+        EXPECT_EQ(c.Player->Coin(), coins) << "nothing paid a second time";
+        EXPECT_FALSE(c.Sign->IsCanSign());
+    });
 }
 
 }  // namespace
