@@ -220,6 +220,7 @@ void LuckyTurnDialog::OnUIShow(const CoreUI::UIShowArgs&) {
 void LuckyTurnDialog::OnUIClose() {
     if (!isStarted) return;
     isStarted = false;
+    spinning_ = nullptr;
     if (LuckyTurnModule* turn = TurnModule()) turn->PayTurn();
 }
 

@@ -3,22 +3,17 @@
 // side's overlay, the back key, midnight while a dialog is open, and the reminders handed to the
 // native side on the way to the background. With TT_SHOTS_DIR set, the wheel is also written as
 // PNGs, turning and stopped.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 
 #include "engine/random.h"
-#include "level_ui/board_fixture.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/daily_dialogs.h"
 #include "level_ui/level_dialogs.h"
-#include "platform/desktop_native.h"
-#include "services/native_module.h"
-#include "services/stat_event.h"
+#include "platform/desktop_dialog_fixture.h"
 #include "support/test_clock.h"
-#include "ui/ui_helpers.h"
 
 namespace BoardTest {
 namespace {
@@ -27,61 +22,21 @@ using GameClient::ItemType;
 using UI::DailySignDialog;
 using UI::LuckyTurnDialog;
 
-class DailyTest : public BoardFixture {
+class DailyTest : public DesktopDialogFixture {
 public:
-    void SetUp() override {
-        Platform::DesktopOptions options;
-        options.videoSeconds = 0.5f;
-        desktop = std::make_unique<Platform::DesktopNative>(options);
-        GameClient::NativeModule::Install(desktop.get());
-        GameClient::NativeModule::ResetDeviceIdCache();
-        BoardFixture::SetUp();
-    }
-    void TearDown() override {
-        BoardFixture::TearDown();
-        GameClient::NativeModule::Install(nullptr);
-        GameClient::NativeModule::ResetDeviceIdCache();
-    }
-    [[nodiscard]] bool WithServices() const override { return true; }
     [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
         return std::getenv("TT_SHOTS_DIR") ? Engine::RendererOptions{}
                                            : BoardFixture::RenderOptions();
     }
 
-    // Clicks a named object under a dialog (after its pop-in has landed); it must be shown.
-    void Press(Engine::Component* dialog, const std::string& path) {
-        ASSERT_NE(dialog, nullptr) << path;
-        Engine::GameObject* go = dialog->gameObject()->Find(path);
-        ASSERT_NE(go, nullptr) << path;
-        ASSERT_TRUE(go->activeInHierarchy()) << path << " is hidden";
-        Click(go);
-        app.Step();
-    }
-    void SetCoins(int n) {
-        auto* gold = Client::Ins()->Item->FindItemByType(ItemType::Gold);
-        gold->SetAmount(n + 1);
-        gold->ChangeAmount(-1);
-    }
-    int Coins() const { return Amount(ItemType::Gold); }
-    [[nodiscard]] std::string TipText() const {
-        auto* tip = CoreUI::CommonTip::Ins();
-        return tip && tip->text ? tip->text->text() : std::string();
-    }
-    Engine::GameObject* VideoClose() {
-        return app.Scenes().Persistent().Find("DesktopNative/VideoAd/Advert/Close");
-    }
     // Runs frames until the placeholder video has answered.
     void WatchToTheEnd() {
         for (int i = 0; i < 120 && VideoClose(); ++i) app.Step();
         app.Step(2);
     }
     int CountEvents(const GameClient::StatEvent& e) const {
-        std::ifstream in(dir + "/" + Platform::DesktopNative::kAnalyticsFile);
-        std::string line;
-        int n = 0;
-        while (std::getline(in, line))
-            n += CorePlugin::Data::Json::JToken::Parse(line)["event"]->OptString("") == e.id();
-        return n;
+        const auto events = Events();
+        return static_cast<int>(std::count(events.begin(), events.end(), e.id()));
     }
     // Midnight as the game-flow module's once-a-second check sees it.
     void DayCheck() { Client::Ins()->Game->isTomorrow(); }
@@ -114,7 +69,6 @@ public:
     // Before the client starts: the day it stores as today comes from this clock.
     TestSupport::ZoneGuard zone{"Europe/Berlin"};
     TestSupport::ClockGuard clock{Engine::WallClock::FromLocal(2026, 3, 10, 23, 59, 59)};
-    std::unique_ptr<Platform::DesktopNative> desktop;
 };
 
 // ---- the calendar ------------------------------------------------------------------------------

@@ -9,14 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "level_ui/board_fixture.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
-#include "platform/desktop_native.h"
-#include "services/native_module.h"
-#include "services/stat_event.h"
-#include "ui/ui_helpers.h"
+#include "platform/desktop_dialog_fixture.h"
 
 namespace BoardTest {
 namespace {
@@ -25,61 +21,8 @@ using GameClient::ItemType;
 using UI::GameFailedProDialog;
 using UI::GameWinDialog;
 
-class DialogTest : public BoardFixture {
+class DialogTest : public DesktopDialogFixture {
 public:
-    void SetUp() override {
-        Platform::DesktopOptions options;
-        options.videoSeconds = 0.5f;
-        desktop = std::make_unique<Platform::DesktopNative>(options);
-        GameClient::NativeModule::Install(desktop.get());
-        GameClient::NativeModule::ResetDeviceIdCache();
-        BoardFixture::SetUp();
-        LocalizedDict::Ins().Load("UIPrefabText");
-    }
-    void TearDown() override {
-        BoardFixture::TearDown();
-        GameClient::NativeModule::Install(nullptr);
-        GameClient::NativeModule::ResetDeviceIdCache();
-    }
-    [[nodiscard]] bool WithServices() const override { return true; }
-
-    template <class T>
-    T* Open() const {
-        return UI::ModMenu::Ins()->gameObject()->GetComponentInChildren<T>();
-    }
-    // Clicks a named object under a dialog, after its pop-in has landed.
-    void Press(Engine::Component* dialog, const std::string& path) {
-        ASSERT_NE(dialog, nullptr) << path;
-        Engine::GameObject* go = dialog->gameObject()->Find(path);
-        ASSERT_NE(go, nullptr) << path;
-        ASSERT_TRUE(go->activeInHierarchy()) << path << " is hidden";
-        Click(go);
-        app.Step();
-    }
-    void SetCoins(int n) {
-        // Through n + 1, so that 0 makes a bag entry too (none reads as the starting coins).
-        auto* gold = Client::Ins()->Item->FindItemByType(ItemType::Gold);
-        gold->SetAmount(n + 1);
-        gold->ChangeAmount(-1);
-    }
-    int Coins() const { return Amount(ItemType::Gold); }
-    [[nodiscard]] std::string TipText() const {
-        auto* tip = CoreUI::CommonTip::Ins();
-        return tip && tip->text ? tip->text->text() : std::string();
-    }
-    // The event names of the analytics file, in order.
-    [[nodiscard]] std::vector<std::string> Events() const {
-        std::vector<std::string> out;
-        std::ifstream in(dir + "/" + Platform::DesktopNative::kAnalyticsFile);
-        std::string line;
-        while (std::getline(in, line))
-            out.push_back(CorePlugin::Data::Json::JToken::Parse(line)["event"]->OptString(""));
-        return out;
-    }
-    Engine::GameObject* VideoClose() {
-        return app.Scenes().Persistent().Find("DesktopNative/VideoAd/Advert/Close");
-    }
-
     // Taps free tiles of kinds the store does not hold until the store-full dialog opens.
     GameFailedProDialog* FillTray() {
         for (int taps = 0; taps < 12 && !Open<GameFailedProDialog>(); ++taps) {
@@ -149,8 +92,6 @@ public:
             << " wait " << level->IsNeedWaitDestroy;
         return Open<GameWinDialog>();
     }
-
-    std::unique_ptr<Platform::DesktopNative> desktop;
 };
 
 TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
