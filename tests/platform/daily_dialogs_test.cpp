@@ -203,8 +203,9 @@ TEST_F(DailyTest, TheWheelEasesToTheDrawnSectorAndPaysOnce) {
         // The back key and the close button wait for the prize.
         Engine::Input::InjectBackKey();
         app.Step(2);
+        ASSERT_EQ(LuckyTurnDialog::Ins(), w) << "the back key waits";
         Press(w, "Content/BtnClose");
-        EXPECT_EQ(LuckyTurnDialog::Ins(), w);
+        ASSERT_EQ(LuckyTurnDialog::Ins(), w) << "the close button waits";
         EXPECT_GT(w->WheelAngle(), mid);
 
         app.Advance(2.5f);
