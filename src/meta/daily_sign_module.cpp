@@ -124,9 +124,9 @@ Engine::WallClock::time_point DailySignModule::NextReminder() const {
 void DailySignModule::OnApplicationPause(bool paused) {
     Client* c = Client::Ins();
     if (!paused || !c || !c->Notification) return;
-    c->Notification->ScheduleDaily(LocalizedUtil::T("GAMECLIENT_DAILYSIGNMODULE_NOTIFY"),
-                                   LocalizedUtil::T("GAMECLIENT_DAILYSIGNMODULE_NOTIFY_1"),
-                                   NextReminder());
+    c->Notification->ScheduleDaily(
+        LocalizedUtil::T("GAMECLIENT_DAILYSIGNMODULE_ONAPPLICATIONPAUSE"),
+        LocalizedUtil::T("GAMECLIENT_DAILYSIGNMODULE_ONAPPLICATIONPAUSE_1"), NextReminder());
 }
 
 }  // namespace GameClient

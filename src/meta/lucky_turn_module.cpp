@@ -216,9 +216,9 @@ Engine::WallClock::time_point LuckyTurnModule::NextReminder() const {
 void LuckyTurnModule::OnApplicationPause(bool paused) {
     Client* c = Client::Ins();
     if (!paused || !c || !c->Notification) return;
-    c->Notification->ScheduleDaily(LocalizedUtil::T("GAMECLIENT_LUCKYTURNMODULE_NOTIFY"),
-                                   LocalizedUtil::T("GAMECLIENT_LUCKYTURNMODULE_NOTIFY_1"),
-                                   NextReminder());
+    c->Notification->ScheduleDaily(
+        LocalizedUtil::T("GAMECLIENT_LUCKYTURNMODULE_ONAPPLICATIONPAUSE"),
+        LocalizedUtil::T("GAMECLIENT_LUCKYTURNMODULE_ONAPPLICATIONPAUSE_1"), NextReminder());
 }
 
 }  // namespace GameClient
