@@ -24,9 +24,14 @@ using UI::LuckyTurnDialog;
 
 class DailyTest : public DesktopDialogFixture {
 public:
+    // Pictures for looking at come at the window's size (the software renderer distorts a large
+    // turned picture at the full 1080 x 1920).
     [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
-        return std::getenv("TT_SHOTS_DIR") ? Engine::RendererOptions{}
-                                           : BoardFixture::RenderOptions();
+        if (!std::getenv("TT_SHOTS_DIR")) return BoardFixture::RenderOptions();
+        Engine::RendererOptions window;
+        window.width = 540;
+        window.height = 960;
+        return window;
     }
 
     // Runs frames until the placeholder video has answered.
