@@ -15,12 +15,15 @@
 #include "level/level_module.h"
 #include "level_ui/account_screens.h"
 #include "level_ui/coin_diamond.h"
+#include "level_ui/daily_dialogs.h"
 #include "level_ui/dialog_parts.h"
 #include "level_ui/home_dialogs.h"
 #include "level_ui/screens_to_come.h"
 #include "level_ui/small_dialogs.h"
 #include "level_ui/wallpaper_view.h"
+#include "meta/daily_sign_module.h"
 #include "meta/game_module.h"
+#include "meta/lucky_turn_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/native_module.h"
@@ -241,8 +244,9 @@ void MainBoard::OnEnable() {
     if (!awake_) return;
     videoDot_ = StartCoroutine(VideoRedDot());
     // The sign-in and wheel modules own the marks; their red dots show them.
-    signRedPoint->SetData(nullptr);
-    turnRedPoint->SetData(nullptr);
+    Client* c = Client::Ins();
+    signRedPoint->SetData(c && c->Sign ? &c->Sign->NotifyMark : nullptr);
+    turnRedPoint->SetData(c && c->LuckyTurn ? &c->LuckyTurn->NotifyMark : nullptr);
     listening_.push_back(
         GameModule::EventOnRefreshWallPaper.Subscribe([this] { RefreshWallPaper(); }));
     ShowAdSlots(true);
@@ -260,6 +264,8 @@ void MainBoard::OnUIShow(const CoreUI::UIShowArgs&) {
     isCanBack = true;
     RefreshSideButtons();
     RefreshLevelText();
+    // Today's sign-in reward, while it waits, comes first.
+    OfferDailySign();
 }
 
 void MainBoard::OnUIPause(bool) {
@@ -390,10 +396,10 @@ void MainBoard::BtnCloseSelectLevel() {
 // ---- side features -----------------------------------------------------------------------------
 
 void MainBoard::BtnSignClick() {
-    CoreUI::Show(kDailySignDialog);
+    DailySignDialog::Show();
 }
 void MainBoard::BtnTurnClick() {
-    CoreUI::Show(kLuckyTurnDialog);
+    LuckyTurnDialog::Show();
 }
 void MainBoard::OnMarketBtnClick() {
     CoreUI::Show(kShopDialog);

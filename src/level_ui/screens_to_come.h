@@ -11,7 +11,6 @@ inline constexpr CoreUI::ScreenKey<> kShopDialog{"UI/Menu/ShopDialog", CoreUI::S
                                                  "UI/Menu/AlphaBlockBack"};
 inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"};
 // The main menu's side buttons.
-inline constexpr CoreUI::ScreenKey<> kDailySignDialog{"UI/Menu/DailySignDialog"};
 inline constexpr CoreUI::ScreenKey<> kTimeLimitGiftDialog{"UI/Menu/TimeLimitGiftDialog"};
 inline constexpr CoreUI::ScreenKey<> kNewPlayerRewardDialog{"UI/Menu/NewPlayerRewardDialog"};
 
@@ -19,7 +18,6 @@ inline constexpr CoreUI::ScreenKey<> kNewPlayerRewardDialog{"UI/Menu/NewPlayerRe
 inline void DeclareScreensToCome() {
     CoreUI::DeclareToCome(kShopDialog);
     CoreUI::DeclareToCome(kPiggyBankDialog);
-    CoreUI::DeclareToCome(kDailySignDialog);
     CoreUI::DeclareToCome(kTimeLimitGiftDialog);
     CoreUI::DeclareToCome(kNewPlayerRewardDialog);
 }

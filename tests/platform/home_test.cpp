@@ -10,12 +10,14 @@
 #include "engine/sprite.h"
 #include "level_ui/board_fixture.h"
 #include "level_ui/coin_diamond.h"
+#include "level_ui/daily_dialogs.h"
 #include "level_ui/home_dialogs.h"
 #include "level_ui/home_screens.h"
 #include "level_ui/level_dialogs.h"
 #include "level_ui/main_board.h"
 #include "level_ui/screens_to_come.h"
 #include "level_ui/wallpaper_view.h"
+#include "meta/daily_sign_module.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
 #include "ui/audio_manager.h"
@@ -39,6 +41,8 @@ public:
         LocalizedDict::Ins().Load("BrioText");  // the game's name on the menu
         AudioManager::Create(app.Scenes().Active());
         UI::RegisterHomeScreens();
+        // Today's sign-in taken: the calendar that a new day opens over the menu stays away.
+        Client::Ins()->Sign->Sign(false);
     }
     void TearDown() override {
         BoardFixture::TearDown();
@@ -313,19 +317,26 @@ TEST_F(HomeTest, ASideButtonWaitsForItsScreenAndTheFreeCoinsDotForTenSeconds) {
     Client::Ins()->Config->SupportCDKey = true;
     Client::Ins()->Config->SupportMoreGame = false;
     MainBoard* menu = OpenMenu();
-    for (const auto& b : {menu->BtnSign, menu->BtnTurn, menu->BtnMarket, menu->BtnLimitGift,
-                          menu->BtnNewPlayReward, menu->BtnRedeem, menu->BtnMoreGame})
+    for (const auto& b : {menu->BtnMarket, menu->BtnLimitGift, menu->BtnNewPlayReward,
+                          menu->BtnRedeem, menu->BtnMoreGame})
         EXPECT_FALSE(b->activeSelf()) << b->name();
     EXPECT_TRUE(menu->BtnAddDiamond->activeSelf());
     CoreUI::CloseAll();
     app.Step();
 
-    // Once the sign-in's screen exists its button shows and opens it.
-    CoreUI::ScreenRegistry::Register(UI::kDailySignDialog.path, [](Engine::GameObject&) {});
+    // The sign-in and the wheel have their screens: their buttons show and open them, their
+    // dots say what waits (today's sign-in is taken, the day's spins are not).
     menu = OpenMenu();
     ASSERT_TRUE(menu->BtnSign->activeSelf());
+    ASSERT_TRUE(menu->BtnTurn->activeSelf());
+    EXPECT_FALSE(menu->signRedPoint->goRedPoint->activeSelf());
+    EXPECT_TRUE(menu->turnRedPoint->goRedPoint->activeSelf());
     Tap("mainPanel/BtnSign");
     EXPECT_TRUE(CoreUI::IsOnTop(UI::kDailySignDialog));
+    UI::ModMenu::Ins()->Back(true);
+    app.Step();
+    Tap("mainPanel/BtnTurn");
+    EXPECT_TRUE(CoreUI::IsOnTop(UI::kLuckyTurnDialog));
     UI::ModMenu::Ins()->Back(true);
     app.Step();
 

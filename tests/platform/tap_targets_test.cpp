@@ -10,6 +10,7 @@
 #include "engine/toggle.h"
 #include "level_ui/board_fixture.h"
 #include "level_ui/coin_diamond.h"
+#include "level_ui/daily_dialogs.h"
 #include "level_ui/guide.h"
 #include "level_ui/home_dialogs.h"
 #include "level_ui/home_screens.h"
@@ -139,6 +140,8 @@ TEST_F(TapTargetTest, EveryControlOfTheHomeScreensTakesTapsOverAFingertipsSquare
     LocalizedDict::Ins().Load("BrioText");
     UI::RegisterHomeScreens();
     level->UnlockMaxLevel = 12;
+    // Today's sign-in taken, so the menu opens alone; the calendar is probed below.
+    Client::Ins()->Sign->Sign(false);
     UI::MainBoard::Show();
     app.Advance(1.0f);
     UI::MainBoard* menu = UI::MainBoard::Ins();
@@ -168,6 +171,9 @@ TEST_F(TapTargetTest, EveryControlOfTheHomeScreensTakesTapsOverAFingertipsSquare
     const Dialog dialogs[] = {
         {"WallpaperDialog", [] { CoreUI::Show(UI::WallpaperDialog::kKey, 1005); }},
         {"ExitGameDialog", [] { UI::ExitGameDialog::Show(); }},
+        {"DailySignDialog", [] { UI::DailySignDialog::Show(); }},
+        {"LuckyTurnDialog", [] { UI::LuckyTurnDialog::Show(); }},
+        {"LuckyTurnUpgradeDialog", [] { UI::LuckyTurnUpgradeDialog::Show(); }},
     };
     ProbeDialogs(dialogs);
     EXPECT_GT(checked, 30) << "controls probed";
