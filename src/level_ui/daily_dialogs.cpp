@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/client.h"
+#include "core/timers.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
 #include "engine/time.h"
@@ -362,7 +363,15 @@ void LuckyTurnUpgradeDialog::BtnOK() {
 void RegisterDailyDialogs() {
     CoreUI::RegisterPartFile<SignItem>(SignItem::kPath);
     CoreUI::RegisterPartFile<TurnItem>(TurnItem::kPath);
-    CoreUI::RegisterScreen<DailySignDialog>(kDailySignDialog, {}, LevelSamples::OverBoard);
+    // On the contact sheet (a data folder of its own) the calendar shows a week under way: two
+    // days ticked, day 3 waiting.
+    CoreUI::RegisterScreen<DailySignDialog>(kDailySignDialog, {}, [] {
+        if (DailySignModule* sign = SignModule()) {
+            sign->DayNum = 2;
+            sign->LastSignTime = GameClient::SUtility::Stamp_Today_00_00_00() - 3600;
+        }
+        LevelSamples::OverBoard();
+    });
     CoreUI::RegisterScreen<LuckyTurnDialog>(kLuckyTurnDialog, {}, LevelSamples::OverBoard);
     // Over the wheel it sells for.
     CoreUI::RegisterScreen<LuckyTurnUpgradeDialog>(

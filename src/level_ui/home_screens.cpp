@@ -1,8 +1,10 @@
 #include "level_ui/home_screens.h"
 
+#include "core/client.h"
 #include "engine/app.h"
 #include "level_ui/home_dialogs.h"
 #include "level_ui/main_board.h"
+#include "meta/daily_sign_module.h"
 #include "services/ads_module.h"
 #include "services/notify_mark.h"
 #include "ui/screen_file.h"
@@ -12,8 +14,16 @@ namespace UI {
 
 namespace {
 
+// The contact sheet plays in a data folder of its own: there today's sign-in is taken first, so
+// the calendar a new day opens over the menu leaves the menu's pictures to the menu.
+void TakeTodaysSignIn() {
+    if (auto* c = GameClient::Client::Ins(); c && c->Sign && c->Sign->IsCanSign())
+        c->Sign->Sign(false);
+}
+
 // The contact sheet's samples stand over the menu.
 void OverMenu() {
+    TakeTodaysSignIn();
     if (!MainBoard::Ins()) MainBoard::Show();
     Engine::App::Ins().Advance(0.6f);
 }
@@ -43,7 +53,7 @@ void RegisterHomeScreens() {
     CoreUI::RegisterPartFile<MainBGManager>(MainBGManager::kPath);
     CoreUI::RegisterPartFile("UI/Menu/MainBoard_SideBtn");
 
-    CoreUI::RegisterScreen<MainBoard>(MainBoard::kKey);
+    CoreUI::RegisterScreen<MainBoard>(MainBoard::kKey, {}, TakeTodaysSignIn);
     // The menu with each of its panels open, for the contact sheet.
     CoreUI::CatalogueOpen("UI/Menu/MainBoard#levels", CoreUI::ShowMode::Cover, [] {
         OverMenu();
