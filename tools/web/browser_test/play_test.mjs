@@ -75,15 +75,31 @@ async function toPage(page, x, y) {
   }, [x, y]);
 }
 
-// Waits for the main menu and taps its Play button.
+async function tapNode(page, node) {
+  const p = await toPage(page, node.x, node.y);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+// Waits for the main menu and taps its Play button. While the day's sign-in reward waits, its
+// calendar opens over the menu: the player takes the coins and closes it first.
 async function playFromTheMenu(page) {
   const play = await waitFor(page, 'the main menu', async () => {
     const n = await probeNode(page, 'MainBoard/BtnPlay');
     return n && n.shown ? n : null;
   }, 30000);
-  await sleep(300);  // the menu settles
-  const p = await toPage(page, play.x, play.y);
-  await page.touchscreen.tap(p.x, p.y);
+  await sleep(300);  // the menu settles, the calendar pops in
+  const sign = await probeNode(page, 'DailySignDialog/btnSign');
+  if (sign && sign.shown) {
+    await tapNode(page, sign);
+    const close = await waitFor(page, 'the calendar signed', async () => {
+      const tip = await probeNode(page, 'DailySignDialog/goSignedTip');
+      const n = await probeNode(page, 'DailySignDialog/BtnClose');
+      return tip && tip.shown && n && n.shown ? n : null;
+    }, 5000);
+    await tapNode(page, close);
+    await sleep(400);  // the calendar goes
+  }
+  await tapNode(page, play);
 }
 
 // Taps a tile of the kind with the most tiles free: level 1 never fills the tray that way.
