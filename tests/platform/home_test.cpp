@@ -8,7 +8,6 @@
 #include "engine/input.h"
 #include "engine/rect_transform.h"
 #include "engine/sprite.h"
-#include "level_ui/board_fixture.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/daily_dialogs.h"
 #include "level_ui/home_dialogs.h"
@@ -18,8 +17,7 @@
 #include "level_ui/screens_to_come.h"
 #include "level_ui/wallpaper_view.h"
 #include "meta/daily_sign_module.h"
-#include "platform/desktop_native.h"
-#include "services/native_module.h"
+#include "platform/desktop_dialog_fixture.h"
 #include "ui/audio_manager.h"
 #include "ui/screen_registry.h"
 #include "ui/ui_helpers.h"
@@ -30,25 +28,16 @@ namespace {
 using GameClient::ItemType;
 using UI::MainBoard;
 
-class HomeTest : public BoardFixture {
+class HomeTest : public DesktopDialogFixture {
 public:
     void SetUp() override {
-        Platform::DesktopOptions options;
-        options.videoSeconds = 0.5f;
-        desktop = std::make_unique<Platform::DesktopNative>(options);
-        GameClient::NativeModule::Install(desktop.get());
-        BoardFixture::SetUp();
+        DesktopDialogFixture::SetUp();
         LocalizedDict::Ins().Load("BrioText");  // the game's name on the menu
         AudioManager::Create(app.Scenes().Active());
         UI::RegisterHomeScreens();
         // Today's sign-in taken: the calendar that a new day opens over the menu stays away.
         Client::Ins()->Sign->Sign(false);
     }
-    void TearDown() override {
-        BoardFixture::TearDown();
-        GameClient::NativeModule::Install(nullptr);
-    }
-    [[nodiscard]] bool WithServices() const override { return true; }
 
     MainBoard* OpenMenu() {
         MainBoard::Show();
@@ -75,15 +64,6 @@ public:
         Engine::Input::InjectBackKey();
         app.Step(2);
     }
-    void SetCoins(int n) {
-        auto* gold = Client::Ins()->Item->FindItemByType(ItemType::Gold);
-        gold->SetAmount(n + 1);  // through n + 1, so 0 makes a bag entry too
-        gold->ChangeAmount(-1);
-    }
-    [[nodiscard]] std::string Tip() const {
-        auto* tip = CoreUI::CommonTip::Ins();
-        return tip && tip->text ? tip->text->text() : std::string();
-    }
     // The drawer's cell that shows wallpaper `id`, while it is in view.
     UI::PaperlItem* PaperCell(int id) {
         const auto list = Client::Ins()->WallPaper->GetWallPaperList();
@@ -92,8 +72,6 @@ public:
                 return MainBoard::Ins()->wallpaperList.CellFor(static_cast<int>(i));
         return nullptr;
     }
-
-    std::unique_ptr<Platform::DesktopNative> desktop;
 };
 
 TEST_F(HomeTest, PlayGoesThroughTheStartCardOnlyFromLevelFourWithFreeCellsLeft) {
@@ -278,7 +256,7 @@ TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
     ASSERT_NE(buy, nullptr);
     EXPECT_EQ(buy->txtPrice->text(), "500");
     Tap("Content/BtnUnlock", buy);
-    EXPECT_EQ(Tip(), "Not enough coins.");
+    EXPECT_EQ(TipText(), "Not enough coins.");
     EXPECT_EQ(Amount(ItemType::Gold), 499);
     ASSERT_NE(UI::AddDiamondDialog::Ins(), nullptr);
     BackKey();
@@ -289,7 +267,7 @@ TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
     app.Advance(0.5f);
     EXPECT_EQ(Amount(ItemType::Gold), 0);
     EXPECT_EQ(UI::WallpaperDialog::Ins(), nullptr);
-    EXPECT_EQ(Tip(), "Reward received!");
+    EXPECT_EQ(TipText(), "Reward received!");
     cell = PaperCell(1003);
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->goLock->activeSelf());
