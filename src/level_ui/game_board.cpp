@@ -251,9 +251,7 @@ void GameBoard::InitData() {
         Engine::Log::Warning(
             "[GameBoard] level {} does not fit the board area; its stack is drawn at {:.0f} %",
             static_cast<int>(lv->CurrentLevel), place.scale * 100);
-    if (txtLevel)
-        txtLevel->SetText(
-            LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", static_cast<int>(lv->CurrentLevel)));
+    ShowLevelLabel();
     RefreshBlocks();
     RefreshPropState();
     StartCoroutine(FloorFly_In(true));
@@ -275,6 +273,13 @@ void GameBoard::SpawnBlock(int floor, GameClient::BlockData* data, Vec2 position
     tile->gameObject()->SetActive(true);
 }
 
+void GameBoard::ShowLevelLabel() {
+    LevelModule* lv = Level();
+    if (txtLevel && lv)
+        txtLevel->SetText(
+            LocalizedUtil::T("UI_GAMEWINDIALOG_ONUISHOW", static_cast<int>(lv->CurrentLevel)));
+}
+
 void GameBoard::ResetData() {
     corRefreshStoreBlocks = {};
     auto drop = [](std::vector<BlockItem*>& list) {
@@ -289,6 +294,9 @@ void GameBoard::ResetData() {
     drop(listBlocks);
     drop(listStoreBlocks);
     ParkGift();
+    // The next level may be dealt already, its start card over the empty board: the top bar
+    // names the level the card does.
+    ShowLevelLabel();
     if (fingerRowPos) {
         seq.Kill();
         finger->SetActive(false);

@@ -145,6 +145,8 @@ public:
 private:
     // Places a tile at `position` in its floor's container.
     void SpawnBlock(int floor, GameClient::BlockData* data, Engine::Vec2 position);
+    // The top bar's "Level N" for the level the engine has dealt.
+    void ShowLevelLabel();
     void OnRefreshInfo();
     void OnRePlayLevel();
     // The refusal shake of a prop button; true when a new shake started.

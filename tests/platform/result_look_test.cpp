@@ -1,0 +1,120 @@
+// What the player sees around the level's dialogs, on the real screens through the pointer
+// injection: a tip over whatever dialog opens after it, the free-coins button in its cool-down,
+// the top bar and the level-start card naming one level, the give-up result without empty
+// bands, and a win that celebrates.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialog_fixture.h"
+#include "engine/ui_test_util.h"
+
+namespace BoardTest {
+namespace {
+
+using Engine::Rect;
+
+class ResultLookTest : public DialogTest {
+public:
+    // The output pixels of a reference rectangle, row by row.
+    std::vector<Uint32> PixelsOf(const Rect& r) {
+        auto* renderer = Engine::Renderer::Ins();
+        renderer->DrawFrame();
+        const auto all = UiTest::ReadPixels(*renderer);
+        const int width = static_cast<int>(renderer->OutputSize().x);
+        const Engine::Vec2 a = renderer->ReferenceToOutput({r.x, r.y + r.height});
+        const Engine::Vec2 b = renderer->ReferenceToOutput({r.x + r.width, r.y});
+        std::vector<Uint32> out;
+        for (int y = static_cast<int>(std::ceil(a.y)); y < static_cast<int>(b.y); ++y)
+            for (int x = static_cast<int>(std::ceil(a.x)); x < static_cast<int>(b.x); ++x)
+                out.push_back(all[static_cast<size_t>(y * width + x)]);
+        return out;
+    }
+    // The largest difference of one colour channel between two pictures of one size.
+    static int Difference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+        int most = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            for (int ch = 0; ch < 3; ++ch)
+                most = std::max(most, std::abs(static_cast<int>(a[i] >> (8 * ch) & 0xFF) -
+                                               static_cast<int>(b[i] >> (8 * ch) & 0xFF)));
+        return a.size() == b.size() ? most : 255;
+    }
+    // The tip's body, inside its rounded ends and its edges' soft pixels.
+    static Rect TipBody() {
+        const Rect r = WorldRect(CoreUI::CommonTip::Ins()->gameObject());
+        return {r.x + 60, r.y + 16, r.width - 120, r.height - 32};
+    }
+};
+
+// A tip stays on top of the dialog that opens after it, whatever that dialog is: what lies under
+// the tip never shows through it. The store-full dialog's coin continue with too few coins is
+// the player's way there: the tip "Not enough coins." and the video-for-coins dialog together.
+TEST_F(ResultLookTest, ATipStaysOverTheDialogThatOpensAfterIt) {
+    const int lv = ManyKindsLevel();
+    ASSERT_GT(lv, 0);
+    level->UnlockMaxLevel = lv;
+    OpenAndFlyIn(lv);
+    const std::string text = "Not enough coins.";
+
+    // The tip over the bare board, for comparison.
+    CoreUI::CommonTip::Show(text);
+    app.Advance(0.6f);
+    const Rect body = TipBody();
+    const auto bare = PixelsOf(body);
+    ASSERT_FALSE(bare.empty());
+    app.Advance(2.0f);
+
+    level->IsFreeContinue = false;
+    desktop->SetVideoReady(false);
+    SetCoins(50);
+    GameFailedProDialog* d = FillTray();
+    ASSERT_NE(d, nullptr);
+    Press(d, "Content/extraBtnForCoin");
+    ASSERT_EQ(TipText(), text);
+    app.Advance(0.6f);
+    ASSERT_NE(Open<UI::AddDiamondDialog>(), nullptr);
+    EXPECT_LE(Difference(PixelsOf(body), bare), 2) << "the coin dialog shows through the tip";
+
+    // Every other dialog of the level, opened just after a tip.
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"result", [] { GameWinDialog::Show(true); }},
+        {"give-up result", [] { GameWinDialog::Show(false); }},
+        {"pause", [] { UI::GamePauseDialog::Show(); }},
+        {"start card", [] { UI::CellAddDialog::Show(false, false); }},
+        {"prop purchase", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); }},
+        {"free prop", [] { UI::ItemTipDialog::Show(3); }},
+    };
+    for (const Case& c : cases) {
+        app.Advance(2.5f);
+        CoreUI::CommonTip::Show(text);
+        c.open();
+        app.Advance(0.6f);
+        EXPECT_LE(Difference(PixelsOf(body), bare), 2) << c.name << " shows through the tip";
+        UI::ModMenu::Ins()->Back(true);
+    }
+}
+
+// Next level from the result: the level-start card stands over the board before the new level
+// flies in, and the top bar behind it already names the level the card does.
+TEST_F(ResultLookTest, TheTopBarNamesTheLevelTheStartCardDoes) {
+    level->UnlockMaxLevel = 4;
+    OpenAndFlyIn(3);
+    GameWinDialog* win = PlayToWin(85);
+    ASSERT_NE(win, nullptr);
+    app.Advance(2.0f);
+    Press(win, "Content/goNextLevel");
+    app.Advance(0.5f);
+    auto* card = Open<UI::CellAddDialog>();
+    ASSERT_NE(card, nullptr) << "free cells are left and level 4 is reached: the card comes";
+    EXPECT_EQ(card->title->text(), "Level 4");
+    EXPECT_EQ(board->txtLevel->text(), card->title->text());
+}
+
+}  // namespace
+}  // namespace BoardTest
