@@ -8,16 +8,19 @@
 #include "engine/random.h"
 #include "engine/routine.h"
 #include "engine/sprite.h"
+#include "engine/time.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/game_board.h"
 #include "level_ui/screens_to_come.h"
 #include "meta/game_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
+#include "services/ads_module.h"
 #include "services/stat_event.h"
 #include "ui/audio_manager.h"
 #include "ui/dialog.h"
 #include "ui/localized_dict.h"
+#include "ui/ui_button_feedback.h"
 #include "ui/ui_helpers.h"
 
 namespace UI {
@@ -110,15 +113,37 @@ void TrySkinOffer::BtnTrySkin() {
 // ---- free coins --------------------------------------------------------------------------------
 
 void CoinVideoOffer::Bind(CoreUI::Bindings<CoinVideoOffer>& b) {
-    b.Field("ColdTime", &CoinVideoOffer::ColdTime);
+    b.Field("ColdTime", &CoinVideoOffer::ColdTime)
+        .Field("cooling", &CoinVideoOffer::cooling)
+        .Field("waitLabel", &CoinVideoOffer::waitLabel)
+        .Field("btnADs", &CoinVideoOffer::btnADs, "BtnADs")
+        .Field("coin", &CoinVideoOffer::coin, "Coin");
     b.On("BtnADs", &CoinVideoOffer::BtnADs);
 }
 
+void CoinVideoOffer::OnEnable() {
+    nextAsk_ = 0;
+    ShowState();
+}
+
 void CoinVideoOffer::Update() {
+    ShowState();
+}
+
+void CoinVideoOffer::ShowState() {
     GameModule* g = Game();
-    ColdTime->SetText(
-        g ? GameClient::SUtility::Kit_NumToTime(std::ceil(static_cast<float>(g->AdsColdTime)))
-          : std::string());
+    const float left = g ? static_cast<float>(g->AdsColdTime) : 0.0f;
+    ColdTime->SetText(GameClient::SUtility::Kit_NumToTime(std::ceil(left)));
+    const float now = Engine::Time::realtimeSinceStartup();
+    if (now >= nextAsk_) {
+        videoReady_ = GameClient::AdsUtility::IsAdsReady();
+        nextAsk_ = now + 0.5f;
+    }
+    const bool ready = g && left == 0 && videoReady_;
+    cooling->SetActive(!ready);
+    waitLabel->SetActive(ColdTime->text().empty());
+    // No pressed look while it can't be pressed for a video.
+    if (auto* feedback = btnADs->GetComponent<UIButtonScale>()) feedback->SetEnabled(ready);
 }
 
 void CoinVideoOffer::BtnADs() {

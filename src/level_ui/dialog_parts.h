@@ -39,8 +39,9 @@ public:
     void BtnTrySkin();
 };
 
-// Free coins for a rewarded video, with the cool-down under its button
-// ("UI/Menu/CoinVideoOffer").
+// Free coins for a rewarded video ("UI/Menu/CoinVideoOffer"). The button looks pressable only
+// while the video can be watched; during the cool-down it is grey with the time left on it
+// (ColdTime), and without a video ready grey with its label. A press then only shows the tip.
 class CoinVideoOffer final : public CoreUI::UIBehaviour {
 public:
     static constexpr const char* kPath = "UI/Menu/CoinVideoOffer";
@@ -50,10 +51,21 @@ public:
     } report;
 
     Engine::Ref<Engine::Text> ColdTime;
+    // The grey face over the button and its label for "no video yet".
+    Engine::Ref<Engine::GameObject> cooling, waitLabel, btnADs;
+    // The coin picture the reward's coins fly from.
+    Engine::Ref<Engine::GameObject> coin;
 
     static void Bind(CoreUI::Bindings<CoinVideoOffer>& b);
+    void OnEnable() override;
     void Update() override;
     void BtnADs();
+
+private:
+    void ShowState();
+    // Whether a video is ready: asked of the native side twice a second, not every frame.
+    bool videoReady_ = false;
+    float nextAsk_ = 0;
 };
 
 // The free-coins video for `owner` (a part or a dialog) with its events under `scenes`: when

@@ -116,5 +116,71 @@ TEST_F(ResultLookTest, TheTopBarNamesTheLevelTheStartCardDoes) {
     EXPECT_EQ(board->txtLevel->text(), card->title->text());
 }
 
+// The free-coins button of the pause and result dialogs: after a watched video it is grey with
+// the cool-down's time on it and a press only shows the tip; once the cool-down is over it is
+// yellow and plays a video again. Without a video ready it is grey with its label.
+TEST_F(ResultLookTest, TheFreeCoinsButtonShowsItsCoolDown) {
+    OpenAndFlyIn(2);
+    auto* game = Client::Ins()->Game;
+    game->IsAlreadyPraise = true;  // no rating prompt over the result
+    // How grey the button's face is: the mean spread of its pixels' channels (0 is grey).
+    auto colourOf = [&](Engine::GameObject* button) {
+        const auto px = PixelsOf(WorldRect(button));
+        double spread = 0;
+        for (Uint32 p : px) {
+            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            spread += std::max({r, g, b}) - std::min({r, g, b});
+        }
+        return px.empty() ? 0.0 : spread / static_cast<double>(px.size());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"pause", [this] { Click(board->gameObject()->Find("trsTopUI/BtnPause")); }},
+        {"result", [] { GameWinDialog::Show(true); }},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        app.Advance(0.6f);
+        auto* offer =
+            UI::ModMenu::Ins()->gameObject()->GetComponentInChildren<UI::CoinVideoOffer>();
+        ASSERT_NE(offer, nullptr) << c.name;
+        Engine::GameObject* button = offer->gameObject()->Find("BtnADs");
+        ASSERT_NE(button, nullptr) << c.name;
+        const double yellow = colourOf(button);
+        EXPECT_GT(yellow, 60) << c.name << ": the ready button is not yellow";
+
+        const int coins = Coins();
+        Click(button);
+        for (int i = 0; i < 120 && Coins() == coins; ++i) app.Step();
+        ASSERT_EQ(Coins(), coins + 100) << c.name;
+        app.Advance(0.1f);
+        EXPECT_LT(colourOf(button), yellow / 3) << c.name << ": the cooling button is not grey";
+        const std::string left = offer->ColdTime->text();
+        EXPECT_TRUE(left == "02:00" || left == "01:59") << c.name << " " << left;
+        EXPECT_TRUE(offer->ColdTime->gameObject()->activeInHierarchy()) << c.name;
+        EXPECT_EQ(offer->ColdTime->gameObject()->Parent()->Parent(), button)
+            << c.name << ": the time is on the button";
+        Click(button);
+        app.Step(3);
+        EXPECT_EQ(TipText(), "No video yet. Please try again later.") << c.name;
+        EXPECT_EQ(VideoClose(), nullptr) << c.name << ": a video started in the cool-down";
+
+        game->AdsColdTime = 0.5f;
+        app.Advance(1.0f);
+        EXPECT_GT(colourOf(button), 60) << c.name << ": still grey after the cool-down";
+        desktop->SetVideoReady(false);
+        app.Advance(0.6f);
+        EXPECT_LT(colourOf(button), yellow / 3) << c.name << ": no video, yet not grey";
+        Engine::GameObject* label = button->Find("cooling/waitLabel");
+        EXPECT_TRUE(label && label->activeInHierarchy()) << c.name << ": no label on the grey face";
+        desktop->SetVideoReady(true);
+        UI::ModMenu::Ins()->Back(true);
+        app.Advance(0.5f);
+    }
+}
+
 }  // namespace
 }  // namespace BoardTest
