@@ -19,12 +19,18 @@ float AlignY(TextAnchor a) {
 
 }  // namespace
 
+bool LayoutGroup::Laid(const GameObject& child) {
+    if (!child.activeSelf()) return false;
+    const auto* e = child.GetComponent<LayoutElement>();
+    return !e || !e->enabled() || !e->ignoreLayout;
+}
+
 void LayoutGroup::LateUpdate() {
     // Compared in place with the last layout's children and sizes: nothing is built per frame.
     size_t n = 0;
     bool same = true;
     for (auto& child : gameObject()->Children()) {
-        if (!child->activeSelf()) continue;
+        if (!Laid(*child)) continue;
         Vec2 s = RectTransform::Of(child.get())->sizeDelta();
         if (n >= seen_.size() || seen_[n] != child.get() || sizes_[2 * n] != s.x ||
             sizes_[2 * n + 1] != s.y) {
@@ -40,7 +46,7 @@ void LayoutGroup::Layout() {
     RectTransform* self = RectTransform::Of(gameObject());
     std::vector<RectTransform*> kids;
     for (auto& child : gameObject()->Children())
-        if (child->activeSelf()) kids.push_back(RectTransform::Of(child.get()));
+        if (Laid(*child)) kids.push_back(RectTransform::Of(child.get()));
 
     // Child sizes and the content block.
     std::vector<Vec2> size(kids.size());

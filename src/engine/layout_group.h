@@ -3,7 +3,9 @@
 // rect, spacing between children, the children's block aligned within the rect, and optionally
 // the rect itself sized to its content. Children keep their own sizes (a grid gives every child
 // the cell size). The layout runs when the group is enabled, when Layout() is called, and again
-// in LateUpdate whenever the set of active children or a child's size has changed.
+// in LateUpdate whenever the set of active children or a child's size has changed. A child with
+// a LayoutElement that ignores the layout keeps its own place (a panel's background, a badge
+// pinned to a corner).
 #include <vector>
 
 #include "engine/math.h"
@@ -11,6 +13,11 @@
 #include "engine/text.h"
 
 namespace Engine {
+
+class LayoutElement final : public Component {
+public:
+    bool ignoreLayout = true;
+};
 
 class LayoutGroup final : public Component {
 public:
@@ -34,6 +41,8 @@ public:
     void Layout();
 
 private:
+    // Active and not ignoring the layout.
+    [[nodiscard]] static bool Laid(const GameObject& child);
     std::vector<const void*> seen_;  // children and their sizes at the last layout
     std::vector<float> sizes_;
 };

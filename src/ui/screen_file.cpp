@@ -655,11 +655,12 @@ struct Builder {
         const Overrides& here = nested ? inner : overrides;
         const std::string& relHere = nested ? std::string() : rel;
 
-        Known(desc, {"name",     "use",        "set",    "repeat",      "active", "anchor",
-                     "pivot",    "size",       "pos",    "offsets",     "scale",  "rotation",
-                     "image",    "rawImage",   "text",   "button",      "toggle", "slider",
-                     "input",    "scrollList", "mask",   "canvasGroup", "layout", "components",
-                     "children", "raycast",    "comment"},
+        Known(desc,
+              {"name",     "use",        "set",          "repeat",      "active", "anchor",
+               "pivot",    "size",       "pos",          "offsets",     "scale",  "rotation",
+               "image",    "rawImage",   "text",         "button",      "toggle", "slider",
+               "input",    "scrollList", "mask",         "canvasGroup", "layout", "components",
+               "children", "raycast",    "ignoreLayout", "comment"},
               path.empty() ? "<root>" : path, "");
         std::string shown = path.empty() ? "<root>" : path;
         if (!isRoot || desc->ContainsKey("name")) {
@@ -689,6 +690,9 @@ struct Builder {
         if (desc->ContainsKey("raycast"))
             if (auto* g = obj->GetComponent<Engine::Graphic>())
                 g->SetRaycastTarget(Bool((*desc)["raycast"], shown, "raycast"));
+        if (desc->ContainsKey("ignoreLayout") &&
+            Bool((*desc)["ignoreLayout"], shown, "ignoreLayout"))
+            obj->AddComponent<Engine::LayoutElement>();
         if (desc->ContainsKey("mask") && Bool((*desc)["mask"], shown, "mask"))
             obj->AddComponent<Engine::RectMask>();
         if (desc->ContainsKey("canvasGroup")) {

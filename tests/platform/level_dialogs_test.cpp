@@ -125,7 +125,7 @@ TEST_F(DialogTest, GiveUpShowsTheResultWithoutStars) {
     EXPECT_NE(std::find(failed, events.end(), GameClient::StatEvent::LevelSuccess.id()),
               events.end());
     // Replay from here starts a new attempt with a free continue.
-    Press(win, "Content/BtnRePlay");
+    Press(win, "Content/Buttons/BtnRePlay");
     app.Advance(2.0f);
     EXPECT_TRUE(level->IsFreeContinue);
     EXPECT_EQ(level->listStoreBlockData.size(), 0u);
@@ -178,7 +178,7 @@ TEST_F(DialogTest, TheRatingPromptComesOnceInTheGamesLife) {
         } else {
             EXPECT_EQ(prompt, nullptr) << "never a second time";
         }
-        Press(win, "Content/BtnRePlay");
+        Press(win, "Content/Buttons/BtnRePlay");
         app.Advance(2.0f);
         level->ResetLevel("MainBoard");
         UI::ModMenu::Ins()->Back(true);

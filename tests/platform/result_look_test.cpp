@@ -182,5 +182,68 @@ TEST_F(ResultLookTest, TheFreeCoinsButtonShowsItsCoolDown) {
     }
 }
 
+// The result after a win and after a give-up: what the panel shows runs from its top to its
+// bottom without an empty band (the give-up has no stars and no next level, and no hole where
+// they stand on a win).
+TEST_F(ResultLookTest, TheResultHasNoEmptyBands) {
+    // The widest stretch of the panel's height that nothing drawn covers, and the margins above
+    // and below what it shows.
+    struct Bands {
+        float inner = 0, top = 0, bottom = 0, height = 0;
+    };
+    auto bandsOf = [](GameWinDialog* win) {
+        Engine::GameObject* content = win->gameObject()->Find("Content");
+        const Rect bg = WorldRect(content->Find("Bg"));
+        std::vector<std::pair<float, float>> spans;  // bottom, top
+        std::vector<Engine::Graphic*> graphics;
+        content->GetComponentsInChildren(graphics);
+        for (Engine::Graphic* g : graphics) {
+            Engine::GameObject* go = g->gameObject();
+            if (go->name() == "Bg" || go->name() == "Shadow" || g->color().a <= 0) continue;
+            if (auto* t = dynamic_cast<Engine::Text*>(g); t && t->text().empty()) continue;
+            const Rect r = WorldRect(go);
+            spans.emplace_back(r.y, r.y + r.height);
+        }
+        std::sort(spans.begin(), spans.end(), [](auto& a, auto& b) { return a.second > b.second; });
+        Bands b;
+        b.height = bg.height;
+        if (spans.empty()) return b;
+        b.top = bg.y + bg.height - spans.front().second;
+        float low = spans.front().first;
+        for (auto& [bottom, top] : spans) {
+            b.inner = std::max(b.inner, low - top);
+            low = std::min(low, bottom);
+        }
+        b.bottom = low - bg.y;
+        return b;
+    };
+
+    level->UnlockMaxLevel = 1;
+    OpenAndFlyIn(1);
+    GameWinDialog* win = PlayToWin(85);
+    ASSERT_NE(win, nullptr);
+    app.Advance(2.0f);
+    const Bands won = bandsOf(win);
+    EXPECT_LT(won.inner, 90) << "a win";
+    level->ResetLevel("MainBoard");
+    UI::ModMenu::Ins()->Back(true);
+    app.Step();
+
+    const int lv = ManyKindsLevel();
+    level->UnlockMaxLevel = lv;
+    OpenAndFlyIn(lv);
+    GameFailedProDialog* d = FillTray();
+    ASSERT_NE(d, nullptr);
+    Press(d, "Content/BtnGiveUp");
+    app.Advance(1.0f);
+    win = Open<GameWinDialog>();
+    ASSERT_NE(win, nullptr);
+    const Bands gaveUp = bandsOf(win);
+    EXPECT_LT(gaveUp.inner, 90) << "the give-up has an empty band";
+    EXPECT_LT(gaveUp.height, won.height - 300) << "the give-up's panel keeps the win's height";
+    EXPECT_NEAR(gaveUp.top, won.top, 2);
+    EXPECT_NEAR(gaveUp.bottom, won.bottom, 2);
+}
+
 }  // namespace
 }  // namespace BoardTest
