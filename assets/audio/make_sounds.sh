@@ -72,6 +72,18 @@ sx -n -r $rate -c 1 "$tmp/c2.wav" synth 0.3 square "$(hz 88)" lowpass 4000 fade 
 sx "$tmp/c1.wav" "$tmp/c2.wav" "$tmp/coin.wav"
 finish_sfx "$tmp/coin.wav" "$out/get_coin.wav"
 
+# ---- star_1 .. star_3: a bell for each star landing on the result, one step higher each -----------
+stars=(88 91 96)
+for i in 1 2 3; do
+    n=${stars[$((i - 1))]}
+    voices "$tmp/bell$i.wav" 3 synth 0.7 pluck "$(hz "$n")" sine "$(hz $((n + 12)))" sine "$(hz $((n + 19)))" \
+        fade q 0.002 0.7 0.6 remix 1v1 2v0.35 3v0.18
+    sx -n -r $rate -c 1 "$tmp/spark$i.wav" synth 0.25 pinknoise band "$(hz $((n + 24)))" 1200 \
+        fade q 0.002 0.25 0.22 gain -22
+    sx -V1 -m "$tmp/bell$i.wav" "$tmp/spark$i.wav" "$tmp/star$i.wav" reverb 20 50 50 trim 0 0.7 fade q 0 0.7 0.3
+    finish_sfx "$tmp/star$i.wav" "$out/star_$i.wav"
+done
+
 # ---- music_1: a calm pentatonic arpeggio over a soft pad, looping seamlessly --------------------
 # 84 BPM, eighth notes; 16 bars of C - Am - F - G. Tails that run past the end are folded onto
 # the start, so the last bar flows into the first when the track loops.
@@ -127,7 +139,7 @@ peak=$(awk '/Pk lev dB/ { print $4 }' <<<"$stats")
 gain=$(awk -v r="$rms" -v p="$peak" 'BEGIN { g = -14 - r; if (p + g > -1) g = -1 - p; printf "%.2f", g }')
 sx "$tmp/music_loop.wav" -c 1 -r 32000 -C 2 "$out/music_1.ogg" gain "$gain"
 
-for f in click block_fly block_destroy game_win get_coin; do
+for f in click block_fly block_destroy game_win get_coin star_1 star_2 star_3; do
     printf '%-14s %ss  peak %s dB\n' "$f" "$(soxi -D "$out/$f.wav")" \
         "$(sox "$out/$f.wav" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')"
 done

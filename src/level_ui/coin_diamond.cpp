@@ -66,7 +66,8 @@ void CoinDiamond::OnDestroy() {
 
 void CoinDiamond::Refresh() {
     GameClient::PlayerModule* p = Player();
-    txtCoin->SetText(std::to_string(p ? p->Coin() : 0));
+    // Coins on their way show when they arrive.
+    if (!countingIn_) txtCoin->SetText(std::to_string(p ? p->Coin() : 0));
     if (txtDiamond) txtDiamond->SetText(std::to_string(p ? static_cast<int>(p->Diamond) : 0));
 }
 
@@ -74,13 +75,37 @@ void CoinDiamond::BtnAddCoin() {
     OpenCoinShop();
 }
 
-void CoinDiamond::GiveVideoCoins() {
-    if (GameClient::PlayerModule* p = Player()) p->AddCoin(GameModule::ADS_REWARD_COIN, false);
+void CoinDiamond::GiveVideoCoins(GameObject* from) {
+    GameClient::PlayerModule* p = Player();
+    const int before = p ? p->Coin() : 0;
+    if (p) p->AddCoin(GameModule::ADS_REWARD_COIN, false);
     if (Client* c = Client::Ins(); c && c->Game) c->Game->AdsColdTime = GameModule::ADS_COLDTIME;
     CoreUI::CommonTip::Show(
         LocalizedUtil::T("GAMECLIENT_GAMEMODULE_ADDCOIN", GameModule::ADS_REWARD_COIN));
-    if (CoinDiamond* bar = CoinDiamond::Ins())
-        bar->GetCurrencyEff(ScreenCentre(), GameClient::CurrencyType::Coin);
+    if (CoinDiamond* bar = CoinDiamond::Ins()) {
+        bar->GetCurrencyEff(from ? from->position() : ScreenCentre(),
+                            GameClient::CurrencyType::Coin);
+        bar->CountIn(before);
+    }
+}
+
+void CoinDiamond::CountIn(int amount) {
+    if (flying_ == 0) return;
+    countingIn_ = true;
+    txtCoin->SetText(std::to_string(amount));
+}
+
+void CoinDiamond::Landed() {
+    if (!countingIn_) return;
+    countingIn_ = false;
+    Refresh();
+    pop_.Kill();
+    trsCoin->SetLocalScale(Vec3::One());
+    pop_ = Engine::DOTween::Sequence()
+               .Append(Engine::DOScale(trsCoin.Get(), 1.25f, 0.08f))
+               .Append(Engine::DOScale(trsCoin.Get(), 1.0f, 0.18f))
+               .SetUpdate(true)
+               .SetTarget(trsCoin.Get());
 }
 
 Vec3 CoinDiamond::ScreenCentre() {
@@ -126,7 +151,7 @@ Engine::Routine CoinDiamond::Fly(Engine::Ref<GameObject> coin, Vec3 e) {
         co_await Engine::WaitForNextFrame();
     }
     if (coin) GameObject::Destroy(coin.Get());
-    --flying_;
+    if (--flying_ == 0) Landed();
 }
 
 // ---- video for coins ---------------------------------------------------------------------------
@@ -149,6 +174,8 @@ Engine::Routine AddDiamondDialog::CloseAfterCoinsLand(std::function<void()> done
         const CoinDiamond* bar = CoinDiamond::Ins();
         return !bar || bar->Flying() == 0;
     });
+    // A moment for the number that took them in.
+    co_await Engine::WaitForSecondsRealtime(0.4f);
     done();
     Close();
 }

@@ -9,6 +9,7 @@
 #include "engine/routine.h"
 #include "engine/singleton.h"
 #include "engine/text.h"
+#include "engine/tween.h"
 #include "meta/item_data.h"
 #include "ui/dialog.h"
 #include "ui/screen_file.h"
@@ -43,8 +44,11 @@ public:
     // Where rewards with no place of their own start their flight (world units).
     [[nodiscard]] static Engine::Vec3 ScreenCentre();
     // The reward of a watched free-coins video: the coins, the video's cool-down, the tip, and
-    // the coins flying to the open bar.
-    static void GiveVideoCoins();
+    // the coins flying to the open bar, from `from` (the offer's coin) or the screen's middle.
+    static void GiveVideoCoins(Engine::GameObject* from = nullptr);
+    // While the copies now in flight are on their way, the bar keeps showing `amount` (the
+    // coins before the reward); it shows the player's coins as they land, with a little pop.
+    void CountIn(int amount);
     void BtnAddCoin();
     void BtnAddDiamond() { BtnAddCoin(); }
     // Copies in flight (for the screen's own checks).
@@ -52,8 +56,12 @@ public:
 
 private:
     Engine::Routine Fly(Engine::Ref<Engine::GameObject> coin, Engine::Vec3 target);
+    // The last copy of a flight has landed: the number catches up.
+    void Landed();
     GameClient::ClientEvent::Subscription coins_;
     int flying_ = 0;
+    bool countingIn_ = false;
+    Engine::Sequence pop_;
     std::vector<Engine::Ref<Engine::GameObject>> copies_;
 };
 
@@ -72,8 +80,8 @@ public:
     void BtnCancel() { Close(); }
 
 private:
-    // The reward's coins fly into this dialog's own bar: it closes once they have landed, so
-    // the player sees them arrive and no coin is left behind on the tip layer.
+    // The reward's coins fly into this dialog's own bar: it closes a moment after they have
+    // landed, so the player sees them arrive and no coin is left behind on the tip layer.
     Engine::Routine CloseAfterCoinsLand(std::function<void()> done);
 };
 

@@ -153,19 +153,21 @@ void CoinVideoOffer::BtnADs() {
         Tip("UI_MAINBOARD_BTNADDDIAMOND");
         return;
     }
-    WatchCoinVideo(this, report.scenes, nullptr);
+    WatchCoinVideo(this, report.scenes, nullptr, coin.Get());
 }
 
-void WatchCoinVideo(Engine::Component* owner, const char* scenes, std::function<void()> after) {
+void WatchCoinVideo(Engine::Component* owner, const char* scenes, std::function<void()> after,
+                    Engine::GameObject* from) {
     const std::string s = scenes;
     StatEvent::AdRewardAnyClick.Trigger("scenes", s, "local", "ItemTipDialog");
     StatEvent::AdRewardGetCoinClick.Trigger("local", "ItemTipDialog");
-    CoreUI::WatchVideo(owner, [s, after = std::move(after)] {
-        CoinDiamond::GiveVideoCoins();
-        StatEvent::AdRewardAnyFinish.Trigger("scenes", s, "local", "ItemTipDialog");
-        StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
-        if (after) after();
-    });
+    CoreUI::WatchVideo(
+        owner, [s, after = std::move(after), from = Engine::Ref<Engine::GameObject>(from)] {
+            CoinDiamond::GiveVideoCoins(from.Get());
+            StatEvent::AdRewardAnyFinish.Trigger("scenes", s, "local", "ItemTipDialog");
+            StatEvent::AdRewardGetCoinFinish.Trigger("local", "ItemTipDialog");
+            if (after) after();
+        });
 }
 
 // ---- props -------------------------------------------------------------------------------------

@@ -70,7 +70,9 @@ private:
 
 // The free-coins video for `owner` (a part or a dialog) with its events under `scenes`: when
 // watched, the coins, the cool-down, their tip and their flight to the open bar, then `after`.
-void WatchCoinVideo(Engine::Component* owner, const char* scenes, std::function<void()> after);
+// The coins fly from `from` when it is given (the offer's coin picture).
+void WatchCoinVideo(Engine::Component* owner, const char* scenes, std::function<void()> after,
+                    Engine::GameObject* from = nullptr);
 // One prop for a rewarded video (the prop purchase and free-prop dialogs): the prop, its tip,
 // and the dialog closes.
 void WatchPropVideo(Engine::Component* owner, GameClient::ItemType type);

@@ -140,7 +140,8 @@ void GameWinDialog::Bind(CoreUI::Bindings<GameWinDialog>& b) {
         .Field("goNextLevel", &D::goNextLevel)
         .Field("btnDailyDraw", &D::btnDailyDraw)
         .Field("trySkin", &D::trySkin)
-        .Field("coinVideo", &D::coinVideo);
+        .Field("coinVideo", &D::coinVideo)
+        .Field("celebration", &D::celebration);
     b.On("BtnNextLevel", &D::BtnNextLevel)
         .On("BtnRePlay", &D::BtnRePlay)
         .On("BtnToMainBoard", &D::BtnToMainBoard)
@@ -174,6 +175,10 @@ Engine::Routine GameWinDialog::ShowStars() {
         Engine::DOScale(star, 1.0f, 0.5f);
         if (i < n) shownStars = i + 1;
         co_await Engine::WaitForSeconds(0.5f);
+        // Landed: the burst opens behind the stars with the first (a win without stars gets it
+        // too), and each star throws its confetti.
+        if (i == 0) celebration->Begin(goStars[goStars.size() / 2].Get());
+        if (i < n) celebration->StarLanded(star, i);
     }
     co_await Engine::WaitForSeconds(0.1f);
     Flow::AskForRatingIfDue();
@@ -337,6 +342,7 @@ void ItemTipDialog::OnUIShowArgs(int t) {
 void RegisterLevelDialogs() {
     using LevelSamples::OverBoard;
     RegisterDialogParts();
+    RegisterWinCelebration();
     CoreUI::RegisterScreen<GameFailedProDialog>(GameFailedProDialog::kKey, {}, OverBoard);
     CoreUI::RegisterScreen<GameWinDialog>(GameWinDialog::kKey, {}, OverBoard);
     CoreUI::RegisterScreen<GamePauseDialog>(GamePauseDialog::kKey, {}, OverBoard);

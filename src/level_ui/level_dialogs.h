@@ -15,6 +15,7 @@
 #include "level_ui/dialog_parts.h"
 #include "level_ui/guide.h"
 #include "level_ui/screens_to_come.h"
+#include "level_ui/win_celebration.h"
 #include "meta/item_data.h"
 #include "ui/dialog.h"
 #include "ui/screens.h"
@@ -57,6 +58,8 @@ public:
     GORef goAllStars, goWin, goNextLevel, goFailed, btnDailyDraw;
     Engine::Ref<TrySkinOffer> trySkin;
     Engine::Ref<CoinVideoOffer> coinVideo;
+    // The light burst and confetti behind the stars as they land.
+    Engine::Ref<WinCelebration> celebration;
     // Stars shown by the last ShowStars (for the screen's own checks).
     int shownStars = 0;
 

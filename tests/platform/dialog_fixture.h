@@ -44,7 +44,8 @@ public:
     }
 
     // Plays to the win; the last tap is made with `leftAtWin` seconds on the clock at its clear.
-    GameWinDialog* PlayToWin(float leftAtWin) {
+    // Returns `settle` seconds after the result opened.
+    GameWinDialog* PlayToWin(float leftAtWin, float settle = 0.5f) {
         for (int steps = 0; steps < 3000 && !Open<GameWinDialog>(); ++steps) {
             if (!level->isAllBlocksFlyEnd()) {
                 app.Step();
@@ -78,7 +79,7 @@ public:
             }
             app.Advance(0.25f);
         }
-        app.Advance(0.5f);
+        app.Advance(settle);
         EXPECT_EQ(level->BlocksNum(), 0)
             << "store " << level->listStoreBlockData.size() << " views " << board->listBlocks.size()
             << " free " << FreeTiles().size() << " flyend " << level->isAllBlocksFlyEnd()

@@ -388,16 +388,20 @@ TEST_F(DialogTest, VideoForCoinsGivesOnceAndFliesCoinsToTheBar) {
     app.Step();
     app.Advance(0.3f);
     app.Step();
-    // The video ends: 100 coins once, the cool-down, the tip, the coins flying to the bar.
+    // The video ends: 100 coins once, the cool-down, the tip, the coins flying to the bar, which
+    // shows them as they land.
     for (int i = 0; i < 60 && Coins() == 10; ++i) app.Step();
     EXPECT_EQ(Coins(), 110);
-    EXPECT_EQ(bar->txtCoin->text(), "110");
+    EXPECT_EQ(bar->txtCoin->text(), "10");
     EXPECT_EQ(TipText(), "You got 100 coins!");
     EXPECT_GT(static_cast<float>(Client::Ins()->Game->AdsColdTime), 119.0f);
     EXPECT_FALSE(Client::Ins()->Game->IsCanWatchVideo()) << "cool-down running";
     EXPECT_GE(bar->Flying(), 3);
     EXPECT_LE(bar->Flying(), 9);
-    app.Advance(1.2f);
+    for (int i = 0; i < 120 && bar->Flying() > 0; ++i) app.Step();
+    EXPECT_EQ(bar->txtCoin->text(), "110") << "the coins have landed";
+    EXPECT_EQ(Open<UI::AddDiamondDialog>(), add) << "it stays a moment to show them";
+    app.Advance(0.6f);
     EXPECT_EQ(Coins(), 110);
     EXPECT_EQ(Open<UI::AddDiamondDialog>(), nullptr);
     EXPECT_EQ(Engine::Time::timeScale(), 1.0f);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog_fixture.h"
+#include "engine/resources.h"
 #include "engine/ui_test_util.h"
 
 namespace BoardTest {
@@ -200,6 +201,7 @@ TEST_F(ResultLookTest, TheResultHasNoEmptyBands) {
         for (Engine::Graphic* g : graphics) {
             Engine::GameObject* go = g->gameObject();
             if (go->name() == "Bg" || go->name() == "Shadow" || g->color().a <= 0) continue;
+            if (go->GetComponentInParent<UI::WinCelebration>()) continue;  // the win's effects
             if (auto* t = dynamic_cast<Engine::Text*>(g); t && t->text().empty()) continue;
             const Rect r = WorldRect(go);
             spans.emplace_back(r.y, r.y + r.height);
@@ -243,6 +245,105 @@ TEST_F(ResultLookTest, TheResultHasNoEmptyBands) {
     EXPECT_LT(gaveUp.height, won.height - 300) << "the give-up's panel keeps the win's height";
     EXPECT_NEAR(gaveUp.top, won.top, 2);
     EXPECT_NEAR(gaveUp.bottom, won.bottom, 2);
+}
+
+// A win celebrates: as the first star lands (not before) a light burst opens behind the stars,
+// each landing star throws confetti from behind it, everything settles (the burst stands still,
+// the confetti is gone), and the free coins fly from the offer into the counter, which takes
+// them in as they land. A win without stars still gets the burst but no confetti; a give-up
+// gets neither.
+TEST_F(ResultLookTest, AWinCelebrates) {
+    Client::Ins()->Game->IsAlreadyPraise = true;  // no rating prompt over the result
+    struct Case {
+        float left;
+        int stars;
+    };
+    for (const Case c : {Case{85, 3}, Case{20, 0}}) {
+        level->UnlockMaxLevel = 1;
+        OpenAndFlyIn(1);
+        GameWinDialog* win = PlayToWin(c.left, 0);
+        ASSERT_NE(win, nullptr) << c.left;
+        UI::WinCelebration* party = win->celebration.Get();
+        ASSERT_NE(party, nullptr);
+        EXPECT_FALSE(party->BurstShown()) << c.left << ": the burst before any star landed";
+        Engine::GameObject* first = win->goStars[0].Get();
+        Engine::GameObject* middle = win->goStars[1].Get();
+        bool burst = false;
+        int most = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            app.Step();
+            if (!burst && party->BurstShown()) {
+                burst = true;
+                if (c.stars > 0) {
+                    EXPECT_NEAR(first->localScale().x, 1.0f, 0.01f)
+                        << "the burst opened before the first star had landed";
+                }
+                const Rect rays = WorldRect(party->rays->gameObject());
+                const Rect star = WorldRect(middle);
+                EXPECT_NEAR(MidX(rays), MidX(star), 2);
+                EXPECT_NEAR(rays.y + rays.height / 2, star.y + star.height / 2, 2);
+            }
+            most = std::max(most, party->Pieces());
+        }
+        EXPECT_TRUE(burst) << c.left;
+        EXPECT_EQ(win->shownStars, c.stars);
+        if (c.stars > 0) {
+            EXPECT_GE(most, party->confettiPerStar) << "no confetti flew";
+        } else {
+            EXPECT_EQ(most, 0) << "confetti without a star";
+        }
+        auto* renderer = Engine::Renderer::Ins();
+        renderer->DrawFrame();
+        // Under the stars' slots (a star lies on its slot).
+        const auto* slot = first->Parent()->GetComponent<Engine::Image>();
+        EXPECT_LT(party->rays->drawOrder(), slot->drawOrder())
+            << "the burst is drawn over the stars";
+
+        // Settled: the confetti gone, the burst standing still, nothing left to draw.
+        app.Advance(5.0f);
+        EXPECT_EQ(party->Pieces(), 0);
+        EXPECT_TRUE(party->BurstShown());
+        app.Step(2);
+        EXPECT_FALSE(renderer->lastFrameChanged()) << "the result keeps drawing once settled";
+
+        if (c.stars > 0) {
+            // The free coins fly from the offer's coin into the counter and count there as they
+            // land.
+            UI::CoinDiamond* bar = UI::CoinDiamond::Ins();
+            ASSERT_NE(bar, nullptr);
+            const int coins = Coins();
+            Press(win, "Content/Offers/coinVideo/BtnADs");
+            for (int i = 0; i < 120 && Coins() == coins; ++i) app.Step();
+            ASSERT_EQ(Coins(), coins + 100);
+            EXPECT_GE(bar->Flying(), 3);
+            EXPECT_EQ(bar->txtCoin->text(), std::to_string(coins)) << "counted before they land";
+            const Engine::Vec3 from = win->coinVideo->coin->position();
+            std::vector<Engine::GameObject*> copies;
+            for (auto& child : UI::ModTip::Ins()->gameObject()->Children())
+                if (child->name() == "Eff_Coin") copies.push_back(child.get());
+            ASSERT_FALSE(copies.empty());
+            for (Engine::GameObject* copy : copies)
+                EXPECT_LT(std::hypot(copy->position().x - from.x, copy->position().y - from.y), 80)
+                    << "a coin started away from the offer";
+            for (int i = 0; i < 120 && bar->Flying() > 0; ++i) app.Step();
+            EXPECT_EQ(bar->txtCoin->text(), std::to_string(coins + 100));
+        }
+        level->ResetLevel("MainBoard");
+        UI::ModMenu::Ins()->Back(true);
+        app.Step();
+    }
+
+    // The result of a give-up has nothing to celebrate.
+    OpenAndFlyIn(2);
+    GameWinDialog::Show(false);
+    app.Advance(2.0f);
+    auto* result = Open<GameWinDialog>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->celebration->BurstShown());
+    EXPECT_EQ(result->celebration->Pieces(), 0);
+
+    for (const std::string& sound : result->celebration->StarSounds)
+        EXPECT_FALSE(Engine::Resources::Resolve(sound, {".wav", ".ogg"}).empty()) << sound;
 }
 
 }  // namespace

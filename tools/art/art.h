@@ -61,6 +61,9 @@ constexpr int kTileIconSize = 104;
 Image DrawPetal(int size);
 Image DrawCoin(int size);
 Image DrawDiamondEffect(const Fonts& fonts, int size);
+// The win's light burst behind the stars, and one confetti piece (white, tinted on screen).
+Image DrawRays(int size);
+Image DrawConfetti(int w, int h);
 
 // Names the game looks up, for the output check.
 std::vector<std::string> CommonSpriteNames();

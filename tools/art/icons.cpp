@@ -366,6 +366,52 @@ Image DrawCoin(int size) {
     return out;
 }
 
+Image DrawRays(int size) {
+    // A golden light behind the result's stars: broad tapered rays round a white glow, fading
+    // out before the edge so the picture may turn without showing its square. Gold, not white:
+    // it lies on the cream panel.
+    Image im(size, size);
+    const float c = size / 2.f, pi = 3.14159265f;
+    const int rays = 12;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = x + 0.5f - c, dy = y + 0.5f - c;
+            const float r = std::hypot(dx, dy) / c;
+            if (r >= 1) continue;
+            // Distance to the nearest ray's centre line as a share of half the gap between rays.
+            const float turn = std::atan2(dy, dx) / (2 * pi) * rays;
+            const float off = std::abs(turn - std::round(turn)) * 2;
+            // Rays narrow towards their tips and soften at their sides.
+            const float width = 0.62f * (1 - 0.45f * r);
+            const float ray = 1 - Smooth(width * 0.55f, width, off);
+            const float reach = 1 - Smooth(0.35f, 0.97f, r);
+            const float glow = 1 - Smooth(0.0f, 0.38f, r);
+            const Color rayColour = Mix(Hex(0xFFE89A), Pal::Gold, Clamp01(r * 1.4f));
+            const float ra = ray * reach * 0.7f, ga = glow * 0.9f;
+            const float a = ra + ga * (1 - ra);
+            if (a <= 0) continue;
+            im.At(x, y) = Premul(Mix(rayColour, Pal::White, a > 0 ? ga / a : 0), a);
+        }
+    return im;
+}
+
+Image DrawConfetti(int w, int h) {
+    // A paper strip, white so each piece takes its own colour; a fold across its middle shows
+    // it turning as it falls.
+    Image im(w, h);
+    FillAll(
+        im,
+        [=](float x, float y) {
+            return Sdf::RoundBox(x, y, w / 2.f, h / 2.f, w / 2.f - 1, h / 2.f - 1, 4);
+        },
+        Pal::White);
+    FillAll(
+        im,
+        [=](float x, float y) { return Sdf::Segment(x, y, 2, h * 0.5f, w - 2.f, h * 0.5f, 0.8f); },
+        Color{0.82f, 0.82f, 0.82f, 1});
+    return im;
+}
+
 Image DrawDiamondEffect(const Fonts& fonts, int size) {
     return fonts.EmojiFit(0x1F48E, size, size - 8);
 }

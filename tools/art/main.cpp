@@ -75,7 +75,9 @@ int Generate(const std::string& outDir, const Fonts& fonts) {
     std::printf("tt-art: atlases in %.0f ms\n", Ms(t));
     bool ok = SavePng(DrawPetal(64), outDir + "/Effect/Eff_Flower.png", true) &&
               SavePng(DrawCoin(96), outDir + "/Effect/Eff_Coin.png", true) &&
-              SavePng(DrawDiamondEffect(fonts, 96), outDir + "/Effect/Eff_Diamond.png", true);
+              SavePng(DrawDiamondEffect(fonts, 96), outDir + "/Effect/Eff_Diamond.png", true) &&
+              SavePng(DrawRays(512), outDir + "/Effect/Eff_Rays.png", true) &&
+              SavePng(DrawConfetti(24, 40), outDir + "/Effect/Eff_Confetti.png", true);
     if (!ok) {
         std::fprintf(stderr, "tt-art: cannot write the effects\n");
         return 1;
@@ -176,6 +178,8 @@ int ContactSheet(const std::string& outFile, const std::string& vision, const Fo
     sh.Put(DrawPetal(64), "Eff_Flower");
     sh.Put(DrawCoin(96), "Eff_Coin");
     sh.Put(DrawDiamondEffect(fonts, 96), "Eff_Diamond");
+    sh.Put(DrawRays(256), "Eff_Rays (half size)");
+    sh.Put(DrawConfetti(24, 40), "Eff_Confetti");
     sh.NewRow();
     Image out = Crop(sh.img, 0, 0, sh.img.w, std::min(sh.img.h, sh.y + 24));
     if (vision == "grey")
@@ -323,7 +327,7 @@ int Check(const std::string& dir) {
         else if (w.w != kWallpaperW || w.h != kWallpaperH)
             fail(f + " is not 1080 x 1920");
     }
-    for (const char* e : {"Eff_Flower", "Eff_Coin", "Eff_Diamond"}) {
+    for (const char* e : {"Eff_Flower", "Eff_Coin", "Eff_Diamond", "Eff_Rays", "Eff_Confetti"}) {
         Image w;
         std::string f = dir + "/Effect/" + e + ".png";
         if (!LoadPng(f, w) || w.Empty()) fail("cannot load " + f);
