@@ -35,12 +35,14 @@
 #include "engine/renderer.h"
 #include "level/level_module.h"
 #include "level_ui/game_board.h"
+#include "level_ui/level_dialogs.h"
 #include "level_ui/level_screen.h"
 #include "meta/bag_module.h"
 #include "meta/game_module.h"
 #include "meta/item_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
+#include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
 #include "ui/ui_mod.h"
@@ -106,7 +108,8 @@ struct Board {
         for (int i = 0; i < 10 && !Client::IsInited(); ++i) app.Step();
         level = Client::Ins()->Level;
         UI::RegisterLevelScreens();
-        UI::CreateRoot<UI::ModMenu>(scene, "ModMenu", 0);
+        // The roots and framework screens the game has (the board's backgrounds use FullScreen).
+        UI::CreateUiRoots(scene);
         for (GameClient::LevelData* d : level->GetLevelDatas())
             if (d->IsValid && d->PositionCount() > tiles) {
                 tiles = d->PositionCount();
@@ -333,6 +336,32 @@ BENCHMARK(BM_FadeOverStillBoard)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 namespace {
+// The first three seconds of the result over the still board, frame by frame (update + draw):
+// a win (Arg 1: the pop-in, the stars landing with the light burst turning and the confetti
+// flying) against a give-up (Arg 0: the pop-in alone, nothing to celebrate).
+void BM_ResultFrames(benchmark::State& state) {
+    Board& b = Shared();
+    auto* r = Engine::Renderer::Ins();
+    std::vector<double> ms;
+    std::vector<Sample> samples;
+    for (auto _ : state) {
+        UI::GameWinDialog::Show(state.range(0) != 0);
+        for (int frame = 0; frame < 180; ++frame) {
+            samples.push_back(Measure([&] {
+                b.app.Step();
+                r->Finish();
+            }));
+            ms.push_back(samples.back().wall);
+        }
+        UI::ModMenu::Ins()->Back(true);
+        b.app.Step(3);
+    }
+    Percentiles(state, ms);
+    Report(state, samples);
+    state.SetLabel(r->BackendName());
+}
+BENCHMARK(BM_ResultFrames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Building the densest level's tiles again (ResetData + InitData): every tile view is made from
 // its screen file, so this is what the file-based tile costs per board.
 void BM_RebuildTiles(benchmark::State& state) {

@@ -344,7 +344,15 @@ void RegisterLevelDialogs() {
     RegisterDialogParts();
     RegisterWinCelebration();
     CoreUI::RegisterScreen<GameFailedProDialog>(GameFailedProDialog::kKey, {}, OverBoard);
-    CoreUI::RegisterScreen<GameWinDialog>(GameWinDialog::kKey, {}, OverBoard);
+    CoreUI::RegisterScreen<GameWinDialog>(GameWinDialog::kKey, {}, [] {
+        OverBoard();
+        GameWinDialog::isWin = true;
+    });
+    // The give-up's arrangement of the result, a picture of its own on the contact sheet.
+    CoreUI::CatalogueOpen("UI/Menu/GameWinDialog_GiveUp", CoreUI::ShowMode::Overlay, [] {
+        OverBoard();
+        GameWinDialog::Show(false);
+    });
     CoreUI::RegisterScreen<GamePauseDialog>(GamePauseDialog::kKey, {}, OverBoard);
     CoreUI::RegisterScreen<CellAddDialog>(CellAddDialog::kKey, {false, false}, OverBoard);
     CoreUI::RegisterScreen<BuyPropDialog>(BuyPropDialog::kKey, {ItemType::PropMagic}, OverBoard);

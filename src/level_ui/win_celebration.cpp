@@ -50,14 +50,11 @@ void WinCelebration::Begin(GameObject* centre) {
     Engine::Color c = rays->color();
     c.a = 0;
     rays->SetColor(c);
-    // Opens fast, then turns an eighth of a way round, slowing to rest: a still burst once
-    // the stars are in, so a result left open costs no drawing.
+    // Opens fast, then stands still: turning, it repaints its whole square every frame (it
+    // doubled the software renderer's frame), and a result left open should cost no drawing.
     burst_ = Engine::DOTween::Sequence()
                  .Append(Engine::DOScale(burst, 1.0f, 0.45f).SetEase(Engine::Ease::OutBack))
                  .Insert(0, Engine::DOFade(rays.Get(), 1.0f, 0.3f))
-                 .Insert(0, Engine::DOLocalRotate(burst, {0, 0, -45}, 4.0f,
-                                                  Engine::RotateMode::FastBeyond360)
-                                .SetEase(Engine::Ease::OutQuad))
                  .SetUpdate(true)
                  .SetTarget(this);
 }
@@ -86,11 +83,11 @@ Engine::Routine WinCelebration::Piece(Engine::Ref<GameObject> piece, Vec3 from) 
     constexpr float kPi = 3.14159265f;
     // Out and up, within 70 degrees of straight up; paper slows in the air and falls.
     const float angle = Engine::Random::Range(-70.0f, 70.0f) * kPi / 180;
-    const float speed = Engine::Random::Range(650.0f, 1100.0f);
+    const float speed = Engine::Random::Range(500.0f, 850.0f);
     Vec3 v{std::sin(angle) * speed, std::cos(angle) * speed, 0};
     const float spin = Engine::Random::Range(-540.0f, 540.0f);
     const float flip = Engine::Random::Range(6.0f, 12.0f);  // the strip turning over, per second
-    const float life = Engine::Random::Range(1.1f, 1.5f);
+    const float life = Engine::Random::Range(0.9f, 1.25f);
     const float gravity = 1800;
     Vec3 p = from;
     float t = 0, turn = Engine::Random::Range(0.0f, 360.0f);

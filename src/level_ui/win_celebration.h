@@ -1,8 +1,8 @@
 #pragma once
 // The win's celebration on the result dialog ("UI/Menu/WinCelebration", laid over the panel
 // under everything the panel shows): a golden light burst opens behind the stars as the first
-// one lands and turns slowly to rest, each landing star throws a handful of confetti out from
-// behind it and rings its bell, one step higher per star. The result's star routine says when.
+// one lands, each landing star throws a handful of confetti out from behind it and rings its
+// bell, one step higher per star. The result's star routine says when.
 #include <string>
 #include <vector>
 
@@ -22,7 +22,7 @@ public:
     static constexpr const char* kConfetti = "Effect/Eff_Confetti";
     // The bells of the first, second and third star.
     std::vector<std::string> StarSounds{"Audio/star_1", "Audio/star_2", "Audio/star_3"};
-    int confettiPerStar = 16;
+    int confettiPerStar = 14;
 
     Engine::Ref<Engine::Image> rays;
     Engine::Ref<Engine::GameObject> confetti;  // the pieces in flight live here
