@@ -1,10 +1,12 @@
 #pragma once
 // The level dialogs over the desktop native side, driven as a player would: the tray filled
-// to the store-full dialog, a level played to its win, through the pointer injection.
+// to the store-full dialog, a level played to its win, the level's dialogs by name.
+#include <functional>
 #include <map>
 #include <set>
 
 #include "level_ui/coin_diamond.h"
+#include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "platform/desktop_dialog_fixture.h"
 
@@ -42,6 +44,47 @@ public:
         }
         return 0;
     }
+
+    // Fills the tray on a level of many kinds and gives up: the result without stars.
+    GameWinDialog* GiveUp() {
+        const int lv = ManyKindsLevel();
+        EXPECT_GT(lv, 0);
+        level->UnlockMaxLevel = lv;
+        OpenAndFlyIn(lv);
+        GameFailedProDialog* d = FillTray();
+        if (!d) return nullptr;
+        Press(d, "Content/BtnGiveUp");
+        app.Advance(1.0f);
+        return Open<GameWinDialog>();
+    }
+
+    // Every dialog of the level, opened over the board by name.
+    struct NamedDialog {
+        const char* name;
+        std::function<void()> open;
+    };
+    static std::vector<NamedDialog> LevelDialogs() {
+        return {
+            {"GameFailedProDialog", [] { GameFailedProDialog::Show(); }},
+            {"GameWinDialog", [] { GameWinDialog::Show(true); }},
+            {"GameWinDialog_giveup", [] { GameWinDialog::Show(false); }},
+            {"GamePauseDialog", [] { UI::GamePauseDialog::Show(); }},
+            {"CellAddDialog", [] { UI::CellAddDialog::Show(false, false); }},
+            {"BuyPropDialog", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); }},
+            {"ItemTipDialog", [] { UI::ItemTipDialog::Show(3); }},
+            {"AddDiamondDialog", [] { UI::AddDiamondDialog::Show(); }},
+            {"GuideDialog_FirstLevel",
+             [] { UI::GuideDialog::Show(UI::GuideType::FirstLevel, true); }},
+            {"GuideDialog_Magic", [] { UI::GuideDialog::Show(UI::GuideType::Magic, true); }},
+        };
+    }
+
+    // Wins with time enough for three stars, and with too little for any (a win all the same).
+    struct WinCase {
+        float left;
+        int stars;
+    };
+    static constexpr WinCase kWinCases[] = {{85, 3}, {20, 0}};
 
     // Plays to the win; the last tap is made with `leftAtWin` seconds on the clock at its clear.
     // Returns `settle` seconds after the result opened.

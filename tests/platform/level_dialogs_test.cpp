@@ -105,15 +105,7 @@ TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
 }
 
 TEST_F(DialogTest, GiveUpShowsTheResultWithoutStars) {
-    const int lv = ManyKindsLevel();
-    ASSERT_GT(lv, 0);
-    level->UnlockMaxLevel = lv;
-    OpenAndFlyIn(lv);
-    GameFailedProDialog* d = FillTray();
-    ASSERT_NE(d, nullptr);
-    Press(d, "Content/BtnGiveUp");
-    app.Advance(1.0f);
-    GameWinDialog* win = Open<GameWinDialog>();
+    GameWinDialog* win = GiveUp();
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(win->goFailed->activeSelf());
     EXPECT_FALSE(win->goNextLevel->activeSelf());
@@ -132,11 +124,7 @@ TEST_F(DialogTest, GiveUpShowsTheResultWithoutStars) {
 }
 
 TEST_F(DialogTest, WinStarsFollowTheTimeLeft) {
-    struct Case {
-        float left;
-        int stars;
-    };
-    for (const Case c : {Case{85, 3}, Case{20, 0}}) {
+    for (const WinCase c : kWinCases) {
         level->UnlockMaxLevel = 1;
         OpenAndFlyIn(1);
         GameWinDialog* win = PlayToWin(c.left);
@@ -490,29 +478,14 @@ TEST_F(DialogShotsTest, DialogsDrawOverTheBoard) {
     Client::Ins()->Game->IsAlreadyPraise = true;  // no rating prompt over the pictures
     level->UnlockMaxLevel = 6;
     OpenAndFlyIn(6);
-    struct Shot {
-        const char* name;
-        std::function<void()> open;
-    };
-    const Shot shots[] = {
-        {"GameFailedProDialog", [] { GameFailedProDialog::Show(); }},
-        {"GameWinDialog", [] { GameWinDialog::Show(true); }},
-        {"GameWinDialog_giveup", [] { GameWinDialog::Show(false); }},
-        {"GamePauseDialog", [] { UI::GamePauseDialog::Show(); }},
-        {"CellAddDialog", [] { UI::CellAddDialog::Show(false, false); }},
-        {"BuyPropDialog", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); }},
-        {"ItemTipDialog", [] { UI::ItemTipDialog::Show(3); }},
-        {"AddDiamondDialog", [] { UI::AddDiamondDialog::Show(); }},
-        {"GuideDialog_FirstLevel", [] { UI::GuideDialog::Show(UI::GuideType::FirstLevel, true); }},
-        {"GuideDialog_Magic", [] { UI::GuideDialog::Show(UI::GuideType::Magic, true); }},
-    };
+    const auto shots = LevelDialogs();
     using CorePlugin::Localization::Localization;
     for (LanguageEnum lang : {LanguageEnum::en, LanguageEnum::zh, LanguageEnum::zht}) {
         Localization::Init(lang);
         LocalizedDict::Ins().UnLoad();
         LocalizedDict::Ins().Load("ScriptText");
         LocalizedDict::Ins().Load("UIPrefabText");
-        for (const Shot& shot : shots) {
+        for (const NamedDialog& shot : shots) {
             const size_t before = log.size();
             shot.open();
             app.Advance(1.2f);

@@ -78,20 +78,8 @@ TEST_F(ResultLookTest, ATipStaysOverTheDialogThatOpensAfterIt) {
     ASSERT_NE(Open<UI::AddDiamondDialog>(), nullptr);
     EXPECT_LE(Difference(PixelsOf(body), bare), 2) << "the coin dialog shows through the tip";
 
-    // Every other dialog of the level, opened just after a tip.
-    struct Case {
-        const char* name;
-        std::function<void()> open;
-    };
-    const Case cases[] = {
-        {"result", [] { GameWinDialog::Show(true); }},
-        {"give-up result", [] { GameWinDialog::Show(false); }},
-        {"pause", [] { UI::GamePauseDialog::Show(); }},
-        {"start card", [] { UI::CellAddDialog::Show(false, false); }},
-        {"prop purchase", [] { UI::BuyPropDialog::Show(ItemType::PropMagic); }},
-        {"free prop", [] { UI::ItemTipDialog::Show(3); }},
-    };
-    for (const Case& c : cases) {
+    // Every dialog of the level, opened just after a tip.
+    for (const NamedDialog& c : LevelDialogs()) {
         app.Advance(2.5f);
         CoreUI::CommonTip::Show(text);
         c.open();
@@ -231,14 +219,7 @@ TEST_F(ResultLookTest, TheResultHasNoEmptyBands) {
     UI::ModMenu::Ins()->Back(true);
     app.Step();
 
-    const int lv = ManyKindsLevel();
-    level->UnlockMaxLevel = lv;
-    OpenAndFlyIn(lv);
-    GameFailedProDialog* d = FillTray();
-    ASSERT_NE(d, nullptr);
-    Press(d, "Content/BtnGiveUp");
-    app.Advance(1.0f);
-    win = Open<GameWinDialog>();
+    win = GiveUp();
     ASSERT_NE(win, nullptr);
     const Bands gaveUp = bandsOf(win);
     EXPECT_LT(gaveUp.inner, 90) << "the give-up has an empty band";
@@ -254,11 +235,7 @@ TEST_F(ResultLookTest, TheResultHasNoEmptyBands) {
 // gets neither.
 TEST_F(ResultLookTest, AWinCelebrates) {
     Client::Ins()->Game->IsAlreadyPraise = true;  // no rating prompt over the result
-    struct Case {
-        float left;
-        int stars;
-    };
-    for (const Case c : {Case{85, 3}, Case{20, 0}}) {
+    for (const WinCase c : kWinCases) {
         level->UnlockMaxLevel = 1;
         OpenAndFlyIn(1);
         GameWinDialog* win = PlayToWin(c.left, 0);
