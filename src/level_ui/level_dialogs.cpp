@@ -349,7 +349,7 @@ void RegisterLevelDialogs() {
         GameWinDialog::isWin = true;
     });
     // The give-up's arrangement of the result, a picture of its own on the contact sheet.
-    CoreUI::CatalogueOpen("UI/Menu/GameWinDialog_GiveUp", CoreUI::ShowMode::Overlay, [] {
+    CoreUI::CatalogueOpen("UI/Menu/GameWinDialog#giveup", CoreUI::ShowMode::Overlay, [] {
         OverBoard();
         GameWinDialog::Show(false);
     });

@@ -288,6 +288,10 @@ void MainBoard::Update() {
     txtColdTime->SetText(
         game ? GameClient::SUtility::Kit_NumToTime(std::ceil(static_cast<float>(game->AdsColdTime)))
              : std::string());
+    // Grey and without its red dot while the video cools down: a press then only says why.
+    const bool cooling = game && game->AdsColdTime > 0;
+    if (auto* icon = goAddDiamondIcon->GetComponent<Engine::Image>()) icon->SetGrey(cooling);
+    if (cooling) goAddDiamondRed->SetActive(false);
     const GameClient::ClientConfig* config = Config();
     SetShown(BtnRedeem,
              config && config->SupportCDKey && CoreUI::HasScreen(RedeemCodeDialog::kKey));

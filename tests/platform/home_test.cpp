@@ -327,7 +327,13 @@ TEST_F(HomeTest, ASideButtonWaitsForItsScreenAndTheFreeCoinsDotForTenSeconds) {
     EXPECT_FALSE(menu->goAddDiamondRed->activeSelf());
     app.Advance(1.0f);
     EXPECT_TRUE(menu->goAddDiamondRed->activeSelf());
+    // A watched video's cool-down greys the coins and takes the dot at once.
+    auto* coins = menu->goAddDiamondIcon->GetComponent<Engine::Image>();
+    EXPECT_FALSE(coins->grey());
     Client::Ins()->Game->AdsColdTime = 120.0f;
+    app.Step();
+    EXPECT_TRUE(coins->grey()) << "the free coins look ready in their cool-down";
+    EXPECT_FALSE(menu->goAddDiamondRed->activeSelf());
     app.Advance(10.1f);
     EXPECT_FALSE(menu->goAddDiamondRed->activeSelf());
     EXPECT_FALSE(menu->txtColdTime->text().empty()) << "the cool-down shows";

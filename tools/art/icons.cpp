@@ -203,16 +203,17 @@ std::vector<Sprite> BuildTileIconSprites(const Fonts& fonts) {
 
 std::vector<std::string> IconSpriteNames() {
     std::vector<std::string> n;
-    for (const char* s : {"Icon_BtnAdorn11", "Icon_BtnAdorn13", "Icon_BtnAdorn5",  "Icon_Coin_1",
-                          "Icon_Coin_2",     "Icon_Coin_3",     "Icon_Coin_4",     "Icon_Coin_5",
-                          "Icon_Diamond_1",  "Icon_Diamond_3",  "Icon_Star_Light", "Icon_Star_Dark",
-                          "Icon_Gift",       "Icon_PiggyBank",  "Icon_Finger",     "Icon_Lock",
-                          "Icon_Pause",      "Icon_Help",       "Icon_Home",       "Icon_Setting",
-                          "Icon_Sound_On",   "Icon_Sound_Off",  "Icon_Music_On",   "Icon_Music_Off",
-                          "Icon_Sign",       "Icon_Wheel",      "Icon_Shop",       "Icon_Video",
-                          "Icon_Close",      "Icon_Check",      "Icon_Redeem",     "Icon_MoreGame",
-                          "Icon_About",      "Icon_Picture",    "Icon_Levels",     "Icon_Exit",
-                          "Icon_Flower",     "Icon_Clock"})
+    for (const char* s :
+         {"Icon_BtnAdorn11", "Icon_BtnAdorn13", "Icon_BtnAdorn5",   "Icon_Coin_1",
+          "Icon_Coin_2",     "Icon_Coin_3",     "Icon_Coin_3#grey", "Icon_Coin_4",
+          "Icon_Coin_5",     "Icon_Diamond_1",  "Icon_Diamond_3",   "Icon_Star_Light",
+          "Icon_Star_Dark",  "Icon_Gift",       "Icon_PiggyBank",   "Icon_Finger",
+          "Icon_Lock",       "Icon_Pause",      "Icon_Help",        "Icon_Home",
+          "Icon_Setting",    "Icon_Sound_On",   "Icon_Sound_Off",   "Icon_Music_On",
+          "Icon_Music_Off",  "Icon_Sign",       "Icon_Wheel",       "Icon_Shop",
+          "Icon_Video",      "Icon_Close",      "Icon_Check",       "Icon_Redeem",
+          "Icon_MoreGame",   "Icon_About",      "Icon_Picture",     "Icon_Levels",
+          "Icon_Exit",       "Icon_Flower",     "Icon_Clock"})
         n.push_back(s);
     for (int i = 1; i <= kWallpaperCount; ++i) {
         n.push_back("Icon_WallPaper_" + std::to_string(i));
@@ -231,6 +232,8 @@ std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image
     out.push_back(Make("Icon_Coin_1", CoinPile({{72, 72}}, 50)));
     out.push_back(Make("Icon_Coin_2", CoinPile({{56, 88}, {88, 56}}, 42)));
     out.push_back(Make("Icon_Coin_3", CoinPile({{52, 72}, {94, 46, 98}}, 36)));
+    // The main menu's free coins, greyed while their video cools down.
+    out.push_back(GreyVersion(out.back()));
     out.push_back(Make("Icon_Coin_4", CoinPile({{46, 72}, {76, 52, 92}, {106, 34, 72, 110}}, 28)));
     out.push_back(
         Make("Icon_Coin_5",
