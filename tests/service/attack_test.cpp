@@ -123,11 +123,10 @@ protected:
         if (pwd) form.emplace("pwd", pwd);
         return Code(FormPost("/ucenter/user/bind_card", form));
     }
-    int Reset(const char* id, const char* pwd) {
+    int Reset(const char* id, const char* pwd, const char* user = "player_1") {
         auto r = http->Post(
             "/ucenter/user/reset_password.html",
-            httplib::Params{
-                {"appid", "app1"}, {"username", "player_1"}, {"cardid", id}, {"pwd", pwd}});
+            httplib::Params{{"appid", "app1"}, {"username", user}, {"cardid", id}, {"pwd", pwd}});
         return r ? r->status : -1;
     }
     JObjectPtr Redeem(const std::string& code, const std::string& uid,
@@ -234,15 +233,20 @@ TEST_P(AttackTest, IdentityNumbersAreKeyedAndAVersionOneDatabaseIsMigrated) {
     EXPECT_EQ(stored.find(Service::Security::Sha256Hex(std::string("card:") + kCard)),
               std::string::npos);
 
-    // Back to what version 1 left: an unkeyed digest, redeem uses by bare uid, no v2 or v3
-    // tables.
+    // Back to what version 1 left: an unkeyed digest of the number as it was typed (a final
+    // "x" in either case), redeem uses by bare uid, no v2 or v3 tables.
+    const std::string lowerX = std::string(kCard).substr(0, 17) + "x";
+    std::string second = Register("player_2", "pw.123");
+    ASSERT_EQ(Bind(second, lowerX.c_str()), 0);
     storage->AddRedeemCode("app1", "ONCE", R"([["coin",5]])", -1, 0);
     ASSERT_EQ(Redeem("ONCE", "dev-old")["E"]->OptInt(-1), 0);
     Reopen();
     {
         auto c = Raw();
-        c->Exec("UPDATE accounts SET card_hash = ?",
-                {Service::Security::Sha256Hex(std::string("card:") + kCard)});
+        for (const auto& [user, typed] :
+             {std::pair{"player_1", std::string(kCard)}, std::pair{"player_2", lowerX}})
+            c->Exec("UPDATE accounts SET card_hash = ? WHERE username = ?",
+                    {Service::Security::Sha256Hex("card:" + typed), std::string(user)});
         c->Exec("UPDATE redeem_uses SET player = 'dev-old'");
         c->Exec("DROP TABLE service_secrets");
         c->Exec("DROP TABLE account_changes");
@@ -252,9 +256,15 @@ TEST_P(AttackTest, IdentityNumbersAreKeyedAndAVersionOneDatabaseIsMigrated) {
     Reopen();
     Start();
     EXPECT_EQ(storage->SchemaVersion(), Service::kSchemaVersion);
-    EXPECT_EQ(Raw()->Exec("SELECT card_hash FROM accounts").rows.at(0).Str(0), stored);
+    EXPECT_EQ(
+        Raw()->Exec("SELECT card_hash FROM accounts WHERE username = 'player_1'").rows.at(0).Str(0),
+        stored);
     EXPECT_EQ(Redeem("ONCE", "dev-old")["E"]->OptInt(), Service::kRedeemAlreadyUsed);
     EXPECT_EQ(Reset(kCard, "new.pw1"), 200);
+    // A number bound with a small "x" still resets, typed either way.
+    EXPECT_EQ(Reset(lowerX.c_str(), "new.pw1", "player_2"), 200);
+    EXPECT_EQ(Reset(kCard, "new.pw2", "player_2"), 200);
+    EXPECT_EQ(Reset(kOtherCard, "new.pw3", "player_2"), 403);
 
     // A service given another secret than the database was keyed with refuses to start.
     Stop();

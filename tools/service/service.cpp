@@ -214,6 +214,18 @@ std::string Server::CardHash(const std::string& secret, const std::string& cardI
     return "k1:" + Security::HmacSha256Hex(secret, Security::Sha256Hex("card:" + id));
 }
 
+bool Server::MatchesCard(const std::string& secret, const std::string& stored,
+                         const std::string& cardId) {
+    if (Security::ConstantTimeEquals(stored, CardHash(secret, cardId))) return true;
+    // Version 1 hashed the number as it was typed, so a number bound with a small "x" was
+    // keyed from that spelling when its row was migrated.
+    if (cardId.empty() || (cardId.back() != 'x' && cardId.back() != 'X')) return false;
+    std::string small = cardId;
+    small.back() = 'x';
+    return Security::ConstantTimeEquals(
+        stored, "k1:" + Security::HmacSha256Hex(secret, Security::Sha256Hex("card:" + small)));
+}
+
 Server::Server(Storage& storage, Options options)
     : storage_(storage), options_(std::move(options)), http_(HttpLimits(options_)) {
     dummyHash_ = Security::HashPassword(Security::RandomHex(16), options_.argon2);
@@ -853,7 +865,7 @@ void Server::ResetPassword(Req req, Res res) {
     if (account && !GuessAllowed(failKey, now))
         return Html(res, form("失败次数过多，请稍后再试"), 429);
     bool ok = account && account->idCard && !options_.cardSecret.empty() &&
-              Security::ConstantTimeEquals(account->cardHash, CardHash(options_.cardSecret, id));
+              MatchesCard(options_.cardSecret, account->cardHash, id);
     if (!ok) return Html(res, form("用户名或身份证号不正确"), 403);
     storage_.SetPassword(account->id, Security::HashPassword(pwd, options_.argon2));
     storage_.UncountAttempt(failKey);

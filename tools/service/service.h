@@ -92,6 +92,10 @@ public:
 
     // The keyed hash an identity number is stored as.
     static std::string CardHash(const std::string& secret, const std::string& cardId);
+    // Whether `stored` is the hash of that number: CardHash, or for a number ending in "x"
+    // the form a row migrated from version 1 holds when it was bound with a small "x".
+    static bool MatchesCard(const std::string& secret, const std::string& stored,
+                            const std::string& cardId);
 
 private:
     using Req = const Http::Request&;
