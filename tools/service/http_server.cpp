@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -117,9 +118,21 @@ struct Connection {
 
 }  // namespace
 
+struct Pending;
+
+// The connections suspended while their answer is owed. Only one listed here is resumed, once;
+// at the stop every one still listed is resumed and the gate closes, so an answer that comes
+// later touches no connection (a stopped daemon has freed them) and no request is suspended
+// any more. Shared, so it outlives the server for answers that come after it went.
+struct Gate {
+    std::mutex mutex;
+    bool closed = false;
+    std::set<Pending*> suspended;
+};
+
 // One request being answered: its answer, and who to tell.
 struct Pending {
-    Server::Impl* impl = nullptr;
+    std::shared_ptr<Gate> gate;            // null for Server::Handle
     MHD_Connection* connection = nullptr;  // null for Server::Handle
     Request request;                       // kept for the error handler and the log
     std::atomic<bool> sent{false};
@@ -127,6 +140,8 @@ struct Pending {
     Response response;
     std::mutex mutex;  // Handle waits on these
     std::condition_variable answered;
+    // Takes the answer once; the first one counts. False when it had one already.
+    bool Take(Response r);
     void Complete(Response r);
 };
 
@@ -143,6 +158,7 @@ struct Server::Impl {
     std::vector<RouteEntry> routes;
     Workers work, hash;
     MHD_Daemon* daemon = nullptr;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     int wake[2] = {-1, -1};  // Stop writes a byte here; Listen waits for it
     std::atomic<bool> running{false};
     std::atomic<int> inflight{0};  // requests handed to a worker and not answered yet
@@ -279,12 +295,18 @@ struct Server::Impl {
         if (SameText(req.Header("Content-Type").substr(0, 33), "application/x-www-form-urlencoded"))
             req.form = ParseForm(req.body);
         auto pending = std::make_shared<Pending>();
-        pending->impl = this;
+        pending->gate = gate;
         pending->connection = c;
+        {
+            // Listed and suspended in one step, so the stop resumes only what is suspended.
+            std::lock_guard lock(gate->mutex);
+            if (gate->closed) return Answer(c, req, Plain(503, "the service is stopping"));
+            gate->suspended.insert(pending.get());
+            MHD_suspend_connection(c);
+        }
         pending->request = std::move(req);
         st->pending = pending;
         ++inflight;
-        MHD_suspend_connection(c);
         const RouteEntry* route = st->route;
         Workers& pool = route->pool == Pool::Hash ? hash : work;
         if (!pool.TryPost([this, route, pending] { Run(*route, pending); }))
@@ -369,15 +391,21 @@ struct Server::Impl {
     }
 };
 
-void Pending::Complete(Response r) {
-    if (sent.exchange(true)) return;  // answered already
+bool Pending::Take(Response r) {
+    if (sent.exchange(true)) return false;  // answered already
     response = std::move(r);
     {
         std::lock_guard lock(mutex);
         ready.store(true, std::memory_order_release);
     }
     answered.notify_all();
-    if (connection) MHD_resume_connection(connection);
+    return true;
+}
+
+void Pending::Complete(Response r) {
+    if (!Take(std::move(r)) || !gate) return;
+    std::lock_guard lock(gate->mutex);
+    if (gate->suspended.erase(this) != 0) MHD_resume_connection(connection);
 }
 
 Reply& Reply::operator=(Reply&& other) noexcept {
@@ -530,7 +558,22 @@ void Server::Listen() {
     }
     // No new connections; what is under way finishes (bounded, in case a handler hangs).
     MHD_socket listener = MHD_quiesce_daemon(i.daemon);
-    auto give_up = Clock::now() + std::chrono::seconds(15);
+    auto give_up = Clock::now() + std::chrono::seconds(i.limits.drainSeconds);
+    while (i.inflight > 0 && Clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+        // Answers still owed: the client hears that the service is going, and no connection
+        // stays suspended (a daemon may not stop with one).
+        std::lock_guard lock(i.gate->mutex);
+        i.gate->closed = true;
+        for (Pending* p : i.gate->suspended) {
+            p->Take(Impl::Plain(503, "the service is stopping"));
+            MHD_resume_connection(p->connection);
+        }
+        i.gate->suspended.clear();
+    }
+    // A moment for those refusals to go out.
+    give_up = Clock::now() + std::chrono::seconds(1);
     while (i.inflight > 0 && Clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     {
@@ -568,7 +611,6 @@ Response Server::Handle(Request request) {
     if (SameText(request.Header("Content-Type").substr(0, 33), "application/x-www-form-urlencoded"))
         request.form = ParseForm(request.body);
     auto pending = std::make_shared<Pending>();
-    pending->impl = impl_.get();
     pending->request = std::move(request);
     impl_->Run(*route, pending);
     std::unique_lock lock(pending->mutex);

@@ -29,6 +29,7 @@ struct Limits {
     int headerSeconds = 10;
     int bodySeconds = 20;
     int idleSeconds = 10;
+    int drainSeconds = 15;  // at Stop, how long answers still owed are waited for
     unsigned pollThreads = 2;
     unsigned workers = 8;      // threads for ordinary handlers
     unsigned hashWorkers = 8;  // threads for handlers that hash a password
