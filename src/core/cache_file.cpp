@@ -107,11 +107,7 @@ bool CacheFile::SavePrivate(const std::string& file, std::string_view text) {
 }
 
 bool CacheFile::MakePrivate(const std::string& file) {
-    fs::path path = PathOf(file);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if ((st.st_mode & 077) == 0) return true;
-    return ::chmod(path.c_str(), st.st_mode & 0700) == 0;
+    return Engine::AtomicFile::MakePrivate(PathOf(file).string());
 }
 
 bool CacheFile::IsFileExist(const std::string& file) {

@@ -87,6 +87,13 @@ std::string Write(const std::string& file, std::string_view bytes, mode_t mode) 
     return {};
 }
 
+bool MakePrivate(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & 077) == 0) return true;
+    return ::chmod(file.c_str(), st.st_mode & 0700) == 0;
+}
+
 pid_t TemporaryPid(const std::string& name) {
     size_t at = name.rfind(kTmpMark);
     if (at == std::string::npos || at == 0) return 0;

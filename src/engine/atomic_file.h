@@ -17,6 +17,9 @@ namespace Engine::AtomicFile {
 [[nodiscard]] std::string Write(const std::string& file, std::string_view bytes,
                                 mode_t mode = 0644);
 
+// Takes group and others' access away from an existing regular file; false when it can't.
+bool MakePrivate(const std::string& file);
+
 // The pid in a temporary's name ("SaveData.tmp1234"), or 0 when the name is no temporary.
 [[nodiscard]] pid_t TemporaryPid(const std::string& name);
 // Deletes the temporaries that killed writers left in `dir` and up to `depth` folders below

@@ -21,6 +21,9 @@ using CorePlugin::Data::Json::JObject;
 using CorePlugin::Data::Json::JObjectPtr;
 using CorePlugin::Data::Json::JTokenPtr;
 
+// The store holds the account's password and the like: its files are their owner's alone.
+constexpr mode_t kFileMode = 0600;
+
 struct PrefsState {
     bool loaded = false;
     bool readOnly = false;           // the file could neither be read nor moved aside
@@ -83,11 +86,13 @@ void Load(PrefsState& s) {
     s.file = Paths::ConfigDir() + "/prefs.json";
     const std::string backup = s.file + ".bak";
     AtomicFile::RemoveStaleTemporaries(Paths::ConfigDir(), 0);
+    // Files an earlier version wrote readable by others are closed.
+    for (const std::string& f : {s.file, backup}) AtomicFile::MakePrivate(f);
     FileText main = ReadWhole(s.file);
     s.doc = main.why.empty() ? JObject::OptParse(main.text, nullptr) : nullptr;
     if (s.doc) {
         if (ReadWhole(backup).text != main.text) {
-            if (std::string error = AtomicFile::Write(backup, main.text); !error.empty())
+            if (std::string error = AtomicFile::Write(backup, main.text, kFileMode); !error.empty())
                 Log::Warning("Settings backup not refreshed: {}", error);
         }
         return;
@@ -107,7 +112,8 @@ void Load(PrefsState& s) {
                  present ? why : std::string("is missing"), backup);
     // Written back at once, so the next run finds the file whole again.
     if (!s.readOnly) {
-        if (std::string error = AtomicFile::Write(s.file, s.doc->ToString()); !error.empty())
+        if (std::string error = AtomicFile::Write(s.file, s.doc->ToString(), kFileMode);
+            !error.empty())
             Log::Error("Settings not stored in {}: {}", s.file, error);
     }
 }
@@ -131,7 +137,7 @@ void Commit(Change change) {
     change(next);
     s.doc = next;
     std::string error = s.readOnly ? std::string("the unreadable file could not be moved aside")
-                                   : AtomicFile::Write(s.file, next->ToString());
+                                   : AtomicFile::Write(s.file, next->ToString(), kFileMode);
     if (error.empty()) {
         if (!s.failures.empty()) Log::Info("Settings file {} is written again", s.file);
         s.failures.clear();

@@ -2,7 +2,8 @@
 // The plain key-value settings store: one JSON object in "<ConfigDir>/prefs.json", loaded on
 // first use and rewritten atomically after every change (through "prefs.json.tmp<pid>", so two
 // processes never share a temporary). The file as each run finds it is kept in
-// "prefs.json.bak". A file that can't be read or parsed is moved aside to
+// "prefs.json.bak". Both are their owner's alone (mode 600): the store holds the account's
+// password. A file that can't be read or parsed is moved aside to
 // "prefs.json.unreadable" and the store starts from the backup (empty without one); if it
 // can't be moved, nothing is written.
 #include <string>

@@ -261,6 +261,27 @@ TEST_F(PrefsTest, ADamagedOrMissingFileIsRestoredFromTheBackup) {
     }
 }
 
+// The store holds the account's password (under a key every copy of the game has): its file
+// and the backup are their owner's alone, and a file an earlier version left readable is
+// closed at the next start.
+TEST_F(PrefsTest, TheFileAndItsBackupAreTheirOwnersAlone) {
+    namespace fs = std::filesystem;
+    const std::string file = Engine::Paths::ConfigDir() + "/prefs.json";
+    auto othersMayRead = [](const std::string& path) {
+        return (fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all)) !=
+               fs::perms::none;
+    };
+    Prefs::SetString("BRPass_Password", "secret");
+    EXPECT_FALSE(othersMayRead(file));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    Prefs::ResetForTests();
+    EXPECT_EQ(Prefs::GetString("BRPass_Password"), "secret");
+    EXPECT_FALSE(othersMayRead(file));
+    ASSERT_TRUE(fs::exists(file + ".bak"));
+    EXPECT_FALSE(othersMayRead(file + ".bak"));
+}
+
 // The game killed at every step of a run that changes a setting (the backup's refresh and the
 // write, each temporary written, flushed and renamed): the next start reads the old value or
 // the new one, never an empty store, and both files parse. A full disk leaves both as they were.
