@@ -32,7 +32,6 @@ public:
     }
     [[nodiscard]] bool Running() const { return started_ && holds_ == 0; }
     [[nodiscard]] bool Started() const { return started_; }
-    [[nodiscard]] int Holds() const { return holds_; }
 
 private:
     bool started_ = false;

@@ -93,7 +93,6 @@ public:
 
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] int64_t syncedVersion() const;
-    [[nodiscard]] bool uploadDue() const { return dueAt_ >= 0; }
 
     // Restarts the game on the save file just written (Client::RestartGame; tests watch it).
     std::function<void()> restartGame;

@@ -47,8 +47,6 @@ public:
 
     void StopGameTime(bool stop);
     void HoldLevelClock(bool hold);
-    [[nodiscard]] int timeStops() const { return timeStops_; }
-    [[nodiscard]] int clockHolds() const { return clockHolds_; }
 
 private:
     int timeStops_ = 0;

@@ -96,11 +96,6 @@ void CloseAll() {
     for (int guard = 0; menu && menu->TopGroup() && guard < 64; ++guard) menu->Back(true);
 }
 
-void GoHome() {
-    CloseAll();
-    OpenHome();
-}
-
 ScreenCheckReport CheckScreens(const ScreenCheckOptions& options) {
     using CorePlugin::Localization::Localization;
     ScreenCheckReport report;

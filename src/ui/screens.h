@@ -101,8 +101,6 @@ void SetHome(std::function<void()> open);
 void OpenHome();
 // Closes every open screen, top first (each closing dialog gives back what it held).
 void CloseAll();
-// CloseAll, then OpenHome.
-void GoHome();
 
 template <class... A>
 std::string Signature() {
