@@ -3,7 +3,8 @@
 // route with its {"E": number} object, every route with a status it means to send.
 //
 // Input: byte 0 picks the route, byte 1 how the body travels (bit 0: marked deflate, bit 1:
-// deflated here first, so the fuzzer reaches the JSON and member checks), the rest is the body.
+// deflated here first, so the fuzzer reaches the JSON and member checks; bit 2: a form route's
+// body sent as JSON, as the progress routes also take it), the rest is the body.
 #include <unistd.h>
 
 #include <cstdint>
@@ -47,6 +48,9 @@ const Route kRoutes[] = {
     {"GET", "/user/my.html", false},
     {"POST", "/feedback", false},
     {"POST", "/pay/notify", false},
+    // Added last, so the seeds keep their routes.
+    {"POST", "/ucenter/save/get", false},
+    {"POST", "/ucenter/save/put", false},
 };
 
 struct World {
@@ -107,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         req.query = Service::Http::ParseForm(body);  // the query string
         body.clear();
     } else {
-        req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        req.headers = {
+            {"Content-Type", how & 4 ? "application/json" : "application/x-www-form-urlencoded"}};
     }
     req.body = std::move(body);
     Service::Http::Response res = TheWorld().server->Handle(std::move(req));
