@@ -402,7 +402,27 @@ void Client::Save(std::function<void()>) {
     if (Inited) SaveData();
 }
 
+Client::SaveTogether::SaveTogether() : client_(Client::Ins()) {
+    if (client_) ++client_->heldSaves_;
+}
+
+Client::SaveTogether::~SaveTogether() {
+    Client* c = client_.Get();
+    if (!c || --c->heldSaves_ > 0 || !c->heldSaveDue_) return;
+    c->heldSaveDue_ = false;
+    try {
+        c->SaveData();
+    } catch (const std::exception& e) {
+        // A destructor must not throw; the next save writes what this one could not.
+        Log::Error("[Save Data] {}", e.what());
+    }
+}
+
 void Client::SaveData() {
+    if (heldSaves_ > 0) {
+        heldSaveDue_ = true;
+        return;
+    }
     if (!Inited && initIndex_ < modList.size()) {
         // Some modules have not taken their members yet: writing now would store their
         // defaults over the player's progress. Written once they all have.

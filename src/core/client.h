@@ -59,6 +59,19 @@ public:
     // save; an exception from a module reaches the caller and leaves the file as it was. While the
     // save could not be read or the packaged data is damaged, nothing is written (SavingBlocked).
     void SaveData();
+    // Changes that belong together (coins spent and what they bought) are saved together: while
+    // a SaveTogether lives, SaveData only notes that a save is due, and the last one to go saves
+    // once. A kill in between loses both changes or neither.
+    class SaveTogether {
+    public:
+        SaveTogether();
+        ~SaveTogether();
+        SaveTogether(const SaveTogether&) = delete;
+        SaveTogether& operator=(const SaveTogether&) = delete;
+
+    private:
+        Engine::Ref<Client> client_;
+    };
     // Destroys every root object and reloads "Menu".
     void RestartGame();
     // Destroys the host's object (shut-down follows at the end of the frame).
@@ -172,6 +185,8 @@ private:
     std::set<std::string> saveFailures_;  // causes already logged since the last good save
     bool toldSaveFailure_ = false;
     bool saveWanted_ = false;
+    int heldSaves_ = 0;  // SaveTogether scopes alive
+    bool heldSaveDue_ = false;
     size_t initIndex_ = 0;
     bool waitingForModule_ = false;
     bool inInitLoop_ = false;

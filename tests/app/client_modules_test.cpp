@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/client_modules.h"
+#include "core/cache_file.h"
 #include "core/client.h"
 #include "core/core_fixture.h"
 #include "core/timers.h"
@@ -20,6 +21,7 @@
 #include "meta/item_module.h"
 #include "meta/lucky_turn_module.h"
 #include "meta/player_module.h"
+#include "meta/wallpaper_module.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -330,6 +332,47 @@ TEST_F(ClientModulesTest, AnOwedSpinIsPaidOnceAndTheDailyProgressStays) {
         EXPECT_EQ(c.Player->Coin(), coins) << "nothing paid a second time";
         EXPECT_FALSE(c.Sign->IsCanSign());
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Coins spent and what they bought reach the save file in one write, so a kill between the two
+// changes can lose neither the coins alone nor the goods alone.
+TEST_F(ClientModulesTest, APurchaseReachesTheSaveFileInOneWrite) {
+    TestSupport::ClockGuard clock{Engine::WallClock::FromLocal(2026, 5, 4, 15, 0, 0)};
+    int writes = 0;
+    CorePlugin::Data::CacheFile::SetRenameForTests([&](const char* from, const char* to) {
+        if (std::string_view(to).ends_with("/SaveData")) ++writes;
+        return ::rename(from, to);
+    });
+    struct Case {
+        const char* name;
+        std::function<bool(Client&)> buy;
+    };
+    const Case cases[] = {
+        {"a wallpaper for coins",
+         [](Client& c) {
+             for (auto& info : c.WallPaper->Infos)
+                 if (!info->IsUnlock() && info->Data->currencyType == CurrencyType::Coin)
+                     return info->Unlock();
+             return false;
+         }},
+        {"a prop for coins",
+         [](Client& c) { return c.Player->BuyProp(ItemType::PropMagic, 2, true); }},
+        {"the wheel's multiplier", [](Client& c) { return c.LuckyTurn->Upgrade(); }},
+        {"the day's sign-in", [](Client& c) { return c.Sign->Sign(false) != nullptr; }},
+    };
+    RunOnce([&](Client& c) {
+        c.Player->AddCoin(5000, false);
+        for (const Case& k : cases) {
+            writes = 0;
+            EXPECT_TRUE(k.buy(c)) << k.name;
+            EXPECT_EQ(writes, 1) << k.name;
+        }
+    });
+    CorePlugin::Data::CacheFile::SetRenameForTests(nullptr);
 }
 
 }  // namespace
