@@ -99,6 +99,11 @@ void RedeemCodeDialog::GetRedeemReward(const std::string& code) {
                                 {"uid", OrbitCenter::CurUid},
                                 {"code", code},
                                 {"lang", CorePlugin::Localization::Localization::LanguageStr()}});
+    // The service holds "once per player" per account when the player is logged in, else per
+    // device: both are sent so it can.
+    if (config && !config->UDID().empty()) params->Add("udid", config->UDID());
+    if (!GameClient::BRPassLogin::Token.empty())
+        params->Add("token", GameClient::BRPassLogin::Token);
     btnOK->SetInteractable(false);
     using Answer = std::tuple<std::optional<std::string>, std::optional<std::string>, JTokenPtr>;
     Await<const Answer&>(

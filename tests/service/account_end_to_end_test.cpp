@@ -17,6 +17,7 @@
 #include "service_fixture.h"
 #include "services/login_module.h"
 #include "services/orbit_center.h"
+#include "services/service_ui.h"
 
 namespace ServiceTest {
 
@@ -352,6 +353,41 @@ TEST_F(AccountEndToEndTest, RedeemCodesPayOnce) {
     redeem("ODD");
     ASSERT_TRUE(d.PumpUntil([&] { return !d.IsOpen(kRedeem); }));
     EXPECT_EQ(d.client->Player->Coin(), start + 300);
+}
+
+// Logged in, a code is once per account: a second account on the same device may use it too,
+// and the first account may not use it again.
+TEST_F(AccountEndToEndTest, ALoggedInPlayerUsesACodeOncePerAccount) {
+    service.storage->AddRedeemCode("tiletrio", "WELCOME", R"([["coin",200]])", -1, 0);
+    Device& d = Start("a");
+    // Logged in here by code, not through the account screen: the screen would put away the
+    // waiting indicator that registering shows (it takes every tap), and the progress check
+    // runs first.
+    auto settled = [&] {
+        GameClient::ServiceUI::ShowWait(false);
+        return d.PumpUntil(
+            [&] { return d.progress().state() == GameClient::AccountSave::State::Idle; });
+    };
+    auto redeem = [&] {
+        d.ShowRedeem();
+        d.Type(kRedeem, "Content/inputField", "WELCOME");
+        d.Press(kRedeem, "Content/btnOK");
+        return d.PumpUntil(
+            [&] { return !d.IsOpen(kRedeem) || d.Interactable(kRedeem, "Content/btnOK"); });
+    };
+    ASSERT_TRUE(Register(d, "first_player", "secret1") && settled());
+    const int start = d.client->Player->Coin();
+    ASSERT_TRUE(redeem());
+    EXPECT_EQ(d.client->Player->Coin(), start + 200);
+    ASSERT_TRUE(Register(d, "second_player", "secret2") && settled());
+    ASSERT_TRUE(redeem());
+    EXPECT_EQ(d.client->Player->Coin(), start + 400) << "another player on this device";
+    bool done = false;
+    BRPassLogin::Login("first_player", "secret1", [&](const JObjectPtr&) { done = true; });
+    ASSERT_TRUE(d.PumpUntil([&] { return done; }) && settled());
+    ASSERT_TRUE(redeem());
+    EXPECT_EQ(d.TipText(), "You have already used this code.");
+    EXPECT_EQ(d.client->Player->Coin(), start + 400);
 }
 
 // The desktop's native login stands in for a phone's own: a visitor account the first time,
