@@ -103,7 +103,7 @@ case "$mode" in
         fi
         service=("$root/build/release/tools/service/tiletrio-service" --db "$data/service.db")
         if [ ! -f "$data/service.db" ]; then
-            "${service[@]}" catalogue import "$root/tools/service/examples/catalogue.json" --app tiletrio
+            "${service[@]}" catalogue import "$root/assets/res/OfflineIAP.json" --app tiletrio
             "${service[@]}" redeem add --app tiletrio --code WELCOME --rewards '[["coin",200]]' --uses -1
             "${service[@]}" config set --app tiletrio SupportIAP true
             "${service[@]}" config set --app tiletrio SupportCDKey true

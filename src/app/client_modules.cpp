@@ -9,6 +9,7 @@
 #include "meta/bag_module.h"
 #include "meta/daily_sign_module.h"
 #include "meta/game_module.h"
+#include "meta/iap_module.h"
 #include "meta/item_module.h"
 #include "meta/lucky_turn_module.h"
 #include "meta/player_module.h"
@@ -31,7 +32,7 @@ void AddModules(Client& c) {
     c.AddModule(c.Ads);       // 3 AdsModule
     c.AddModule(c.Analytcs);  // 4 AnalytcsModule
     c.AddModule(c.Login);     // 5 LoginModule
-    // 6 IAP: IAPModule
+    c.AddModule(c.IAP);       // 6 IAPModule
     c.AddModule(c.Notification);  // 7 NotificationModule
     c.AddModule(c.WordFilter);    // 8 WordFilterModule
     c.AddModule(c.Player);        // 9 PlayerModule

@@ -402,25 +402,34 @@ void Client::Save(std::function<void()>) {
     if (Inited) SaveData();
 }
 
-Client::SaveTogether::SaveTogether() : client_(Client::Ins()) {
-    if (client_) ++client_->heldSaves_;
+Client::SaveBatch::SaveBatch(Client* client) : client_(client) {
+    if (!client_) return;
+    open_ = true;
+    if (client_->saveBatches_++ == 0) client_->batchSaveWanted_ = false;
 }
 
-Client::SaveTogether::~SaveTogether() {
-    Client* c = client_.Get();
-    if (!c || --c->heldSaves_ > 0 || !c->heldSaveDue_) return;
-    c->heldSaveDue_ = false;
+Client::SaveBatch::~SaveBatch() {
     try {
-        c->SaveData();
+        Close();
     } catch (const std::exception& e) {
         // A destructor must not throw; the next save writes what this one could not.
         Log::Error("[Save Data] {}", e.what());
     }
 }
 
+bool Client::SaveBatch::Close() {
+    if (!open_) return false;
+    open_ = false;
+    if (--client_->saveBatches_ > 0 || !client_->batchSaveWanted_) return false;
+    client_->batchSaveWanted_ = false;
+    client_->SaveData();
+    return client_->lastSaveWritten_;
+}
+
 void Client::SaveData() {
-    if (heldSaves_ > 0) {
-        heldSaveDue_ = true;
+    lastSaveWritten_ = false;
+    if (saveBatches_ > 0) {
+        batchSaveWanted_ = true;
         return;
     }
     if (!Inited && initIndex_ < modList.size()) {
@@ -450,6 +459,7 @@ void Client::SaveData() {
     }
     try {
         CacheFile::Save(kSaveFile, json->ToString());
+        lastSaveWritten_ = true;
         Log::Info("[Save Data]");
         if (!saveFailures_.empty()) Log::Info("[Save Data] saving works again");
         saveFailures_.clear();

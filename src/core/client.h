@@ -59,18 +59,21 @@ public:
     // save; an exception from a module reaches the caller and leaves the file as it was. While the
     // save could not be read or the packaged data is damaged, nothing is written (SavingBlocked).
     void SaveData();
-    // Changes that belong together (coins spent and what they bought) are saved together: while
-    // a SaveTogether lives, SaveData only notes that a save is due, and the last one to go saves
-    // once. A kill in between loses both changes or neither.
-    class SaveTogether {
+    // Saves asked for while a batch is open are written once, when the last batch closes, so
+    // what it changes (a store grant of several goods and the order it came with) reaches the
+    // file whole or not at all.
+    class SaveBatch {
     public:
-        SaveTogether();
-        ~SaveTogether();
-        SaveTogether(const SaveTogether&) = delete;
-        SaveTogether& operator=(const SaveTogether&) = delete;
+        explicit SaveBatch(Client* client);
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+        // Closes it (once); true when the batch asked for a save and the file was written.
+        bool Close();
 
     private:
-        Engine::Ref<Client> client_;
+        Client* client_;
+        bool open_ = false;
     };
     // Destroys every root object and reloads "Menu".
     void RestartGame();
@@ -185,8 +188,9 @@ private:
     std::set<std::string> saveFailures_;  // causes already logged since the last good save
     bool toldSaveFailure_ = false;
     bool saveWanted_ = false;
-    int heldSaves_ = 0;  // SaveTogether scopes alive
-    bool heldSaveDue_ = false;
+    int saveBatches_ = 0;
+    bool batchSaveWanted_ = false;
+    bool lastSaveWritten_ = false;
     size_t initIndex_ = 0;
     bool waitingForModule_ = false;
     bool inInitLoop_ = false;

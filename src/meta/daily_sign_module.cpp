@@ -102,7 +102,7 @@ const SignItemData* DailySignModule::Sign(bool isAdSign) {
     CheckSign();
     const SignItemData* reward = GetDayReward(DayNum + 1);
     if (!reward) return nullptr;
-    Client::SaveTogether together;  // the coins and the day signed, or neither
+    Client::SaveBatch together(Client::Ins());  // the coins and the day signed, or neither
     if (reward->ItemType == SignItemType::Coin) {
         if (Client* c = Client::Ins(); c && c->Player)
             c->Player->AddCoin(isAdSign ? reward->Count * 2 : reward->Count, false);

@@ -13,6 +13,7 @@
 #include "engine/routine.h"
 #include "engine/time.h"
 #include "engine/wall_clock.h"
+#include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/ads_module.h"
 #include "services/stat_event.h"
@@ -193,6 +194,17 @@ int64_t GameModule::GetRealTime() {
     if (left > 0) return left;
     SetIsTimeLimitRewardShow(true);
     return 0;
+}
+
+// ---- store grants ------------------------------------------------------------------------------
+
+void GameModule::AddItemIAP(int type, int amount) {
+    static constexpr ItemType kProps[] = {ItemType::PropRevoke, ItemType::PropMagic,
+                                          ItemType::PropShuffling};
+    Client* c = Client::Ins();
+    if (type < 1 || type > 3 || !c || !c->Player) return;
+    c->Player->AddItem(kProps[type - 1], amount);
+    EventOnRefreshPropNum.Trigger();
 }
 
 // ---- wallpapers

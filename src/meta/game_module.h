@@ -19,6 +19,13 @@ namespace GameClient {
 
 class LevelModule;
 
+// One offer of coins for diamonds (the exchange list of the coin dialog).
+struct DiamondToCoinData {
+    int Coin = 0;
+    int Diamond = 0;
+    std::string ImgPath;  // icon in "UI/Atlas/Icon"
+};
+
 class GameModule : public BaseModule {
 public:
     static constexpr int PROP_COST = 100;
@@ -69,6 +76,15 @@ public:
     void SetTimeLimitGiftTime();
     // Seconds left of the time-limited gift; expires it for good once none are left.
     int64_t GetRealTime();
+
+    // --- store grants ------------------------------------------------------------------------
+    // Props bought in the store: type 1 revoke, 2 magic, 3 shuffle (each with its tip), then
+    // EventOnRefreshPropNum. Other types add nothing.
+    void AddItemIAP(int type, int amount);
+    // The coins-for-diamonds offers, cheapest first.
+    std::vector<DiamondToCoinData> listDtoC{{50, 5, "Icon_Coin_1"},     {110, 10, "Icon_Coin_2"},
+                                            {230, 20, "Icon_Coin_3"},   {600, 50, "Icon_Coin_4"},
+                                            {1250, 100, "Icon_Coin_5"}, {2600, 200, "Icon_Coin_5"}};
 
     // --- wallpapers
     // -------------------------------------------------------------------------------

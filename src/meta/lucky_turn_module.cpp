@@ -182,7 +182,8 @@ const LuckyTurnItemData* LuckyTurnModule::Pay(int index, float m) {
     }
     const LuckyTurnItemData& e = arrTurnData[static_cast<size_t>(index)];
     const int n = static_cast<int>(m * static_cast<float>(e.Count));  // toward zero
-    Client::SaveTogether together;  // the three props of a props sector reach the file at once
+    Client::SaveBatch together(
+        Client::Ins());  // the three props of a props sector reach the file at once
     Client* c = Client::Ins();
     PlayerModule* player = c ? c->Player : nullptr;
     if (IsCoinPrize(e.ItemType)) {
@@ -204,7 +205,7 @@ const LuckyTurnItemData* LuckyTurnModule::Pay(int index, float m) {
 bool LuckyTurnModule::Upgrade() {
     if (UpgradeTimes >= MAX_UPGRADE_VALUE) return false;
     Client* c = Client::Ins();
-    Client::SaveTogether together;  // the coins and the multiplier, or neither
+    Client::SaveBatch together(Client::Ins());  // the coins and the multiplier, or neither
     if (!c || !c->Player || !c->Player->UseCoin(UPGRADE_COST)) return false;
     UpgradeTimes = std::min(UpgradeTimes + UPGRADE_VALUE, MAX_UPGRADE_VALUE);
     SaveIfInited();

@@ -75,7 +75,7 @@ void PlayerModule::AddItem(ItemType type, int num) {
 
 bool PlayerModule::BuyProp(ItemType type, int num, bool isCost) {
     const int unit = type == ItemType::Grid ? GameModule::PROP_CELL_COST : GameModule::PROP_COST;
-    Client::SaveTogether together;  // the coins and what they bought, or neither
+    Client::SaveBatch together(Client::Ins());  // the coins and what they bought, or neither
     if (isCost) {
         const int64_t price = static_cast<int64_t>(unit) * num;
         if (price < 0 || Coin() < price) return false;

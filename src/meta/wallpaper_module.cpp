@@ -22,7 +22,7 @@ bool WallPaperInfo::IsInUse() const {
 bool WallPaperInfo::Unlock() {
     if (Data->currencyType != CurrencyType::Coin || !Data->Item || IsUnlock()) return false;
     Client* client = Client::Ins();
-    Client::SaveTogether together;  // the coins and what they bought, or neither
+    Client::SaveBatch together(Client::Ins());  // the coins and what they bought, or neither
     if (!client || !client->Player || !client->Player->UseCoin(Data->CurrencyAmount)) return false;
     Data->Item->ChangeAmount(1);
     return true;

@@ -168,6 +168,10 @@ NativeResult DesktopNative::Call(const std::string& method, const NativeArgs& ar
         Order(args);
         return {};
     }
+    if (method == "updatePrice") {
+        UpdatePrice(args);
+        return {};
+    }
     if (method == "localNotification") {
         LocalNotification(args);
         return {};
@@ -218,7 +222,10 @@ NativeResult DesktopNative::Call(const std::string& method, const NativeArgs& ar
 }
 
 NativeResult DesktopNative::Init(const NativeArgs& args) {
-    auto reply = JObject::New({{"Config", NativeConfig()}, {"LoginData", JObject::New()}});
+    JObjectPtr config = NativeConfig();
+    // The test store sells unless the configuration says there is none.
+    if (!config["SupportIAP"]->IsBool()) config->Set("SupportIAP", true);
+    auto reply = JObject::New({{"Config", config}, {"LoginData", JObject::New()}});
     OverlayRoot();  // starts the reminder pump
     Reply(NativeArgAt<int32_t>(args, 0, -1), reply->ToString());
     return {};
@@ -388,10 +395,19 @@ void ReviewOverlay::Later() {
 void DesktopNative::Order(const NativeArgs& args) {
     Engine::GameObject* root = OverlayRoot();
     int id = NativeArgAt<int32_t>(args, 1, -1);
-    if (!root) return;  // no store to show: the order stays unanswered, as a cancel would
+    if (!root) {
+        Reply(id, "null");  // no store to show: nothing can be paid
+        return;
+    }
+    // One store on screen: an older one still open is cancelled.
+    if (Engine::GameObject* old = root->Find("TestStore")) {
+        if (auto* open = old->GetComponent<StoreOverlay>()) open->Answer("null");
+        Engine::GameObject::Destroy(old);
+    }
     Engine::GameObject* go = root->AddChild("TestStore");
     auto* store = go->AddComponent<StoreOverlay>();
     store->owner = this;
+    store->alive = alive_;
     store->callbackId = id;
     store->order = JObject::OptParse(NativeArgAt<std::string>(args, 0));
     store->BuildView();
@@ -423,30 +439,33 @@ int64_t UnixNow() {
 }
 }  // namespace
 
-void StoreOverlay::Buy() {
+void StoreOverlay::Pay() {
+    if (answered_) return;
+    answered_ = true;
     static int serial = 0;
     std::string txn = fmt::format("desktop-test-{}-{}", UnixNow(), ++serial);
     auto reply =
         JObject::New(
             {{"Status", true}, {"OrderID", txn}, {"Order", order ? order : JObject::New()}})
             ->ToString();
-    DesktopNative* native = owner;
+    DesktopNative* native = *alive ? owner : nullptr;
     int id = callbackId;
+    JObjectPtr paid = order;
     Engine::GameObject::Destroy(gameObject());
     if (!native) return;
     JObjectPtr config = native->NativeConfig();
     std::string url = config["PayURL"]->OptString();
     std::string secret = config["PaySecret"]->OptString();
     if (const char* env = std::getenv("TILETRIO_PAY_SECRET"); secret.empty() && env) secret = env;
-    bool serviceOrder = order && !order["orderId"]->OptString().empty();
+    bool serviceOrder = paid && !paid["orderId"]->OptString().empty();
     if (!serviceOrder || url.empty()) {
         native->Reply(id, reply);
         return;
     }
-    auto [body, signature] = DesktopNative::PayNotification(order, txn, UnixNow(), secret);
+    auto [body, signature] = DesktopNative::PayNotification(paid, txn, UnixNow(), secret);
     if (body.empty()) {
         Engine::Log::Warning("[Desktop] no PaySecret: the service is not told of the payment");
-        native->Reply(id, reply);
+        native->Reply(id, "null");
         return;
     }
     Engine::Http::Ins().PostRaw(
@@ -459,12 +478,38 @@ void StoreOverlay::Buy() {
                 native->Reply(id, "null");
                 return;
             }
+            // As a store does once its provider has booked a payment: the purchase's own answer,
+            // and the event that tells the game a paid order waits at its service.
             native->Reply(id, reply);
+            native->SendEvent("IAP.Result", "{}");
         });
 }
 
 void StoreOverlay::Cancel() {
+    Answer("null");
     Engine::GameObject::Destroy(gameObject());
+}
+
+void StoreOverlay::Answer(const std::string& content) {
+    if (answered_) return;
+    answered_ = true;
+    if (owner && *alive) owner->Reply(callbackId, content);
+}
+
+void StoreOverlay::OnDestroy() {
+    // Gone unanswered (replaced by a newer order, or the game shut down): nothing was paid.
+    Answer("null");
+}
+
+void DesktopNative::UpdatePrice(const NativeArgs& args) {
+    // A real store answers with its localised prices; this one has "StorePrices" in the native
+    // configuration, when any are set, for the store ids asked about.
+    JObjectPtr configured = NativeConfig()["StorePrices"]->OptObject();
+    JObjectPtr asked = JObject::OptParse(NativeArgAt<std::string>(args, 0));
+    auto prices = JObject::New();
+    for (const auto& [storeId, type] : *asked)
+        if (JTokenPtr text = configured[storeId]; text->IsString()) prices->Add(storeId, text);
+    if (prices->Count() > 0) SendEvent("IAP.Update", prices->ToString());
 }
 
 // ---- account --------------------------------------------------------------------------------
@@ -792,16 +837,19 @@ void StoreOverlay::BuildView() {
     Engine::GameObject* card = Kit::Panel(go, "Store", {0, 0}, {860, 760});
     Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_TITLE"), 64,
                Kit::Palette::Brown, {0, 260}, {760, 100});
-    std::string name = order ? order["name"]->OptString(order["id"]->OptString("Product")) : "";
+    std::string name = order ? order["name"]->OptString(order["id"]->OptString()) : "";
     Kit::Label(card, "Product", name, 52, Kit::Palette::Brown, {0, 120}, {760, 100});
-    double price = order ? order["usPrice"]->OptDouble(0) : 0;
-    Kit::Label(card, "Price", fmt::format("${}", price), 52, Kit::Palette::Mint, {0, 10},
-               {760, 90});
-    Kit::MakeButton(card, "Buy", Kit::ButtonStyle::Green,
-                    LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_BUY"), false, {-190, -220},
+    // The test store charges in dollars (the payment notification's currency).
+    const int64_t cents =
+        std::max<int64_t>(0, std::llround((order ? order["usPrice"]->OptDouble(0) : 0) * 100.0)) *
+        (order ? std::max(1, order["count"]->OptInt(1)) : 1);
+    Kit::Label(card, "Price", fmt::format("${}.{:02}", cents / 100, cents % 100), 60,
+               Kit::Palette::Mint, {0, 10}, {760, 90});
+    Kit::MakeButton(card, "Pay", Kit::ButtonStyle::Green,
+                    LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_PAY"), false, {-190, -220},
                     {330, 130})
         ->onClick()
-        .AddListener([this] { Buy(); });
+        .AddListener([this] { Pay(); });
     Kit::MakeButton(card, "Cancel", Kit::ButtonStyle::Grey,
                     LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_CANCEL"), false, {190, -220},
                     {330, 130})

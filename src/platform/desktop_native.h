@@ -50,18 +50,27 @@ private:
     Engine::Ref<Engine::GameObject> label_;
 };
 
-// The test store: a product, Buy answers the order, Cancel answers nothing. For an order the
-// service created, Buy first tells the service's payment endpoint ("PayURL") that it was paid,
-// signed with the shared secret ("PaySecret" or TILETRIO_PAY_SECRET), as a real store's
-// payment provider does; the order is answered when the service has replied.
+// The test store: the product, its price, Pay and Cancel. Cancel (or the overlay going away
+// unanswered) answers the order with none. For an order the service created, Pay first tells the
+// service's payment endpoint ("PayURL") that it was paid, signed with the shared secret
+// ("PaySecret" or TILETRIO_PAY_SECRET), as a real store's payment provider does; once the
+// service has booked it the order is answered and "IAP.Result" raised. A packaged product is
+// answered at once.
 class StoreOverlay final : public Engine::Component {
 public:
     DesktopNative* owner = nullptr;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(false);  // the owner's
     int callbackId = -1;
     CorePlugin::Data::Json::JObjectPtr order;
-    void Buy();
+    void Pay();
     void Cancel();
+    // Answers the order once (later calls do nothing).
+    void Answer(const std::string& content);
+    void OnDestroy() override;
     void BuildView();
+
+private:
+    bool answered_ = false;
 };
 
 // The store-rating prompt: Rate opens the configured review page, Later just closes.
@@ -147,6 +156,7 @@ private:
     void ShowSlot(const std::string& kind, const NativeArgs& args);
     void HideSlot(const std::string& kind);
     void Order(const NativeArgs& args);
+    void UpdatePrice(const NativeArgs& args);
     void Review();
     void LocalNotification(const NativeArgs& args);
     void CleanNotification();

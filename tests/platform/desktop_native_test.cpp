@@ -13,6 +13,7 @@
 #include "engine/paths.h"
 #include "engine/prefs.h"
 #include "engine/rect_transform.h"
+#include "engine/text.h"
 #include "engine/wall_clock.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
@@ -90,10 +91,16 @@ TEST_F(DesktopNativeTest, InitAnswersWithTheNativeConfigFile) {
     EXPECT_EQ(reply["Config"]["TypeName"]->OptString(), "desk");
     EXPECT_TRUE(reply["LoginData"]->IsObject());
 
-    // A broken file gives an empty configuration, not a failed start.
+    // A broken file gives a configuration without its members, not a failed start; the test
+    // store sells unless the file says otherwise.
     std::ofstream(dir + "/native_config.json") << "{nope";
     s.Call("init", {int32_t{8}});
-    EXPECT_EQ(JObject::OptParse(receiver.callbacks[1].second)["Config"]->ToString(), "{}");
+    EXPECT_EQ(JObject::OptParse(receiver.callbacks[1].second)["Config"]->ToString(),
+              R"({"SupportIAP":true})");
+    std::ofstream(dir + "/native_config.json") << R"({"SupportIAP":false})";
+    s.Call("init", {int32_t{9}});
+    EXPECT_FALSE(
+        JObject::OptParse(receiver.callbacks[2].second)["Config"]["SupportIAP"]->OptBool(true));
 }
 
 TEST_F(DesktopNativeTest, DeviceIdIsMadeOnceAndKept) {
@@ -174,24 +181,37 @@ TEST_F(DesktopNativeTest, OverlaysAnswerFromTheirButtons) {
     ASSERT_EQ(receiver.callbacks.size(), 1u);
     EXPECT_EQ(receiver.callbacks[0], (std::pair<int, std::string>{5, R"({"Status":false})"}));
 
-    // The store: Cancel answers nothing, Buy answers an object.
-    for (bool buy : {false, true}) {
+    // The store shows the product and its price; Cancel answers none, Pay answers an object.
+    for (bool pay : {false, true}) {
         s.Call("order",
-               {std::string(R"({"id":"346","name":"Pack","usPrice":0.99})"), int32_t{6 + buy}});
+               {std::string(R"({"id":"346","name":"Pack","usPrice":0.99})"), int32_t{6 + pay}});
         app->Step();
         auto* store = app->Scenes().Persistent().Find("DesktopNative/TestStore");
         ASSERT_NE(store, nullptr);
-        auto* button = store->Find(buy ? "Store/Buy" : "Store/Cancel");
+        EXPECT_EQ(store->Find("Store/Product")->GetComponent<Engine::Text>()->text(), "Pack");
+        EXPECT_EQ(store->Find("Store/Price")->GetComponent<Engine::Text>()->text(), "$0.99");
+        auto* button = store->Find(pay ? "Store/Pay" : "Store/Cancel");
         ASSERT_NE(button, nullptr);
         Engine::Input::InjectClick(Engine::RectTransform::Of(button)->WorldRect().Center());
         app->Step(2);
         EXPECT_EQ(app->Scenes().Persistent().Find("DesktopNative/TestStore"), nullptr);
     }
-    ASSERT_EQ(receiver.callbacks.size(), 2u);
-    EXPECT_EQ(receiver.callbacks[1].first, 7);
-    auto reply = JObject::OptParse(receiver.callbacks[1].second, nullptr);
+    ASSERT_EQ(receiver.callbacks.size(), 3u);
+    EXPECT_EQ(receiver.callbacks[1], (std::pair<int, std::string>{6, "null"}));
+    EXPECT_EQ(receiver.callbacks[2].first, 7);
+    auto reply = JObject::OptParse(receiver.callbacks[2].second, nullptr);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply["Order"]["id"]->OptString(), "346");
+    // A second order while one is open cancels the first; so does the store going away.
+    s.Call("order", {std::string(R"({"id":1})"), int32_t{8}});
+    s.Call("order", {std::string(R"({"id":2})"), int32_t{9}});
+    app->Step();
+    ASSERT_EQ(receiver.callbacks.size(), 4u);
+    EXPECT_EQ(receiver.callbacks[3], (std::pair<int, std::string>{8, "null"}));
+    Engine::GameObject::Destroy(app->Scenes().Persistent().Find("DesktopNative/TestStore"));
+    app->Step();
+    ASSERT_EQ(receiver.callbacks.size(), 5u);
+    EXPECT_EQ(receiver.callbacks[4], (std::pair<int, std::string>{9, "null"}));
 
     // A slot covers the rectangle its layout names, and goes again.
     s.Call("showBoxAds", {std::string(), std::string("0|0|0.5|0.5")});

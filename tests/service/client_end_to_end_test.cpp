@@ -177,9 +177,9 @@ TEST_F(ClientEndToEndTest, TheTestStoresBuyButtonBooksThePayment) {
         receiver.replies.clear();
         desktop.Call("order", {order->ToString(), int32_t{3}});
         app->Step();
-        auto* buy = app->Scenes().Persistent().Find("DesktopNative/TestStore/Store/Buy");
-        ASSERT_NE(buy, nullptr);
-        Engine::Input::InjectClick(Engine::RectTransform::Of(buy)->WorldRect().Center());
+        auto* pay = app->Scenes().Persistent().Find("DesktopNative/TestStore/Store/Pay");
+        ASSERT_NE(pay, nullptr);
+        Engine::Input::InjectClick(Engine::RectTransform::Of(pay)->WorldRect().Center());
         ASSERT_TRUE(PumpUntil([&] { return !receiver.replies.empty(); })) << c.secret;
         EXPECT_EQ(JObject::OptParse(receiver.replies[0], nullptr) != nullptr, c.answered)
             << c.secret;

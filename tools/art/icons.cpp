@@ -213,7 +213,7 @@ std::vector<std::string> IconSpriteNames() {
           "Icon_Music_Off",  "Icon_Sign",       "Icon_Wheel",       "Icon_Shop",
           "Icon_Video",      "Icon_Close",      "Icon_Check",       "Icon_Redeem",
           "Icon_MoreGame",   "Icon_About",      "Icon_Picture",     "Icon_Levels",
-          "Icon_Exit",       "Icon_Flower",     "Icon_Clock"})
+          "Icon_Exit",       "Icon_Flower",     "Icon_Clock",       "Icon_Welcome"})
         n.push_back(s);
     for (int i = 1; i <= kWallpaperCount; ++i) {
         n.push_back("Icon_WallPaper_" + std::to_string(i));
@@ -292,6 +292,7 @@ std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image
     out.push_back(Make("Icon_Sign", Emoji(fonts, 0x1F4C5)));
     out.push_back(Make("Icon_Wheel", Wheel()));
     out.push_back(Make("Icon_Shop", Emoji(fonts, 0x1F6D2)));
+    out.push_back(Make("Icon_Welcome", Emoji(fonts, 0x1F389)));  // the new-player pack
     out.push_back(Make("Icon_Video", Video()));
     // The main menu's side buttons, its title flower and the exit question.
     out.push_back(Make("Icon_Redeem", Emoji(fonts, 0x1F39F)));

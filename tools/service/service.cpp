@@ -615,14 +615,48 @@ void Server::Game(Req req, Http::Reply reply) {
             if (!AddressAllowed("payresult", Address(req), options_.payResultLimit,
                                 options_.payResultWindow, now))
                 throw Refusal{kTooMany, "too many asks, try again later"};
+            // A game that confirms what it has granted ("confirm": true) gets the orders with
+            // their ids, listed until Order.ConfirmPayResult; an older one gets each order once.
+            JTokenPtr confirm = p["confirm"];
+            if (!confirm->IsNone() && !confirm->IsBool())
+                throw Refusal{kBadParam, "confirm must be true or false"};
+            const bool twoStep = confirm->IsBool() && confirm->AsBool();
             auto list = JArray::New();
-            for (const PaidOrder& o : storage_.TakePaid(app, udid, now)) {
-                list->Add(JObject::New(
-                    {{"payload", JToken::OptParse(o.payload, JArray::New())}, {"count", o.count}}));
-                std::fprintf(stderr, "[service] order %s delivered to %s\n", o.orderId.c_str(),
-                             Address(req).c_str());
+            for (const PaidOrder& o :
+                 twoStep ? storage_.ListPaid(app, udid) : storage_.TakePaid(app, udid, now)) {
+                auto entry = JObject::New(
+                    {{"payload", JToken::OptParse(o.payload, JArray::New())}, {"count", o.count}});
+                if (twoStep)
+                    entry->Add("orderId", o.orderId);
+                else
+                    std::fprintf(stderr, "[service] order %s delivered to %s\n", o.orderId.c_str(),
+                                 Address(req).c_str());
+                list->Add(entry);
             }
             return done(kOk, list);
+        }
+        if (path == "/api/order/confirmpayresult") {
+            std::string app = in.Str("appId", 64), udid = in.Str("udid", 128);
+            in.Str("uid", 128, false);
+            in.Str("pkgType", 64, false);
+            JArrayPtr ids = p["orderIds"]->GetArray();
+            if (!ids || ids->Count() > 100)
+                throw Refusal{kBadParam, "orderIds must be an array of at most 100 ids"};
+            std::vector<std::string> orderIds;
+            for (const JTokenPtr& id : *ids) {
+                if (!id->IsString() || id->AsString().empty() || id->AsString().size() > 64)
+                    throw Refusal{kBadParam, "orderIds holds something that is not an order id"};
+                orderIds.push_back(id->AsString());
+            }
+            if (!AddressAllowed("confirm", Address(req), options_.payResultLimit,
+                                options_.payResultWindow, now))
+                throw Refusal{kTooMany, "too many asks, try again later"};
+            const std::vector<std::string> confirmed =
+                storage_.ConfirmDelivered(app, udid, orderIds, now);
+            for (const std::string& id : confirmed)
+                std::fprintf(stderr, "[service] order %s delivered to %s\n", id.c_str(),
+                             Address(req).c_str());
+            return done(kOk, JObject::New({{"confirmed", static_cast<int>(confirmed.size())}}));
         }
         return answer(kUnknownApi, "unknown api " + path);
     } catch (const Refusal& r) {

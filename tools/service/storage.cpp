@@ -736,6 +736,34 @@ std::vector<PaidOrder> Storage::TakePaid(const std::string& appId, const std::st
     return out;
 }
 
+std::vector<PaidOrder> Storage::ListPaid(const std::string& appId, const std::string& udid) {
+    Lease c(*this);
+    Result r = c->Exec(
+        "SELECT order_id, payload, count FROM orders"
+        " WHERE app_id = ? AND udid = ? AND state = 'paid' ORDER BY paid_at, order_id",
+        {appId, udid});
+    std::vector<PaidOrder> out;
+    for (const auto& row : r.rows) out.push_back({row.Str(0), row.Str(1), row.Int(2)});
+    return out;
+}
+
+std::vector<std::string> Storage::ConfirmDelivered(const std::string& appId,
+                                                   const std::string& udid,
+                                                   const std::vector<std::string>& orderIds,
+                                                   int64_t now) {
+    Lease c(*this);
+    std::vector<std::string> confirmed;
+    for (const std::string& id : orderIds) {
+        Result r = c->Exec(
+            "UPDATE orders SET state = 'delivered', delivered_at = ?"
+            " WHERE order_id = ? AND app_id = ? AND udid = ? AND state = 'paid'"
+            " RETURNING order_id",
+            {now, id, appId, udid});
+        if (!r.rows.empty()) confirmed.push_back(id);
+    }
+    return confirmed;
+}
+
 std::vector<Order> Storage::Orders(const std::string& appId, const std::string& state) {
     Lease c(*this, Use::Read);
     Result r = c->Exec(std::string("SELECT ") + kOrderColumns +

@@ -146,6 +146,13 @@ public:
                        int64_t now);
     // Marks every paid, undelivered order of the device as delivered and gives them.
     std::vector<PaidOrder> TakePaid(const std::string& appId, const std::string& udid, int64_t now);
+    // The two-step hand-out: the paid orders of a device stay listed (with their ids) until the
+    // game confirms them, so an answer lost to a crash is asked for again.
+    std::vector<PaidOrder> ListPaid(const std::string& appId, const std::string& udid);
+    // Marks those of the ids that are paid orders of this device delivered; gives those.
+    std::vector<std::string> ConfirmDelivered(const std::string& appId, const std::string& udid,
+                                              const std::vector<std::string>& orderIds,
+                                              int64_t now);
     std::vector<Order> Orders(const std::string& appId, const std::string& state);
 
     // ---- redeem codes
