@@ -166,18 +166,9 @@ void AddDiamondDialog::OnUIShow(const CoreUI::UIShowArgs&) {
 }
 
 void AddDiamondDialog::BtnOK() {
-    WatchCoinVideo(this, "addDiamond", [this] { StartCoroutine(CloseAfterCoinsLand(Hold())); });
-}
-
-Engine::Routine AddDiamondDialog::CloseAfterCoinsLand(std::function<void()> done) {
-    co_await Engine::WaitUntil([] {
-        const CoinDiamond* bar = CoinDiamond::Ins();
-        return !bar || bar->Flying() == 0;
-    });
-    // A moment for the number that took them in.
-    co_await Engine::WaitForSecondsRealtime(0.4f);
-    done();
-    Close();
+    // The reward's coins fly into this dialog's own bar; it closes once they have landed.
+    WatchCoinVideo(this, "addDiamond",
+                   [this] { StartCoroutine(CloseAfterCoinsLand(this, Hold())); });
 }
 
 void RegisterCurrencyDialogs() {

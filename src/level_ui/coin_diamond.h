@@ -78,11 +78,6 @@ public:
     void BackKey() { BtnCancel(); }
     void BtnOK();
     void BtnCancel() { Close(); }
-
-private:
-    // The reward's coins fly into this dialog's own bar: it closes a moment after they have
-    // landed, so the player sees them arrive and no coin is left behind on the tip layer.
-    Engine::Routine CloseAfterCoinsLand(std::function<void()> done);
 };
 
 // Registers the currency dialogs.

@@ -5,13 +5,14 @@
 #include "core/client.h"
 #include "core/client_config.h"
 #include "core/timers.h"
+#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/routine.h"
 #include "engine/sprite.h"
 #include "engine/time.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/game_board.h"
-#include "level_ui/screens_to_come.h"
+#include "level_ui/shop_dialog.h"
 #include "meta/game_module.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
@@ -227,13 +228,76 @@ void SwitchSound(SoundChannel channel, bool on, Engine::GameObject& onPicture,
 
 void OpenCoinShop() {
     Client* c = Client::Ins();
-    const bool iap = c && c->Config && c->Config->SupportIAP && CoreUI::HasScreen(kShopDialog);
+    const bool iap = c && c->Config && c->Config->SupportIAP && CoreUI::HasScreen(ShopDialog::kKey);
     if (iap) {
-        if (!CoreUI::IsOnTop(kShopDialog)) CoreUI::Show(kShopDialog);
+        if (!CoreUI::IsOnTop(ShopDialog::kKey)) ShopDialog::Show();
         return;
     }
     // The video-for-coins dialog carries a currency bar of its own: its plus opens nothing.
     if (!CoreUI::IsOnTop(AddDiamondDialog::kKey)) AddDiamondDialog::Show();
+}
+
+// ---- selling -----------------------------------------------------------------------------------
+
+void BuyProduct(Engine::Component* owner, const GameClient::IAPProduct& product,
+                std::function<void(const JArrayPtr& goods)> bought) {
+    CoreUI::DialogGuard* dialog = owner ? CoreUI::DialogGuard::Of(owner->gameObject()) : nullptr;
+    if (!dialog || dialog->Busy()) return;
+    CoreUI::WaitingDialog::Show();
+    Engine::Ref<CoreUI::WaitingDialog> waiting = CoreUI::WaitingDialog::Ins();
+    dialog->Await<JArrayPtr>(
+        [product, waiting](std::function<void(JArrayPtr)> done) {
+            product.Consumable([done, waiting](const JArrayPtr& goods) {
+                // The waiting dialog goes whether or not the seller is still open.
+                if (waiting && !CoreUI::CloseIfTop(waiting->gameObject()))
+                    Engine::Log::Warning("[Shop] the waiting dialog is not on top: left open");
+                done(goods);
+            });
+        },
+        [bought = std::move(bought)](JArrayPtr goods) {
+            if (!goods || goods->Count() == 0) {
+                Tip("GAMEUI_SHOPITEM_BTNCONSUMABLE");
+                return;
+            }
+            if (bought) bought(goods);
+        });
+}
+
+int CoinsIn(const JArrayPtr& goods) {
+    int64_t coins = 0;
+    if (goods)
+        for (const auto& entry : *goods)
+            if (entry->IsArray() &&
+                entry[0]->OptInt(0) == static_cast<int>(GameClient::ItemTypeIAP::Coin))
+                coins += std::max(0, entry[1]->OptInt(0));
+    return static_cast<int>(std::min<int64_t>(coins, INT32_MAX));
+}
+
+CoinDiamond* BarOf(Engine::Component* owner) {
+    CoreUI::DialogGuard* dialog = owner ? CoreUI::DialogGuard::Of(owner->gameObject()) : nullptr;
+    auto* component = dynamic_cast<Engine::Component*>(dialog);
+    if (component)
+        if (auto* bar = component->gameObject()->GetComponentInChildren<CoinDiamond>()) return bar;
+    return CoinDiamond::Ins();
+}
+
+void FlyCoins(Engine::Component* owner, Engine::Vec3 from) {
+    if (CoinDiamond* bar = BarOf(owner)) bar->GetCurrencyEff(from, GameClient::CurrencyType::Coin);
+}
+
+Engine::Routine CloseAfterCoinsLand(CoreUI::DialogGuard* dialog, std::function<void()> done) {
+    Engine::Ref<Engine::Component> owner(dynamic_cast<Engine::Component*>(dialog));
+    // The wait captures only a pointer: GCC 12 destroys the temporaries of a co_await
+    // expression twice, which a captured Ref (a weak_ptr) does not survive.
+    const Engine::Ref<Engine::Component>* watched = &owner;
+    co_await Engine::WaitUntil([watched] {
+        const CoinDiamond* bar = *watched ? BarOf(watched->Get()) : nullptr;
+        return !bar || bar->Flying() == 0;
+    });
+    // A moment for the number that took them in.
+    co_await Engine::WaitForSecondsRealtime(0.4f);
+    if (done) done();
+    if (owner) dialog->Close();
 }
 
 void RegisterDialogParts() {

@@ -7,12 +7,18 @@
 
 #include "engine/image.h"
 #include "engine/object.h"
+#include "engine/routine.h"
 #include "engine/text.h"
+#include "meta/iap_module.h"
 #include "meta/item_data.h"
+#include "ui/dialog.h"
 #include "ui/screen_file.h"
 #include "ui/ui_behaviour.h"
 
 namespace UI {
+
+using CorePlugin::Data::Json::JArrayPtr;
+class CoinDiamond;
 
 // Try a wallpaper not owned yet for a rewarded video ("UI/Menu/TrySkinOffer"): a random one is
 // offered each time the dialog shows; once every wallpaper is owned, a note instead.
@@ -79,6 +85,23 @@ void WatchPropVideo(Engine::Component* owner, GameClient::ItemType type);
 // Where more coins come from: the shop where there is one, else the video-for-coins dialog; not
 // a second copy of the dialog already on top.
 void OpenCoinShop();
+
+// Buys a store product for the dialog `owner` lies in, as every screen that sells does: the
+// waiting dialog while the store and the service answer (the dialog is busy meanwhile, so a
+// second tap starts nothing), then, while the dialog is still open, the tip
+// "GAMEUI_SHOPITEM_BTNCONSUMABLE" when nothing was bought, else `bought(goods)`. The goods are
+// granted by the store module before that, whatever became of the dialog.
+void BuyProduct(Engine::Component* owner, const GameClient::IAPProduct& product,
+                std::function<void(const JArrayPtr& goods)> bought);
+// The coins among goods.
+[[nodiscard]] int CoinsIn(const JArrayPtr& goods);
+// The currency bar of the dialog `owner` lies in (or the open one), where rewards fly.
+[[nodiscard]] CoinDiamond* BarOf(Engine::Component* owner);
+// Coins fly from `from` (world) into the bar of the dialog `owner` lies in.
+void FlyCoins(Engine::Component* owner, Engine::Vec3 from);
+// Runs until the coins in flight have landed in the dialog's bar and a moment after, then closes
+// the dialog (the player sees them arrive, and no coin is left behind on the tip layer).
+Engine::Routine CloseAfterCoinsLand(CoreUI::DialogGuard* dialog, std::function<void()> done);
 
 // The music and sound switches (the pause dialog's, the main menu's): whether a channel plays,
 // and switching it, showing the switch's on or off picture.

@@ -18,6 +18,7 @@
 #include "level/level_module.h"
 #include "level_ui/block_item.h"
 #include "level_ui/coin_diamond.h"
+#include "level_ui/gift_dialogs.h"
 #include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
 #include "level_ui/screens_to_come.h"
@@ -190,11 +191,6 @@ void GameBoard::OnApplicationPause(bool paused) {
 void GameBoard::OnUIShow(const CoreUI::UIShowArgs&) {
     isCanPause = true;
     GameClient::AdsUtility::Ads_HideBanner();
-    // The piggy bank's own dialog is still to come: until it is there the pill only shows the
-    // bank, it does not look or act like a button that does nothing.
-    if (Engine::GameObject* bank = gameObject()->Find("trsTopUI/Bank"))
-        if (auto* button = bank->GetComponent<Engine::Button>())
-            button->SetInteractable(CoreUI::HasScreen(kPiggyBankDialog));
 }
 
 void GameBoard::OnUIPause(bool cover) {
@@ -493,7 +489,7 @@ void GameBoard::BtnRule() {
 }
 
 void GameBoard::OnBankBtnClick() {
-    CoreUI::Show(kPiggyBankDialog);
+    PiggyBankDialog::Show();
 }
 
 void GameBoard::OnGiftBtnClick() {

@@ -8,6 +8,7 @@
 #include "level_ui/dialog_parts.h"
 #include "level_ui/main_board.h"
 #include "level_ui/screens_to_come.h"
+#include "level_ui/shop_dialog.h"
 #include "meta/player_module.h"
 #include "meta/wallpaper_module.h"
 #include "services/native_module.h"
@@ -85,7 +86,7 @@ void WallpaperDialog::BtnUnlock() {
     if (info->IsUnlock()) return;
     if (d.currencyType == CurrencyType::Diamond) {
         Tip("UI_LUCKYTURNUPGRADEDIALOG_BTNOK");
-        if (CoreUI::HasScreen(kShopDialog)) CoreUI::Show(kShopDialog);
+        if (CoreUI::HasScreen(ShopDialog::kKey)) ShopDialog::Show();
         return;
     }
     Tip("UI_COIN_NOT_ENOUGH");

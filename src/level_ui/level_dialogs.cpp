@@ -13,9 +13,11 @@
 #include "level/level_module.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/game_board.h"
+#include "level_ui/gift_dialogs.h"
 #include "level_ui/guide.h"
 #include "level_ui/level_samples.h"
 #include "level_ui/screens_to_come.h"
+#include "level_ui/shop_dialog.h"
 #include "meta/game_module.h"
 #include "meta/player_module.h"
 #include "services/ads_module.h"
@@ -358,6 +360,8 @@ void RegisterLevelDialogs() {
     CoreUI::RegisterScreen<BuyPropDialog>(BuyPropDialog::kKey, {ItemType::PropMagic}, OverBoard);
     CoreUI::RegisterScreen<ItemTipDialog>(ItemTipDialog::kKey, {3}, OverBoard);
     RegisterCurrencyDialogs();
+    RegisterShopScreens();
+    RegisterGiftScreens();
     RegisterGuideDialog();
 }
 

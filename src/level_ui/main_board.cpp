@@ -17,8 +17,10 @@
 #include "level_ui/coin_diamond.h"
 #include "level_ui/daily_dialogs.h"
 #include "level_ui/dialog_parts.h"
+#include "level_ui/gift_dialogs.h"
 #include "level_ui/home_dialogs.h"
 #include "level_ui/screens_to_come.h"
+#include "level_ui/shop_dialog.h"
 #include "level_ui/small_dialogs.h"
 #include "level_ui/wallpaper_view.h"
 #include "meta/daily_sign_module.h"
@@ -342,9 +344,9 @@ void MainBoard::RefreshSideButtons() {
     // A feature whose screen is still to come shows no button.
     SetShown(BtnSign, CoreUI::HasScreen(kDailySignDialog));
     SetShown(BtnTurn, CoreUI::HasScreen(kLuckyTurnDialog));
-    SetShown(BtnMarket, CoreUI::HasScreen(kShopDialog));
-    SetShown(BtnLimitGift, CoreUI::HasScreen(kTimeLimitGiftDialog));
-    SetShown(BtnNewPlayReward, CoreUI::HasScreen(kNewPlayerRewardDialog));
+    SetShown(BtnMarket, CoreUI::HasScreen(ShopDialog::kKey));
+    SetShown(BtnLimitGift, CoreUI::HasScreen(TimeLimitGiftDialog::kKey));
+    SetShown(BtnNewPlayReward, CoreUI::HasScreen(NewPlayerRewardDialog::kKey));
     SetShown(BtnFeedback, CoreUI::HasScreen(BRPassUI::kKey));
 }
 
@@ -406,13 +408,13 @@ void MainBoard::BtnTurnClick() {
     LuckyTurnDialog::Show();
 }
 void MainBoard::OnMarketBtnClick() {
-    CoreUI::Show(kShopDialog);
+    ShopDialog::Show();
 }
 void MainBoard::BtnLimitGiftClick() {
-    CoreUI::Show(kTimeLimitGiftDialog);
+    TimeLimitGiftDialog::Show();
 }
 void MainBoard::OnNewPlayRewardBtnClick() {
-    CoreUI::Show(kNewPlayerRewardDialog);
+    NewPlayerRewardDialog::Show();
 }
 void MainBoard::BtnRedeemClick() {
     RedeemCodeDialog::Show();

@@ -7,19 +7,10 @@
 
 namespace UI {
 
-inline constexpr CoreUI::ScreenKey<> kShopDialog{"UI/Menu/ShopDialog", CoreUI::ShowMode::Overlay,
-                                                 "UI/Menu/AlphaBlockBack"};
-inline constexpr CoreUI::ScreenKey<> kPiggyBankDialog{"UI/Menu/PiggyBankDialog"};
-// The main menu's side buttons.
-inline constexpr CoreUI::ScreenKey<> kTimeLimitGiftDialog{"UI/Menu/TimeLimitGiftDialog"};
-inline constexpr CoreUI::ScreenKey<> kNewPlayerRewardDialog{"UI/Menu/NewPlayerRewardDialog"};
+// (None at the moment: every screen the game opens is built.)
 
 // Declares the keys above to the running App's catalogue (the level screens' registration does).
 inline void DeclareScreensToCome() {
-    CoreUI::DeclareToCome(kShopDialog);
-    CoreUI::DeclareToCome(kPiggyBankDialog);
-    CoreUI::DeclareToCome(kTimeLimitGiftDialog);
-    CoreUI::DeclareToCome(kNewPlayerRewardDialog);
 }
 
 }  // namespace UI

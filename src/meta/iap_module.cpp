@@ -274,7 +274,8 @@ void IAPModule::OnReply(unsigned serial, const JObjectPtr& reply, const std::str
                         bool offline, bool isOnline, const JArrayPtr& payload) {
     Step("reply");
     if (purchase_ && purchase_->serial == serial) purchase_->orderId = orderId;
-    if (!reply) {
+    // Any object is a payment, unless it says it is not.
+    if (!reply || !reply["Status"]->OptBool(true)) {
         Finish(serial, nullptr);
         return;
     }

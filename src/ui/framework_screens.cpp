@@ -26,8 +26,10 @@ namespace {
 // Closes the top group when the backdrop is tapped.
 class BackOnClick : public Engine::Component, public Engine::IPointerClickHandler {
 public:
+    // As the back key: the dialog above says what leaving means (and ignores it while busy);
+    // a screen that takes no back key is closed.
     void OnPointerClick(const Engine::PointerEventData&) override {
-        if (auto* menu = ModMenu::Ins()) menu->Back(true);
+        if (auto* menu = ModMenu::Ins(); menu && !menu->RouteBackKey()) menu->Back(true);
     }
 };
 

@@ -72,6 +72,8 @@ class WaitingDialog : public SingleUiBehaviour<WaitingDialog> {
 public:
     static constexpr const char* kPath = "UI/Menu/WaitingDialog";
     static void Show();
+    // The back key waits too: what runs (a purchase) ends the waiting, not the player.
+    bool OnBackKey() override { return true; }
 };
 
 class CommonTip : public Engine::Singleton<CommonTip> {

@@ -27,6 +27,7 @@
 #include "meta/bag_module.h"
 #include "meta/daily_sign_module.h"
 #include "meta/game_module.h"
+#include "meta/iap_module.h"
 #include "meta/item_module.h"
 #include "meta/lucky_turn_module.h"
 #include "meta/player_module.h"
@@ -81,6 +82,7 @@ public:
                 c.AddModule(c.Native);
                 c.AddModule(c.Ads);
                 c.AddModule(c.Analytcs);
+                c.AddModule(c.IAP);
                 c.AddModule(c.Notification);
             }
             c.AddModule(c.Event);

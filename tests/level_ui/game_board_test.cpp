@@ -1,6 +1,6 @@
 #include "board_fixture.h"
 #include "engine/button.h"
-#include "level_ui/screens_to_come.h"
+#include "level_ui/gift_dialogs.h"
 #include "ui/screen_registry.h"
 #include "ui/ui_helpers.h"
 
@@ -36,14 +36,14 @@ TEST_F(BoardScreenTest, PropLabelsMarkOnlyTheUnlockLevelInfinite) {
     }
 }
 
-TEST_F(BoardScreenTest, ThePiggyBankPillIsNoButtonUntilItsDialogExists) {
+TEST_F(BoardScreenTest, ThePiggyBankPillOpensTheBank) {
     OpenAndFlyIn(2);
     Engine::GameObject* bank = board->gameObject()->Find("trsTopUI/Bank");
     ASSERT_NE(bank, nullptr);
-    auto* button = bank->GetComponent<Engine::Button>();
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->interactable(), CoreUI::HasScreen(UI::kPiggyBankDialog));
-    EXPECT_FALSE(button->interactable()) << "the piggy bank's dialog is not built yet";
+    Click(bank);
+    app.Step();
+    ASSERT_NE(UI::PiggyBankDialog::Ins(), nullptr);
+    EXPECT_EQ(Engine::Time::timeScale(), 0.0f) << "the bank stops game time while open";
 }
 
 TEST_F(BoardScreenTest, RevokeReturnsTheTileToWhereItStoodOnTheBoard) {

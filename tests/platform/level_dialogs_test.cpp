@@ -13,6 +13,7 @@
 #include "level_ui/coin_diamond.h"
 #include "level_ui/guide.h"
 #include "level_ui/level_dialogs.h"
+#include "level_ui/shop_dialog.h"
 
 namespace BoardTest {
 namespace {
@@ -72,7 +73,17 @@ TEST_F(DialogTest, StoreFullThreeTimesFreeThenVideoThenCoins) {
     EXPECT_EQ(TipText(), "Not enough coins.");
     EXPECT_EQ(Coins(), 99);
     EXPECT_EQ(Open<GameFailedProDialog>(), d);
-    // Short of coins, the video-for-coins dialog comes over it; with no video nothing is given.
+    // Short of coins, the shop comes over it (the desktop has a store); left, it goes.
+    app.Advance(0.5f);
+    auto* shop = Open<UI::ShopDialog>();
+    ASSERT_NE(shop, nullptr);
+    Press(shop, "Content/BtnClose");
+    app.Advance(0.5f);
+    EXPECT_EQ(Open<UI::ShopDialog>(), nullptr);
+    EXPECT_EQ(Coins(), 99);
+    // Without a store it is the video-for-coins dialog; with no video nothing is given.
+    Client::Ins()->Config->SupportIAP = false;
+    Press(d, "Content/extraBtnForCoin");
     app.Advance(0.5f);
     auto* add = Open<UI::AddDiamondDialog>();
     ASSERT_NE(add, nullptr);
