@@ -442,8 +442,9 @@ int64_t UnixNow() {
 void StoreOverlay::Pay() {
     if (answered_) return;
     answered_ = true;
-    static int serial = 0;
-    std::string txn = fmt::format("desktop-test-{}-{}", UnixNow(), ++serial);
+    // Unique across runs too: the provider books a transaction once, and two runs of the game
+    // can pay within the same second.
+    std::string txn = "desktop-test-" + RandomId();
     auto reply =
         JObject::New(
             {{"Status", true}, {"OrderID", txn}, {"Order", order ? order : JObject::New()}})

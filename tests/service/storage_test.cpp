@@ -77,6 +77,22 @@ void Contract(Storage& s) {
         EXPECT_TRUE(s.TakePaid("app", "dev", t + 2).empty());
         EXPECT_EQ(s.Orders("app", "delivered").size(), 1u);
         EXPECT_EQ(s.FindOrder("o1")->deliveredAt, t + 1);
+
+        // The two-step hand-out: listed until its own device confirms it.
+        o.orderId = "o2";
+        s.CreateOrder(o);
+        EXPECT_EQ(s.MarkPaid("o2", "t3", 198, t), PayResult::Paid);
+        for (int i = 0; i < 2; ++i) {
+            auto listed = s.ListPaid("app", "dev");
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].orderId, "o2");
+        }
+        EXPECT_TRUE(s.ConfirmDelivered("app", "other-device", {"o2"}, t).empty());
+        EXPECT_EQ(s.ConfirmDelivered("app", "dev", {"o1", "o2", "nope"}, t + 3),
+                  std::vector<std::string>{"o2"});
+        EXPECT_TRUE(s.ConfirmDelivered("app", "dev", {"o2"}, t + 4).empty());
+        EXPECT_TRUE(s.ListPaid("app", "dev").empty());
+        EXPECT_EQ(s.FindOrder("o2")->deliveredAt, t + 3);
     }
     {
         SCOPED_TRACE("redeem codes");
