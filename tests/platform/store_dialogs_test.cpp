@@ -116,6 +116,20 @@ TEST_F(StoreDialogTest, ShopSellsAPackOnceForADoubleTapAndACancelChangesNothing)
     EXPECT_EQ(gift->GiftPackageItemMagicText->text(), "x3");
 }
 
+TEST_F(StoreDialogTest, TheStoresOwnPricesReachTheOpenShop) {
+    OpenAndFlyIn(2);
+    ShopDialog::Show();
+    ShopDialog* shop = Opened<ShopDialog>();
+    ASSERT_EQ(CellOf(shop, 352)->txtPrice->text(), "$1.99");
+    // The store answers the game's list of store ids with its own price texts ("IAP.Update").
+    std::ofstream(dir + "/" + Platform::DesktopNative::kConfigFile)
+        << R"({"StorePrices": {"tiletrio.gold1000": "HK$15.00", "tiletrio.unknown": "1"}})";
+    Client::Ins()->IAP->Ready();
+    app.Step();
+    EXPECT_EQ(CellOf(shop, 352)->txtPrice->text(), "HK$15.00");
+    EXPECT_EQ(CellOf(shop, 351)->txtPrice->text(), "$0.99");
+}
+
 TEST_F(StoreDialogTest, PropsForCoinsAndTheLastOfferWhenAPurchaseWasLeftEmptyHanded) {
     OpenAndFlyIn(2);
     SetCoins(150);
