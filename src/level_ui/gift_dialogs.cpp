@@ -75,7 +75,11 @@ void PiggyBankDialog::Bind(CoreUI::Bindings<PiggyBankDialog>& b) {
         .Field("txtPrice1", &D::txtPrice1)
         .Field("txtPrice3", &D::txtPrice3)
         .Field("txtPrice5", &D::txtPrice5)
-        .Field("txtAdsTimes", &D::txtAdsTimes);
+        .Field("txtAdsTimes", &D::txtAdsTimes)
+        .Field("btnBuy1", &D::btnBuy1)
+        .Field("btnBuy3", &D::btnBuy3)
+        .Field("btnBuy5", &D::btnBuy5)
+        .Field("btnAds", &D::btnAds);
     b.On("OnBuyBtnClick", &D::OnBuyBtnClick)
         .On("OnBuyBtn_3_Click", &D::OnBuyBtn_3_Click)
         .On("OnBuyBtn_5_Click", &D::OnBuyBtn_5_Click)
@@ -106,6 +110,8 @@ void PiggyBankDialog::RefreshSliderValue() {
     txtCoin5->SetText(std::to_string(CoinCount * 5));
     txtAdsTimes->SetText(
         LocalizedUtil::Format("{0}/{1}", {game ? game->WatchAdsTimes() : 0, need}));
+    for (Engine::Button* button : {btnBuy1.Get(), btnBuy3.Get(), btnBuy5.Get(), btnAds.Get()})
+        ShowClosed(*button, CoinCount < CoinCountLimit);
 }
 
 void PiggyBankDialog::Buy(const std::optional<IAPProduct>& product, int times) {

@@ -29,6 +29,8 @@ public:
     Engine::Ref<Engine::Slider> sliderBank;
     Engine::Ref<Engine::Text> txtBank, txtCoin1, txtCoin3, txtCoin5, txtPrice1, txtPrice3,
         txtPrice5, txtAdsTimes;
+    // Grey below 1000 coins (pressed, they say why).
+    Engine::Ref<Engine::Button> btnBuy1, btnBuy3, btnBuy5, btnAds;
 
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
     void RefreshSliderValue();

@@ -839,7 +839,9 @@ void StoreOverlay::BuildView() {
     Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_TITLE"), 64,
                Kit::Palette::Brown, {0, 260}, {760, 100});
     std::string name = order ? order["name"]->OptString(order["id"]->OptString()) : "";
-    Kit::Label(card, "Product", name, 52, Kit::Palette::Brown, {0, 120}, {760, 100});
+    Kit::Label(card, "Product", name, 52, Kit::Palette::Brown, {0, 140}, {760, 80});
+    Kit::Label(card, "Desc", order ? order["desc"]->OptString() : "", 36, Kit::Palette::Brown,
+               {0, 75}, {760, 60});
     // The test store charges in dollars (the payment notification's currency).
     const int64_t cents =
         std::max<int64_t>(0, std::llround((order ? order["usPrice"]->OptDouble(0) : 0) * 100.0)) *

@@ -236,8 +236,8 @@ TEST_F(StoreDialogTest, PiggyBankOpensFromThousandCoinsForAPurchaseOrThreeVideos
     PiggyBankDialog* d = openBank(999);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->txtBank->text(), "999");
-    for (const char* button :
-         {"Content/Break1/Buy", "Content/Break3/Buy", "Content/Break5/Buy", "Content/BtnAds"}) {
+    for (const char* button : {"Content/Break1/btnBuy1", "Content/Break3/btnBuy3",
+                               "Content/Break5/btnBuy5", "Content/btnAds"}) {
         ClearTip();
         Press(d, button);
         app.Advance(0.2f);
@@ -254,9 +254,9 @@ TEST_F(StoreDialogTest, PiggyBankOpensFromThousandCoinsForAPurchaseOrThreeVideos
     d = openBank(1200);
     EXPECT_EQ(d->txtCoin3->text(), "3600");
     EXPECT_EQ(d->txtPrice3->text(), "$1.99");
-    Press(d, "Content/Break3/Buy");
+    Press(d, "Content/Break3/btnBuy3");
     // While the purchase waits, a tap on the videos starts none.
-    Click(d->gameObject()->Find("Content/BtnAds"));
+    Click(d->btnAds->gameObject());
     app.Step();
     EXPECT_EQ(VideoClose(), nullptr);
     PressStore("Pay");
@@ -269,11 +269,11 @@ TEST_F(StoreDialogTest, PiggyBankOpensFromThousandCoinsForAPurchaseOrThreeVideos
     // 1000 by three videos: the counter moves on, the third pays the bank once.
     d = openBank(1000);
     for (const char* after : {"1/3", "2/3"}) {
-        Press(d, "Content/BtnAds");
+        Press(d, "Content/btnAds");
         app.Advance(1.0f);
         EXPECT_EQ(d->txtAdsTimes->text(), after);
     }
-    Press(d, "Content/BtnAds");
+    Press(d, "Content/btnAds");
     app.Advance(1.0f);
     EXPECT_EQ(Coins(), 4600);
     EXPECT_EQ(Game().AddBankMoneyNum(), 0);
