@@ -28,13 +28,8 @@ namespace {
 
 constexpr size_t kMaxUnconfirmed = 200;
 
-// A JSON number that is a whole number an int64 holds exactly, else none.
 std::optional<int64_t> Whole(const JTokenPtr& node) {
-    if (!node || !node->IsNumber()) return std::nullopt;
-    const std::optional<double> d = node->GetDouble();
-    if (!d || !std::isfinite(*d) || *d != std::trunc(*d) || std::fabs(*d) > 9007199254740992.0)
-        return std::nullopt;
-    return static_cast<int64_t>(*d);
+    return OrbitPayOrder::Whole(node);
 }
 
 // The shortest text that reads back as the same float: 0.99 -> "0.99", 6 -> "6".

@@ -11,16 +11,15 @@ using Data::Json::JArray;
 using Data::Json::JObject;
 using Data::Json::JToken;
 
-namespace {
-
-// A JSON number that is a whole number an int64 holds exactly, else none.
-std::optional<int64_t> Whole(const JTokenPtr& node) {
+std::optional<int64_t> OrbitPayOrder::Whole(const JTokenPtr& node) {
     if (!node || !node->IsNumber()) return std::nullopt;
     const std::optional<double> d = node->GetDouble();
     if (!d || !std::isfinite(*d) || *d != std::trunc(*d) || std::fabs(*d) > 9007199254740992.0)
         return std::nullopt;
     return static_cast<int64_t>(*d);
 }
+
+namespace {
 
 // A price: a finite number from 0 up, or none.
 std::optional<float> Price(const JTokenPtr& node) {

@@ -75,6 +75,8 @@ public:
 
     // Counts of one order the service may hand out (it refuses more than 99 itself).
     static constexpr int kMaxCount = 99;
+    // A JSON number that is a whole number an int64 holds exactly (amounts, ids), else none.
+    [[nodiscard]] static std::optional<int64_t> Whole(const JTokenPtr& node);
 
 private:
     // "appId", "pkgType", "udid", "uid", in this order.
