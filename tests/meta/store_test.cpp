@@ -83,6 +83,10 @@ TEST_F(Store, GoodsGrantByKindAndRefuseWhatCannotBeRight) {
             EXPECT_EQ(game.AddBankMoneyNum(), 0) << c.goods;
         }
     }
+    // A paid order of count 2 brings its goods twice.
+    const int before = player.Coin();
+    iap.UpdateResults(OrbitPayOrder::Goods({"o1", Goods("[[1001, 500]]"), 2}));
+    EXPECT_EQ(player.Coin() - before, 1000);
     // The packs' flags; nothing, and no save, for none or an empty list.
     iap.UpdateResults(Goods("[[7000, 1]]"));
     EXPECT_TRUE(game.IsTimeLimitRewardShow());

@@ -198,6 +198,32 @@ TEST_F(StoreDialogTest, TheShopsVideoGivesCoinsThenCoolsDown) {
     EXPECT_EQ(Coins(), 100);
 }
 
+TEST_F(StoreDialogTest, CoinsForDiamondsOnlyWithTheDiamonds) {
+    OpenAndFlyIn(2);
+    SetCoins(0);
+    UI::AddCoinDialog::Show();
+    auto* d = Opened<UI::AddCoinDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->packs.count(), 4) << "the store's coin packs";
+    Press(d, "Content/Tabs/Cointoggle");
+    EXPECT_TRUE(d->CoinPanel->activeSelf());
+    app.Step();
+    UI::DtoCItem* offer = d->offers.CellFor(1);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->txtCoin->text(), "x110");
+    EXPECT_EQ(offer->txtDiamond->text(), "10");
+    Click(offer->btnOK->gameObject());
+    app.Step();
+    EXPECT_EQ(TipText(), "Not enough diamonds.");
+    EXPECT_EQ(Coins(), 0);
+    Client::Ins()->Player->Diamond = 10;
+    Click(offer->btnOK->gameObject());
+    app.Step();
+    EXPECT_EQ(Coins(), 110);
+    EXPECT_EQ(static_cast<int>(Client::Ins()->Player->Diamond), 0);
+    EXPECT_EQ(d->txtDiamond->text(), "0");
+}
+
 TEST_F(StoreDialogTest, AnAnswerAfterTheShopClosedStillGrantsOnceAndOpensNothing) {
     OpenAndFlyIn(2);
     SetCoins(0);
