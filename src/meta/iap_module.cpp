@@ -120,7 +120,8 @@ void IAPModule::Init(JsonLiteDB&, const JObjectPtr& json, std::function<void()> 
     }
     saved_ = json ? json["ModIAP"]->OptObject() : JObject::New();
     granted_.clear();
-    for (const JTokenPtr& id : *saved_["Granted"]->OptArray())
+    const JArrayPtr granted = saved_["Granted"]->OptArray();
+    for (const JTokenPtr& id : *granted)
         if (id->IsString() && !id->AsString().empty() && granted_.size() < kMaxUnconfirmed)
             granted_.push_back(id->AsString());
     if (auto* app = Engine::App::TryIns(); app && !watch_) {
