@@ -10,11 +10,13 @@
 #include "engine/sprite.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/daily_dialogs.h"
+#include "level_ui/gift_dialogs.h"
 #include "level_ui/home_dialogs.h"
 #include "level_ui/home_screens.h"
 #include "level_ui/level_dialogs.h"
 #include "level_ui/main_board.h"
 #include "level_ui/screens_to_come.h"
+#include "level_ui/shop_dialog.h"
 #include "level_ui/wallpaper_view.h"
 #include "meta/daily_sign_module.h"
 #include "platform/desktop_dialog_fixture.h"
@@ -248,7 +250,7 @@ TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
     EXPECT_TRUE(cell->goLock->activeSelf());
     EXPECT_EQ(cell->txtPrice->text(), "500");
 
-    // 499 coins: nothing is charged; the tip, then the free-coins offer (no shop here).
+    // 499 coins: nothing is charged; the tip, then the shop (the desktop has a store).
     SetCoins(499);
     TapNode(cell->gameObject());
     app.Advance(0.5f);
@@ -258,7 +260,7 @@ TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
     Tap("Content/BtnUnlock", buy);
     EXPECT_EQ(TipText(), "Not enough coins.");
     EXPECT_EQ(Amount(ItemType::Gold), 499);
-    ASSERT_NE(UI::AddDiamondDialog::Ins(), nullptr);
+    ASSERT_NE(UI::ShopDialog::Ins(), nullptr);
     BackKey();
     app.Advance(0.3f);
 
@@ -295,9 +297,21 @@ TEST_F(HomeTest, ASideButtonWaitsForItsScreenAndTheFreeCoinsDotForTenSeconds) {
     Client::Ins()->Config->SupportCDKey = true;
     Client::Ins()->Config->SupportMoreGame = false;
     MainBoard* menu = OpenMenu();
-    for (const auto& b : {menu->BtnMarket, menu->BtnLimitGift, menu->BtnNewPlayReward,
-                          menu->BtnRedeem, menu->BtnMoreGame})
+    for (const auto& b : {menu->BtnRedeem, menu->BtnMoreGame})
         EXPECT_FALSE(b->activeSelf()) << b->name();
+    // The shop's and the gifts' screens exist: their buttons show and open them.
+    struct Side {
+        const char* path;
+        const char* screen;
+    };
+    for (Side s : {Side{"mainPanel/BtnMarket", UI::ShopDialog::kKey.path},
+                   Side{"mainPanel/BtnLimitGift", UI::TimeLimitGiftDialog::kKey.path},
+                   Side{"mainPanel/BtnNewPlayReward", UI::NewPlayerRewardDialog::kKey.path}}) {
+        Tap(s.path);
+        EXPECT_TRUE(CoreUI::IsOnTop(s.screen)) << s.path;
+        UI::ModMenu::Ins()->Back(true);
+        app.Step();
+    }
     EXPECT_TRUE(menu->BtnAddDiamond->activeSelf());
     CoreUI::CloseAll();
     app.Step();
