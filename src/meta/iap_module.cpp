@@ -122,8 +122,10 @@ void IAPModule::Init(JsonLiteDB&, const JObjectPtr& json, std::function<void()> 
     granted_.clear();
     const JArrayPtr granted = saved_["Granted"]->OptArray();
     for (const JTokenPtr& id : *granted)
-        if (id->IsString() && !id->AsString().empty() && granted_.size() < kMaxUnconfirmed)
+        if (id->IsString() && !id->AsString().empty() && granted_.size() < kMaxUnconfirmed) {
             granted_.push_back(id->AsString());
+            known_.insert(id->AsString());
+        }
     if (auto* app = Engine::App::TryIns(); app && !watch_) {
         Engine::GameObject* go = app->Scenes().Persistent().CreateObject("StorePurchases");
         watch_ = go->AddComponent<Watch>();
@@ -346,8 +348,7 @@ JArrayPtr IAPModule::Deliver(const std::vector<OrbitPayOrder::PaidOrder>& orders
         bool any = false;
         for (const auto& order : orders) {
             const std::string& id = order.orderId;
-            if (!id.empty() && (delivered_.count(id) || std::find(granted_.begin(), granted_.end(),
-                                                                  id) != granted_.end())) {
+            if (!id.empty() && known_.count(id)) {
                 // Granted already (by an earlier answer, or before a restart).
                 if (!confirming_.count(id)) confirm.push_back(id);
                 continue;
@@ -358,6 +359,7 @@ JArrayPtr IAPModule::Deliver(const std::vector<OrbitPayOrder::PaidOrder>& orders
             for (const JTokenPtr& entry : *goods) granted->Add(entry);
             if (id.empty()) continue;  // the service has marked it handed out already
             delivered_[id] = goods;
+            known_.insert(id);
             granted_.push_back(id);
             if (granted_.size() > kMaxUnconfirmed) granted_.erase(granted_.begin());
             confirm.push_back(id);

@@ -170,8 +170,11 @@ private:
     unsigned serial_ = 0;
     // Granted and saved, waiting for the service to hear it (saved under "Granted").
     std::vector<std::string> granted_;
-    // Granted during this run, with their goods: known however many answers list them.
+    // Granted during this run, with their goods (the purchase that made one finds it here).
     std::map<std::string, JArrayPtr> delivered_;
+    // Every order granted in this run or an earlier one: an answer that lists one again (asked
+    // before its confirmation reached the service, answered after it) grants nothing.
+    std::set<std::string> known_;
     std::set<std::string> confirming_;
     JObjectPtr saved_;  // the member as read, so members of a newer version are kept
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -2,6 +2,9 @@
 // catalogue - the packaged one asks nothing of the network.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/client_config.h"
 #include "engine/app.h"
 #include "engine/http.h"
@@ -9,6 +12,7 @@
 #include "meta/iap_module.h"
 #include "services/orbit_center.h"
 #include "support/game_fixture.h"
+#include "test_server.h"
 #include "ui/localization.h"
 
 namespace {
@@ -192,6 +196,45 @@ TEST_F(Store, PackagedCatalogueAsksNothingAndListsByOrder) {
     for (ItemTypeIAP bank :
          {ItemTypeIAP::Bank_GetCoin_1, ItemTypeIAP::Bank_GetCoin_3, ItemTypeIAP::Bank_GetCoin_5})
         EXPECT_TRUE(iap.FindProduct(ProductType::Bank, bank)) << static_cast<int>(bank);
+}
+
+// The service before the fixture, so it goes after the app and its kept-alive connections.
+struct ServiceFirst {
+    TestServer::Server server;
+};
+class StoreRestart : public ServiceFirst, public Store {};
+
+TEST_F(StoreRestart, AnOrderGrantedBeforeARestartIsNotGrantedAgainWhateverAnswersFirst) {
+    // The service still lists an order this device granted (and saved) before a restart, and
+    // the confirmation sent at start is answered before the list is.
+    server.On("/api/order/getpayresult", [](const TestServer::Received&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return TestServer::Reply{
+            200, R"({"E":0,"P":[{"payload":[[1001,1000]],"count":1,"orderId":"o1"}]})"};
+    });
+    server.On("/api/order/confirmpayresult", [](const TestServer::Received&) {
+        return TestServer::Reply{200, R"({"E":0,"P":{"confirmed":1}})"};
+    });
+    OrbitCenter::ServerURL = server.base();
+    IAPModule restarted;
+    client->IAP = &restarted;
+    restarted.Init(db, JObject::Parse(R"({"ModIAP": {"Granted": ["o1"], "Later": 1}})"), [] {});
+    const int coins = player.Coin();
+    restarted.Ready();
+    // Until the list has been answered and handled (the module confirms what it lists).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Count("/api/order/confirmpayresult") < 2 &&
+           std::chrono::steady_clock::now() < end) {
+        app.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(server.Count("/api/order/getpayresult"), 1u);
+    EXPECT_EQ(player.Coin(), coins) << "granted before the restart";
+    EXPECT_TRUE(restarted.Unconfirmed().empty());
+    // What this version does not read is kept in its member.
+    EXPECT_EQ(restarted.ToJsonValue()->ToString(), R"({"Granted":[],"Later":1})");
+    restarted.Destroy();
+    client->IAP = &iap;
 }
 
 }  // namespace
