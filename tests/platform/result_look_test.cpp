@@ -11,6 +11,7 @@
 #include "dialog_fixture.h"
 #include "engine/resources.h"
 #include "engine/ui_test_util.h"
+#include "level_ui/shop_dialog.h"
 
 namespace BoardTest {
 namespace {
@@ -75,8 +76,9 @@ TEST_F(ResultLookTest, ATipStaysOverTheDialogThatOpensAfterIt) {
     Press(d, "Content/extraBtnForCoin");
     ASSERT_EQ(TipText(), text);
     app.Advance(0.6f);
-    ASSERT_NE(Open<UI::AddDiamondDialog>(), nullptr);
-    EXPECT_LE(Difference(PixelsOf(body), bare), 2) << "the coin dialog shows through the tip";
+    // Coins short: the shop comes (the desktop has a store).
+    ASSERT_NE(Open<UI::ShopDialog>(), nullptr);
+    EXPECT_LE(Difference(PixelsOf(body), bare), 2) << "the shop shows through the tip";
 
     // Every dialog of the level, opened just after a tip.
     for (const NamedDialog& c : LevelDialogs()) {
