@@ -1,11 +1,13 @@
-// The board on the densest shipped level: CPU per frame (update + draw, software renderer), how
-// soon the fly-in starts after InitData, and heap allocations per frame while nothing moves.
+// The board on level 188 (TT_BENCH_LEVEL=N for another): CPU per frame (update + draw, software
+// renderer), how soon the fly-in starts after InitData, heap allocations per frame while nothing
+// moves, and what a still screen with the level clock running costs on the real frame loop.
 // Times are wall-clock, main-thread CPU and process CPU (all threads: a GL driver draws on its
 // own); draws are waited for before the clock stops. BM_BareReplay replays the frame's own SDL
 // calls without the engine and reports the game / bare ratios in the same run.
 //   TILETRIO_ASSETS=<build>/assets SDL_VIDEODRIVER=dummy ./board_bench
 // With TT_BENCH_WINDOW=1 the frames go to a window of the default size instead (for the GPU back
-// end: xvfb-run -a ...); the back end's name is the label of the draw benchmarks.
+// end: xvfb-run -a ..., SDL_RENDER_DRIVER=opengl); the back end's name is the label of the draw
+// benchmarks. TT_BENCH_SIZE=WxH sets the window's (or surface's) size.
 // The replaced operator new/delete below are a matched malloc/free pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <SDL.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -67,11 +70,20 @@ namespace {
 
 using GameClient::Client;
 
+// The game's own frame loop in a window: at most 75 frames a second, 15 while nothing moves.
+Engine::AppOptions LoopOptions() {
+    Engine::AppOptions options;
+    options.virtualTime = false;
+    options.maxFramesPerSecond = 75;
+    options.idleFramesPerSecond = 15;
+    return options;
+}
+
 struct Board {
-    Engine::App app;
+    Engine::App app{LoopOptions()};
     GameClient::LevelModule* level = nullptr;
     UI::GameBoard* board = nullptr;
-    int densest = 1;
+    int benchLevel = 188;
     int tiles = 0;
     long flyInFrames = -1;
 
@@ -87,6 +99,8 @@ struct Board {
             options.headless = 0;
             options.vsync = false;
         }
+        if (const char* size = std::getenv("TT_BENCH_SIZE"))
+            std::sscanf(size, "%dx%d", &options.width, &options.height);
         app.AddSystem<Engine::Renderer>(options);
         (void)Engine::Input::Get();
         Engine::Scene& scene = app.Scenes().Active();
@@ -110,12 +124,10 @@ struct Board {
         UI::RegisterLevelScreens();
         // The roots and framework screens the game has (the board's backgrounds use FullScreen).
         UI::CreateUiRoots(scene);
+        if (const char* n = std::getenv("TT_BENCH_LEVEL")) benchLevel = std::atoi(n);
         for (GameClient::LevelData* d : level->GetLevelDatas())
-            if (d->IsValid && d->PositionCount() > tiles) {
-                tiles = d->PositionCount();
-                densest = d->Level;
-            }
-        level->InitLevel(densest);
+            if (d->IsValid && d->Level == benchLevel) tiles = d->PositionCount();
+        level->InitLevel(benchLevel);
         UI::GameBoard::Show();
         board = UI::GameBoard::Ins();
         // The fly-in has started when the floors are shown and the first one is moving.
@@ -208,7 +220,7 @@ void BM_StillFrame_Software(benchmark::State& state) {
     Report(state, samples);
     state.counters["allocs_per_frame"] = frames ? double(allocs) / double(frames) : 0;
     state.counters["tiles"] = b.tiles;
-    state.counters["level"] = b.densest;
+    state.counters["level"] = b.benchLevel;
     state.counters["flyin_frames_after_InitData"] = double(b.flyInFrames);
 }
 BENCHMARK(BM_StillFrame_Software)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -362,7 +374,7 @@ void BM_ResultFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_ResultFrames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Building the densest level's tiles again (ResetData + InitData): every tile view is made from
+// Building the level's tiles again (ResetData + InitData): every tile view is made from
 // its screen file, so this is what the file-based tile costs per board.
 void BM_RebuildTiles(benchmark::State& state) {
     Board& b = Shared();
@@ -379,4 +391,41 @@ void BM_RebuildTiles(benchmark::State& state) {
     state.counters["tiles"] = b.tiles;
 }
 BENCHMARK(BM_RebuildTiles)->Unit(benchmark::kMillisecond)->Iterations(30);
+}  // namespace
+
+namespace {
+// The still board on the game's real frame loop (wall clock, resting while nothing moves) with
+// the level clock running, as a player sees it between two taps: each iteration is a window of
+// TT_BENCH_SECONDS (default 2) seconds, and the counters are the process's CPU in percent of a
+// core over the windows (min, median, max) and the frames drawn and presented per second.
+void BM_StillScreenCpu(benchmark::State& state) {
+    Board& b = Shared();
+    auto* r = Engine::Renderer::Ins();
+    const char* env = std::getenv("TT_BENCH_SECONDS");
+    const double seconds = env ? std::max(0.2, std::atof(env)) : 2.0;
+    b.level->IsLevelStart = true;
+    b.level->LeftOverTime = GameClient::LevelModule::LEVEL_TIME;
+    b.app.Run(0,
+              2.5);  // settle (the parked gift flies in): only the clock's bar moves from here on
+    std::vector<double> percent;
+    long frames = 0, presented = 0;
+    for (auto _ : state) {
+        const long f0 = b.app.clock().frameCount, p0 = r->framesPresented();
+        const Sample s = Measure([&] { b.app.Run(0, seconds); });
+        percent.push_back(100 * s.process / s.wall);
+        frames += b.app.clock().frameCount - f0;
+        presented += r->framesPresented() - p0;
+    }
+    b.level->IsLevelStart = false;
+    std::sort(percent.begin(), percent.end());
+    const double total = seconds * double(percent.size());
+    state.counters["cpu_percent_min"] = percent.front();
+    state.counters["cpu_percent_median"] = percent[percent.size() / 2];
+    state.counters["cpu_percent_max"] = percent.back();
+    state.counters["frames_per_s"] = double(frames) / total;
+    state.counters["presents_per_s"] = double(presented) / total;
+    state.SetLabel(r->BackendName() + " " + std::to_string(int(r->OutputSize().x)) + "x" +
+                   std::to_string(int(r->OutputSize().y)));
+}
+BENCHMARK(BM_StillScreenCpu)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace

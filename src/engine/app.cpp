@@ -46,6 +46,8 @@ App* App::TryIns() {
 }
 
 void App::CollectComponents() {
+    if (collectedGeneration_ == componentsGeneration_) return;  // nothing was added or removed
+    collectedGeneration_ = componentsGeneration_;
     frameComponents_.clear();
     auto visit = [&](auto& self, GameObject* o) -> void {
         if (!o->activeSelf_ || o->destroying_) return;
@@ -67,6 +69,12 @@ void App::RunFrame(float realDelta) {
     c.deltaTime = std::min(realDelta, c.maximumDeltaTime) * c.timeScale;
     c.time += c.deltaTime;
 
+    // A gathered component is still running while nothing was added, removed, enabled or
+    // disabled since (which spares walking up to the root for each one).
+    auto live = [this](const Component* comp) {
+        return collectedGeneration_ == componentsGeneration_ || comp->isActiveAndEnabled();
+    };
+
     // Fixed steps follow game time; objects created during a step wait for the next frame.
     c.fixedAccumulator += c.deltaTime;
     int steps = 0;
@@ -77,7 +85,7 @@ void App::RunFrame(float realDelta) {
         CollectComponents();
         for (size_t i = 0; i < frameComponents_.size(); ++i) {
             Component* comp = frameComponents_[i];
-            if (comp->started_ && comp->isActiveAndEnabled()) comp->FixedUpdate();
+            if (comp->started_ && live(comp)) comp->FixedUpdate();
         }
         routines_.TickFixed();
         c.inFixedStep = false;
@@ -88,26 +96,29 @@ void App::RunFrame(float realDelta) {
     CollectComponents();
     for (size_t i = 0; i < frameComponents_.size(); ++i) {
         Component* comp = frameComponents_[i];
-        if (!comp->started_ && comp->isActiveAndEnabled()) {
+        if (!comp->started_ && live(comp)) {
             comp->started_ = true;
             comp->Start();
         }
     }
     for (size_t i = 0; i < frameComponents_.size(); ++i) {
         Component* comp = frameComponents_[i];
-        if (comp->started_ && comp->isActiveAndEnabled()) comp->Update();
+        if (comp->started_ && live(comp)) comp->Update();
     }
     routines_.TickFrame(c.frameCount, c.time, c.unscaledTime);
     for (auto& s : systems_) s->Update();
     for (size_t i = 0; i < frameComponents_.size(); ++i) {
         Component* comp = frameComponents_[i];
-        if (comp->started_ && comp->isActiveAndEnabled()) comp->LateUpdate();
+        if (comp->started_ && live(comp)) comp->LateUpdate();
     }
     for (auto& s : systems_) s->Render();
     routines_.TickEndOfFrame();
 
     FlushDestroyed();
-    scenes_.ApplyPendingLoad();
+    if (scenes_.ApplyPendingLoad()) {
+        drawOrderChanged_ = true;
+        ++componentsGeneration_;
+    }
 }
 
 void App::FlushDestroyedIn(std::vector<std::unique_ptr<GameObject>>& list) {
@@ -160,6 +171,14 @@ double App::MsSinceStart() const {
         .count();
 }
 
+void App::DrawOrderChanged() {
+    if (g_app) g_app->drawOrderChanged_ = true;
+}
+
+void App::ComponentsChanged() {
+    if (g_app) ++g_app->componentsGeneration_;
+}
+
 bool App::BusyBesides(const AppSystem* self) const {
     for (auto& s : systems_)
         if (s.get() != self && s->Busy()) return true;
@@ -174,11 +193,14 @@ double App::RestBeforeNextFrame() const {
                                 1.0 / options_.idleFramesPerSecond);
 }
 
-int App::Run(long maxFrames) {
+int App::Run(long maxFrames, double maxSeconds) {
     using Clk = std::chrono::steady_clock;
     auto last = Clk::now();
+    const auto end =
+        last + std::chrono::duration_cast<Clk::duration>(std::chrono::duration<double>(maxSeconds));
     long frames = 0;
-    while (!quit_ && (maxFrames <= 0 || frames < maxFrames)) {
+    while (!quit_ && (maxFrames <= 0 || frames < maxFrames) &&
+           (maxSeconds <= 0 || Clk::now() < end)) {
         if (options_.virtualTime) {
             // A rest is one longer virtual step, so timers still fire on time.
             double rest = RestBeforeNextFrame();

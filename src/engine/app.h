@@ -91,8 +91,9 @@ public:
     // Virtual frames until at least `seconds` of real time have passed.
     void Advance(float seconds);
     // Runs frames until Quit: on the wall clock, or on virtual time when options say so.
-    // `maxFrames` > 0 stops after that many frames.
-    int Run(long maxFrames = 0);
+    // `maxFrames` > 0 stops after that many frames, `maxSeconds` > 0 once that much wall-clock
+    // time has passed (a benchmark's measuring window).
+    int Run(long maxFrames = 0, double maxSeconds = 0);
     // In a browser page: hands the frame loop to the browser (one frame per animation frame)
     // and never returns; what the caller made on its stack lives on with the page.
     [[noreturn]] void RunInBrowser();
@@ -105,6 +106,24 @@ public:
     void SendApplicationQuit();
     // Whether a system other than `self` is busy (a tween plays, say).
     [[nodiscard]] bool BusyBesides(const AppSystem* self) const;
+
+    // Something that decides what is drawn, or in which order, changed (an object shown,
+    // hidden or moved in the tree, a drawing component added, enabled or removed, a canvas
+    // sorted anew): the renderer gathers its drawing order again before it next draws. Changes
+    // to how a single graphic looks are marks on its object instead (GameObject::MarkRedraw).
+    static void DrawOrderChanged();
+    // The set or order of the running components may have changed (an object shown, hidden,
+    // moved or destroyed, a component added, enabled or destroyed): the frame gathers them
+    // again. Without such a change the frame reuses its list and skips the per-component
+    // checks, so an idle frame costs little however many objects there are.
+    static void ComponentsChanged();
+    // Whether it did since the last call (the renderer takes it).
+    [[nodiscard]] bool TakeDrawOrderChanged() {
+        const bool changed = drawOrderChanged_;
+        drawOrderChanged_ = false;
+        return changed;
+    }
+    [[nodiscard]] bool drawOrderChanged() const { return drawOrderChanged_; }
 
 private:
     friend class GameObject;
@@ -121,6 +140,9 @@ private:
     std::vector<std::unique_ptr<AppSystem>> systems_;
     std::vector<Component*> frameComponents_;  // reused every frame
     bool pendingDestroy_ = false;
+    bool drawOrderChanged_ = true;
+    long componentsGeneration_ = 0;  // bumped by ComponentsChanged
+    long collectedGeneration_ = -1;  // the generation frameComponents_ was gathered in
     bool quit_ = false;
     int exitCode_ = 0;
 };

@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app.h"
 #include "engine/canvas.h"
 #include "engine/rect_transform.h"
 #include "engine/renderer.h"
 
 namespace Engine {
+
+Graphic::Graphic() : Component(DrawRole::Graphic) {}
+Graphic::~Graphic() = default;
+
+void Graphic::SetDrawsPastFrame(bool v) {
+    if (v == drawsPastFrame_) return;
+    drawsPastFrame_ = v;
+    App::DrawOrderChanged();  // its clip is chosen as the frame is put together
+}
 
 void Graphic::Awake() {
     (void)rectTransform();

@@ -8,7 +8,7 @@
 namespace Engine {
 
 void Image::SetFillAmount(float v) {
-    fillAmount_ = std::clamp(v, 0.f, 1.f);
+    Change(fillAmount_, std::clamp(v, 0.f, 1.f));
 }
 
 void Image::SetNativeSize() {

@@ -101,8 +101,16 @@ Vec2 Input::mousePosition() {
 
 GameObject* Input::Raycast(Vec2 ref) {
     Input& in = Get();
-    in.rays_.Collect();
-    Graphic* g = in.rays_.Raycast(ref);
+    // The renderer's drawing order, gathered again only when it changed; without a renderer
+    // (pointer tests), one of our own.
+    const DrawList* list = nullptr;
+    if (Renderer* r = Renderer::Ins(); r && r->valid()) {
+        list = &r->CurrentDrawList();
+    } else {
+        in.rays_.Collect();
+        list = &in.rays_;
+    }
+    Graphic* g = list->Raycast(ref);
     return g ? g->gameObject() : nullptr;
 }
 

@@ -12,6 +12,8 @@ namespace Engine {
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    App::ComponentsChanged();
+    if (drawRole_ != DrawRole::None) App::DrawOrderChanged();
     if (!gameObject_ || !gameObject_->activeInHierarchy() || destroying_) return;
     if (value)
         gameObject_->NotifyEnable(this);
@@ -85,6 +87,9 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         Vec2 local = parentWorld.Inverse().Apply({world.tx, world.ty});
         localPosition_ = {local.x, local.y, localPosition_.z};
     }
+    App::ComponentsChanged();
+    App::DrawOrderChanged();
+    MarkRedraw(kRedrawTree);  // new ancestors: a new place, and a new trail to the root
     bool nowActive = activeInHierarchy();
     if (wasActive != nowActive) PropagateActive(nowActive);
 }
@@ -121,6 +126,8 @@ void GameObject::SetSiblingIndex(int index) {
     auto self = std::move(list[current]);
     list.erase(list.begin() + current);
     list.insert(list.begin() + index, std::move(self));
+    App::ComponentsChanged();
+    App::DrawOrderChanged();
 }
 
 void GameObject::SetAsLastSibling() {
@@ -144,6 +151,8 @@ void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     bool before = activeInHierarchy();
     activeSelf_ = value;
+    App::ComponentsChanged();
+    App::DrawOrderChanged();
     bool after = activeInHierarchy();
     if (before != after) PropagateActive(after);
 }
@@ -186,6 +195,10 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     c->gameObject_ = this;
     if (auto* app = App::TryIns()) c->createdFrame_ = app->clock().frameCount;
     components_.push_back(std::move(component));
+    App::ComponentsChanged();
+    if (c->drawRole_ != DrawRole::None) App::DrawOrderChanged();
+    // A rectangle of its own changes what the children lay out against.
+    if (c->drawRole_ == DrawRole::RectTransform) MarkRedraw(kRedrawTree);
     if (activeInHierarchy() && !destroying_) NotifyEnable(c);
 }
 
@@ -207,7 +220,7 @@ Vec3 GameObject::position() const {
 void GameObject::SetPosition(Vec3 world) {
     Affine parentWorld = parent_ ? parent_->LocalToWorld() : Affine{};
     Vec2 local = parentWorld.Inverse().Apply(world.XY());
-    localPosition_ = {local.x, local.y, world.z};
+    SetLocalPosition({local.x, local.y, world.z});
 }
 
 namespace {
@@ -221,12 +234,18 @@ void GameObject::Destroy(GameObject* object) {
     if (!object || object->destroying_) return;
     object->destroying_ = true;
     MarkDestroying(object);
+    App::ComponentsChanged();
+    App::DrawOrderChanged();
     if (auto* app = App::TryIns()) app->pendingDestroy_ = true;
 }
 
 void GameObject::Destroy(Component* component) {
     if (!component || component->destroying_) return;
     component->destroying_ = true;
+    App::ComponentsChanged();
+    if (component->drawRole_ != DrawRole::None) App::DrawOrderChanged();
+    if (component->drawRole_ == DrawRole::RectTransform && component->gameObject_)
+        component->gameObject_->MarkRedraw(kRedrawTree);
     if (auto* app = App::TryIns()) app->pendingDestroy_ = true;
 }
 
@@ -239,6 +258,8 @@ void GameObject::DontDestroyOnLoad(GameObject* object) {
     std::unique_ptr<GameObject> self = object->Detach();
     object->SetSceneRecursive(target);
     target->roots_.push_back(std::move(self));
+    App::ComponentsChanged();
+    App::DrawOrderChanged();
 }
 
 void GameObject::SendDestroyNotices() {

@@ -59,14 +59,32 @@ private:
     std::weak_ptr<char> life_;
 };
 
+// What a component adds to the drawing. The engine's drawing components say so when they are
+// made, so the renderer finds them without a cast, and adding, enabling or removing one tells the
+// renderer that the drawing order must be gathered again.
+enum class DrawRole : unsigned char {
+    None,
+    Graphic,
+    Canvas,
+    CanvasGroup,
+    RectMask,
+    Raycaster,
+    RenderCache,
+    RectTransform,
+};
+
 class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
 
+    [[nodiscard]] DrawRole drawRole() const { return drawRole_; }
+
     [[nodiscard]] GameObject* gameObject() const { return gameObject_; }
     [[nodiscard]] bool enabled() const { return enabled_; }
     void SetEnabled(bool value);
+    // Destroyed, and gone at the end of the frame.
+    [[nodiscard]] bool IsDestroying() const { return destroying_; }
     [[nodiscard]] bool isActiveAndEnabled() const;
 
     template <class T>
@@ -91,10 +109,14 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
+protected:
+    explicit Component(DrawRole role) : drawRole_(role) {}
+
 private:
     friend class GameObject;
     friend class App;
     GameObject* gameObject_ = nullptr;
+    DrawRole drawRole_ = DrawRole::None;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -137,11 +159,23 @@ public:
 
     // --- transform (positions in reference pixels, y up; rotation in degrees about z) -----
     [[nodiscard]] Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        if (p == localPosition_) return;
+        localPosition_ = p;
+        MarkRedraw(kRedrawTree);
+    }
     [[nodiscard]] Vec3 localEulerAngles() const { return localEuler_; }
-    void SetLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+    void SetLocalEulerAngles(Vec3 e) {
+        if (e == localEuler_) return;
+        localEuler_ = e;
+        MarkRedraw(kRedrawTree);
+    }
     [[nodiscard]] Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        if (s == localScale_) return;
+        localScale_ = s;
+        MarkRedraw(kRedrawTree);
+    }
     [[nodiscard]] Affine LocalMatrix() const;
     [[nodiscard]] Affine LocalToWorld() const;
     [[nodiscard]] Vec3 position() const;
@@ -190,6 +224,20 @@ public:
         return components_;
     }
 
+    // --- redrawing -------------------------------------------------------------------------
+    // A still screen costs nothing because the renderer only looks at what was marked: a
+    // graphic whose look changed marks its object (self), a transform or rectangle that
+    // changed marks its object's whole subtree (tree), and either leaves a trail (below) up to
+    // the scene root so the renderer finds the marks without walking the rest.
+    static constexpr unsigned char kRedrawSelf = 1, kRedrawTree = 2, kRedrawBelow = 4;
+    void MarkRedraw(unsigned char what) {
+        redraw_ |= what;
+        // Every object above a trail has the trail: stop where one already does.
+        for (GameObject* o = parent_; o && !(o->redraw_ & kRedrawBelow); o = o->parent_)
+            o->redraw_ |= kRedrawBelow;
+    }
+    [[nodiscard]] unsigned char redrawMarks() const { return redraw_; }
+
     // --- destruction -----------------------------------------------------------------------
     // Both take effect at the end of the frame; the object reads as destroying until then.
     static void Destroy(GameObject* object);
@@ -202,6 +250,7 @@ private:
     friend class Scene;
     friend class App;
     friend class Component;
+    friend struct DrawList;
 
     void Attach(std::unique_ptr<Component> component);
     void SetSceneRecursive(Scene* scene);
@@ -220,6 +269,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool destroying_ = false;
+    unsigned char redraw_ = 0;  // kRedraw* marks the renderer has not taken yet
     Vec3 localPosition_{};
     Vec3 localEuler_{};
     Vec3 localScale_ = Vec3::One();

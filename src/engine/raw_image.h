@@ -11,9 +11,17 @@ public:
     explicit RawImage(TexturePtr texture) : texture_(std::move(texture)) {}
 
     [[nodiscard]] const TexturePtr& texture() const { return texture_; }
-    void SetTexture(TexturePtr t) { texture_ = std::move(t); }
+    void SetTexture(TexturePtr t) {
+        if (t == texture_) return;
+        texture_ = std::move(t);
+        MarkChanged();
+    }
     [[nodiscard]] Rect uvRect() const { return uvRect_; }
-    void SetUvRect(Rect r) { uvRect_ = r; }
+    void SetUvRect(Rect r) {
+        if (r == uvRect_) return;
+        uvRect_ = r;
+        MarkChanged();
+    }
     void SetNativeSize();
 
     void Draw(DrawContext& ctx) override;

@@ -5,6 +5,9 @@
 
 namespace Engine {
 
-class RectMask final : public Component {};
+class RectMask final : public Component {
+public:
+    RectMask() : Component(DrawRole::RectMask) {}
+};
 
 }  // namespace Engine

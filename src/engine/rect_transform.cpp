@@ -17,6 +17,7 @@ RectTransform* RectTransform::Of(GameObject* object) {
 template <class F>
 void RectTransform::Modify(F&& change) {
     GameObject* self = gameObject();
+    if (self) self->MarkRedraw(GameObject::kRedrawTree);  // its rect and all laid out in it
     if (!self || self->ChildCount() == 0) {
         change();
         return;
@@ -37,15 +38,19 @@ void RectTransform::Modify(F&& change) {
 }
 
 void RectTransform::SetAnchorMin(Vec2 v) {
+    if (v == anchorMin_) return;
     Modify([&] { anchorMin_ = v; });
 }
 void RectTransform::SetAnchorMax(Vec2 v) {
+    if (v == anchorMax_) return;
     Modify([&] { anchorMax_ = v; });
 }
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
+    if (min == anchorMin_ && max == anchorMax_) return;
     Modify([&] { anchorMin_ = min, anchorMax_ = max; });
 }
 void RectTransform::SetPivot(Vec2 v) {
+    if (v == pivot_) return;
     Modify([&] { pivot_ = v; });
 }
 void RectTransform::SetSizeDelta(Vec2 v) {

@@ -18,6 +18,8 @@ namespace Engine {
 
 class RectTransform final : public Component {
 public:
+    RectTransform() : Component(DrawRole::RectTransform) {}
+
     // The object's RectTransform, added when missing.
     static RectTransform* Of(GameObject* object);
 

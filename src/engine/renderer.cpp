@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,22 @@ bool HasGraphicsDevice() {
     // A vendor driver without render nodes, or a system that names its devices otherwise.
     return std::filesystem::exists("/dev/nvidia0", error) ||
            !std::filesystem::exists("/dev", error);
+}
+
+// Whether SDL's software scaling of `src` texels onto `dst` pixels, cut anywhere, samples as the
+// whole copy does: at the same size, or `src` a power-of-two multiple of `dst` (its fixed-point
+// step is then exact and every pixel starts on a whole texel).
+bool ExactCut(int src, int dst) {
+    if (src == dst) return true;
+    if (dst <= 0 || src % dst != 0) return false;
+    const int n = src / dst;
+    return n <= 65536 && (n & (n - 1)) == 0;
+}
+
+// Tells one state of what records depend on from every other, across renderers too.
+long NextEpoch() {
+    static long next = 0;
+    return ++next;
 }
 
 Uint8 ToByte(float v) {
@@ -79,6 +97,16 @@ Renderer::Renderer(RendererOptions options)
     fonts_ = std::make_unique<Fonts>();
     shapes_ = std::make_unique<Shapes>();
     drawList_ = std::make_unique<DrawList>();
+    drawList_->renderers = true;
+    if (sdl_) {
+        targets_ = SDL_RenderTargetSupported(sdl_);
+        keepsPixels_ = BackendName() == "software" && targets_;
+    }
+    epoch_ = NextEpoch();
+    const char* check = std::getenv("TILETRIO_CHECK_FRAMES");
+    checkFrames_ = check && *check && std::string_view(check) != "0";
+    if (checkFrames_)
+        Log::Info("renderer: every presented frame is checked against a whole repaint");
     // Set first, so objects made before the window lay out again when its frame differs.
     g_renderer = this;
     UpdateViewport();
@@ -94,6 +122,7 @@ Renderer::~Renderer() {
     textures_.Clear();
     if (screen_) SDL_DestroyTexture(screen_);
     if (layer_) SDL_DestroyTexture(layer_);
+    if (checkTarget_) SDL_DestroyTexture(checkTarget_);
     shapes_.reset();
     white_.reset();
     fonts_.reset();
@@ -207,6 +236,13 @@ void Renderer::UpdateViewport() {
     scale_ = std::min(out.x / frame_.x, out.y / frame_.y);
     float w = frame_.x * scale_, h = frame_.y * scale_;
     viewport_ = {std::floor((out.x - w) / 2), std::floor((out.y - h) / 2), w, h};
+    // Records are in output pixels: new pixels, every graphic draws again, all of it repainted.
+    const float key[8] = {out.x, out.y, viewport_.x, viewport_.y, w, h, frame_.x, frame_.y};
+    if (std::memcmp(key, viewKey_, sizeof key) != 0) {
+        std::memcpy(viewKey_, key, sizeof key);
+        epoch_ = NextEpoch();
+        invalid_ = true;
+    }
 }
 
 Vec2 Renderer::OutputToReference(Vec2 p) const {
@@ -274,40 +310,44 @@ bool Renderer::Creeps(const Frame& next, const Frame& shown) {
 
 void Renderer::Render() {
     if (holding_) return;
-    Frame& next = frames_[1 - current_];
     ++framesRendered_;
-    Record(next);
+    if (!sdl_) return;
+    UpdateViewport();
+    Frame& next = frames_[1 - current_];
+    UpdateRecords();
+    if (recordsChanged_ || (invalid_ && !pending_)) {
+        Flatten(next);
+        recordsChanged_ = false;
+        pending_ = true;
+    }
+    if (!pending_) {  // nothing was marked: the screen already shows this picture
+        lastChanged_ = false;
+        return;
+    }
     const Frame& shown = frames_[current_];
     lastChanged_ = invalid_ || !(next == shown);
-    // Slow motion (the level clock's bar) is shown a few times a second, not at every pixel.
+    if (!lastChanged_) {
+        pending_ = false;
+        return;
+    }
+    // Slow motion (the level clock's bar) is shown a few times a second, not at every pixel:
+    // the picture waits (pending) until then.
     App* app = App::TryIns();
     double now = app ? app->clock().unscaledTime : 0;
-    if (lastChanged_ && !invalid_ && app && now - lastPresentTime_ < kCreepInterval &&
-        !app->BusyBesides(this) && Creeps(next, shown))
+    if (!invalid_ && app && now - lastPresentTime_ < kCreepInterval && !app->BusyBesides(this) &&
+        Creeps(next, shown)) {
         lastChanged_ = false;
-    if (!lastChanged_) return;  // the screen already shows this picture
+        return;
+    }
     lastPresentTime_ = now;
-    // The picture is kept in a texture of its own, so a small change repaints only the pixels
-    // it touches; the whole picture is then copied to the window.
     SDL_Rect damage{};
-    bool partial = !invalid_ && Damage(next, shown, damage);
+    const bool partial = !invalid_ && Damage(next, shown, damage);
     invalid_ = false;
+    pending_ = false;
     current_ = 1 - current_;
     // A held window appears with its first picture (shown, it is exposed and painted again).
     if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) SDL_ShowWindow(window_);
-    bool fresh = false;
-    if (sdl_ && EnsureScreen(fresh)) {
-        SDL_SetRenderTarget(sdl_, screen_);
-        layerUsed_ = PrepareLayer(next);
-        Replay(next, partial && !fresh ? &damage : nullptr, layerUsed_);
-        SDL_SetRenderTarget(sdl_, nullptr);
-        SDL_RenderSetClipRect(sdl_, nullptr);
-        SDL_RenderCopy(sdl_, screen_, nullptr, nullptr);
-    } else {
-        layerUsed_ = false;
-        Replay(next);
-    }
-    if (sdl_) SDL_RenderPresent(sdl_);
+    Paint(next, partial ? &damage : nullptr);
     ++framesPresented_;
     if (!presentedOnce_) {
         presentedOnce_ = true;
@@ -317,19 +357,166 @@ void Renderer::Render() {
     }
 }
 
-void Renderer::DrawFrame() {
-    // Drawn into the spare record: the last presented one stays the reference for Render().
-    Frame& scratch = frames_[1 - current_];
-    Record(scratch);
-    Replay(scratch);
-    scratch.Clear();
+void Renderer::Paint(const Frame& frame, SDL_Rect* damage) {
+    const int w = frame.header[0], h = frame.header[1];
+    // Past half the screen a whole repaint costs about the same.
+    auto small = [&](const SDL_Rect& r) { return double(r.w) * r.h < 0.5 * double(w) * h; };
+    if (keepsPixels_) {
+        // The software renderer's target keeps its pixels between presents.
+        SDL_SetRenderTarget(sdl_, nullptr);
+        layerUsed_ = PrepareLayer(frame);
+        if (damage) {
+            CoverCutCopies(frame, *damage, layerUsed_, SIZE_MAX);
+            if (!small(*damage)) damage = nullptr;
+        }
+        Replay(frame, damage, layerUsed_);
+        if (checkFrames_) CheckFrame(frame, damage);
+        if (window_) {
+            // Only the repainted rectangle goes to the screen.
+            SDL_RenderFlush(sdl_);
+            const SDL_Rect all{0, 0, w, h};
+            SDL_UpdateWindowSurfaceRects(window_, damage ? damage : &all, 1);
+        } else {
+            SDL_RenderFlush(sdl_);
+        }
+        return;
+    }
+    // An accelerated back end's back buffer is not kept between presents: a small change is
+    // painted into the kept picture (screen_), which is then copied to the window; a frame
+    // that changes most of the screen is painted straight into the window, and the kept
+    // picture is made whole again at the next small change.
+    const bool screen = EnsureScreen();
+    if (screen && damage) {
+        SDL_SetRenderTarget(sdl_, screen_);
+        layerUsed_ = PrepareLayer(frame);
+        Replay(frame, screenValid_ ? damage : nullptr, layerUsed_);
+        if (checkFrames_) CheckFrame(frame, screenValid_ ? damage : nullptr);
+        screenValid_ = true;
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        SDL_RenderCopy(sdl_, screen_, nullptr, nullptr);
+    } else {
+        SDL_SetRenderTarget(sdl_, nullptr);
+        layerUsed_ = screen && PrepareLayer(frame);
+        Replay(frame, nullptr, layerUsed_);
+        if (checkFrames_) CheckFrame(frame, nullptr);
+        screenValid_ = false;
+    }
+    SDL_RenderPresent(sdl_);
 }
 
-void Renderer::Record(Frame& frame) {
-    frame.Clear();
-    drawCalls_ = 0;
+void Renderer::DrawFrame() {
     if (!sdl_) return;
     UpdateViewport();
+    UpdateRecords();
+    // Put together in the spare record: the last presented one stays the reference.
+    Frame& next = frames_[1 - current_];
+    Flatten(next);
+    recordsChanged_ = false;
+    pending_ = true;
+    SDL_SetRenderTarget(sdl_, nullptr);
+    Replay(next);
+    // Drawn over the presented picture, which now shows this frame: painted whole next time
+    // unless that is what was presented.
+    if (keepsPixels_ && !(next == frames_[current_])) invalid_ = true;
+}
+
+const DrawList& Renderer::CurrentDrawList() {
+    App* app = App::TryIns();
+    if (!gatheredOnce_ || (app && app->TakeDrawOrderChanged())) {
+        drawList_->Collect();
+        gathered_ = gatheredOnce_ = true;
+    } else {
+        drawList_->UpdateClips();
+    }
+    return *drawList_;
+}
+
+void Renderer::RecordGraphic(Graphic& graphic, float alpha, DrawRecord& record) {
+    record.Clear();
+    recording_ = &record;
+    DrawContext ctx{*this, alpha};
+    graphic.Draw(ctx);
+    recording_ = nullptr;
+    record.alpha = alpha;
+    record.epoch = epoch_;
+}
+
+bool Renderer::UpdateRecords() {
+    if (!sdl_) return false;
+    App* app = App::TryIns();
+    bool marked = false;
+    if (!gatheredOnce_ || (app && app->TakeDrawOrderChanged())) {
+        drawList_->Collect();
+        gathered_ = gatheredOnce_ = true;
+    } else {
+        marked = drawList_->TakeMarks();
+    }
+    if (!gathered_ && !marked && recordsEpoch_ == epoch_) return false;
+    recordsEpoch_ = epoch_;
+    bool changed = gathered_;
+    gathered_ = false;
+    // The clips follow their masks, which may have moved.
+    drawList_->UpdateClips();
+    ClipsOf(*drawList_, clipScratch_);
+    if (clipScratch_ != clipPixels_) {
+        std::swap(clipScratch_, clipPixels_);
+        changed = true;
+    }
+    if (!scratchRecord_) scratchRecord_ = std::make_unique<DrawRecord>();
+    for (const DrawItem& item : drawList_->items) {
+        Graphic& g = *item.graphic;
+        if (item.alpha <= 0) continue;  // drawn again once it shows
+        if (!g.record_) g.record_ = std::make_unique<DrawRecord>();
+        DrawRecord& kept = *g.record_;
+        if (!g.redraw_ && kept.epoch == epoch_ && kept.alpha == item.alpha) continue;
+        g.redraw_ = false;
+        ++recordsMade_;
+        RecordGraphic(g, item.alpha, *scratchRecord_);
+        // A change that leaves the drawing as it was (a move below a pixel) changes nothing.
+        if (kept.epoch == epoch_ && scratchRecord_->SameAs(kept)) {
+            kept.alpha = item.alpha;
+            continue;
+        }
+        std::swap(kept, *scratchRecord_);
+        changed = true;
+    }
+    if (changed) recordsChanged_ = true;
+    return changed;
+}
+
+Renderer::ClipPixels Renderer::ClipFor(const Rect* ref) const {
+    float x0 = viewport_.x, y0 = viewport_.y;
+    float x1 = x0 + viewport_.width, y1 = y0 + viewport_.height;
+    if (ref) {
+        Vec2 tl = ReferenceToOutput({ref->x, ref->y + ref->height});
+        Vec2 br = ReferenceToOutput({ref->x + ref->width, ref->y});
+        x0 = std::max(x0, tl.x), y0 = std::max(y0, tl.y);
+        x1 = std::min(x1, br.x), y1 = std::min(y1, br.y);
+    }
+    ClipPixels c{{int(std::lround(x0)), int(std::lround(y0)), 0, 0}};
+    c.r[2] = std::max(0, int(std::lround(x1)) - c.r[0]);
+    c.r[3] = std::max(0, int(std::lround(y1)) - c.r[1]);
+    // SDL reads an empty rect as "no clipping": clip to a single pixel outside instead.
+    if (c.r[2] == 0 || c.r[3] == 0) c = {{-2, -2, 1, 1}};
+    return c;
+}
+
+void Renderer::ClipsOf(const DrawList& list, std::vector<ClipPixels>& out) const {
+    out.clear();
+    for (const Rect& r : list.clips) out.push_back(ClipFor(&r));
+}
+
+void Renderer::Flatten(Frame& frame) const {
+    Flatten(
+        *drawList_, clipPixels_,
+        [&](size_t i) { return drawList_->items[i].graphic->record_.get(); }, frame);
+}
+
+void Renderer::Flatten(const DrawList& list, const std::vector<ClipPixels>& clips,
+                       const std::function<const DrawRecord*(size_t)>& recordOf,
+                       Frame& frame) const {
+    frame.Clear();
     Vec2 out = OutputSize();
     const Color& c = options_.clearColor;
     int header[8] = {int(out.x),
@@ -341,36 +528,71 @@ void Renderer::Record(Frame& frame) {
                      int(ToByte(c.r)) << 16 | int(ToByte(c.g)) << 8 | int(ToByte(c.b)),
                      0};
     std::memcpy(frame.header, header, sizeof header);
-    recording_ = &frame;
-    drawList_->Collect();
-    SetClip(nullptr);
+    auto addClip = [&](const ClipPixels& p) {
+        Command cmd;
+        cmd.kind = 2;
+        std::memcpy(cmd.dst, p.r, sizeof cmd.dst);
+        frame.commands.push_back(cmd);
+        frame.textures.push_back(nullptr);
+    };
+    const ClipPixels whole = ClipFor(nullptr);
+    addClip(whole);
     int clip = -1;
-    DrawContext ctx{*this};
-    const int cacheBegin = drawList_->cacheBegin, cacheEnd = drawList_->cacheEnd;
-    for (int index = 0; index < int(drawList_->items.size()); ++index) {
-        const DrawItem& item = drawList_->items[size_t(index)];
-        if (index == cacheBegin) frame.cacheBegin = int(frame.commands.size());
-        if (index == cacheEnd) frame.cacheEnd = int(frame.commands.size());
+    const int cacheBegin = list.cacheBegin, cacheEnd = list.cacheEnd;
+    for (size_t index = 0; index < list.items.size(); ++index) {
+        const DrawItem& item = list.items[index];
+        if (int(index) == cacheBegin) frame.cacheBegin = int(frame.commands.size());
+        if (int(index) == cacheEnd) frame.cacheEnd = int(frame.commands.size());
         // -2: the whole window, for a graphic that draws past the frame.
         const int want = item.clip < 0 && item.graphic->drawsPastFrame() ? -2 : item.clip;
         if (want != clip) {
             clip = want;
             if (clip == -2)
-                AddClipCommand(0, 0, int(out.x), int(out.y));
+                addClip({{0, 0, frame.header[0], frame.header[1]}});
             else
-                SetClip(clip < 0 ? nullptr : &drawList_->clips[size_t(clip)]);
+                addClip(clip < 0 || size_t(clip) >= clips.size() ? whole : clips[size_t(clip)]);
         }
-        if (item.alpha <= 0) continue;
-        ctx.alpha = item.alpha;
-        item.graphic->Draw(ctx);
+        const DrawRecord* record = recordOf(index);
+        if (item.alpha <= 0 || !record) continue;
+        const int vertexBase = int(frame.vertices.size()), indexBase = int(frame.indices.size());
+        frame.vertices.insert(frame.vertices.end(), record->vertices.begin(),
+                              record->vertices.end());
+        for (int k : record->indices) frame.indices.push_back(vertexBase + k);
+        for (size_t k = 0; k < record->commands.size(); ++k) {
+            Command cmd = record->commands[k];
+            if (cmd.kind == 1) {
+                cmd.firstIndex += indexBase;
+                // Turned quads of one texture go as one call, whoever drew them.
+                Command& last = frame.commands.back();
+                if (last.kind == 1 && last.texture == cmd.texture &&
+                    last.firstIndex + last.indexCount == cmd.firstIndex) {
+                    last.indexCount += cmd.indexCount;
+                    continue;
+                }
+            }
+            frame.commands.push_back(cmd);
+            frame.textures.push_back(record->textures[k]);
+        }
     }
-    if (cacheEnd == int(drawList_->items.size())) frame.cacheEnd = int(frame.commands.size());
+    if (cacheEnd == int(list.items.size())) frame.cacheEnd = int(frame.commands.size());
     if (frame.cacheBegin < 0 || frame.cacheEnd <= frame.cacheBegin)
         frame.cacheBegin = frame.cacheEnd = -1;
-    recording_ = nullptr;
 }
 
-bool Renderer::EnsureScreen(bool& fresh) {
+void DrawRecord::Clear() {
+    commands.clear();
+    textures.clear();
+    vertices.clear();
+    indices.clear();
+}
+
+bool DrawRecord::SameAs(const DrawRecord& o) const {
+    return SameBytes(commands, o.commands) && SameBytes(vertices, o.vertices) &&
+           SameBytes(indices, o.indices);
+}
+
+bool Renderer::EnsureScreen() {
+    if (!targets_) return false;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     if (screen_) {
@@ -380,17 +602,62 @@ bool Renderer::EnsureScreen(bool& fresh) {
         SDL_DestroyTexture(screen_);
         screen_ = nullptr;
     }
-    if (!SDL_RenderTargetSupported(sdl_) || w <= 0 || h <= 0) return false;
+    screenValid_ = false;
+    if (w <= 0 || h <= 0) return false;
     screen_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!screen_) return false;
     SDL_SetTextureBlendMode(screen_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-    fresh = true;  // holds nothing yet: painted whole
     return true;
 }
 
+void Renderer::CoverCutCopies(const Frame& frame, SDL_Rect& damage, bool useLayer,
+                              size_t end) const {
+    if (!keepsPixels_) return;  // a GPU samples a clipped copy as it samples the whole one
+    const size_t count = std::min(end, frame.commands.size());
+    const bool layer = useLayer && layerValid_ && frame.cacheBegin >= 0;
+    const size_t cacheBegin = layer ? size_t(frame.cacheBegin) : SIZE_MAX;
+    const size_t cacheEnd = layer ? size_t(frame.cacheEnd) : SIZE_MAX;
+    const SDL_Rect kept{layerKey_.rect[0], layerKey_.rect[1], layerKey_.rect[2], layerKey_.rect[3]};
+    const uint64_t flat = white_ ? white_->serial() : 0;
+    // Each pass may uncover more cut copies; the rectangle only grows, so this ends.
+    for (bool grown = true; grown;) {
+        grown = false;
+        SDL_Rect clip{0, 0, frame.header[0], frame.header[1]};
+        for (size_t i = 0; i < count; ++i) {
+            const Command& c = frame.commands[i];
+            if (c.kind == 2) {
+                clip = {c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+                continue;
+            }
+            // Fills, flat colour and triangles are cut exactly; so is a copy along an axis it
+            // is not scaled on, or scaled down by a power of two (the cut then starts on a
+            // whole texel with the same step and phase).
+            if (c.kind != 0 || c.texture == flat) continue;
+            if (i >= cacheBegin && i < cacheEnd) continue;  // from the kept picture
+            SDL_Rect d{c.dst[0], c.dst[1], c.dst[2], c.dst[3]}, shown{}, cut{}, under{};
+            if (!SDL_IntersectRect(&d, &clip, &shown) || !SDL_IntersectRect(&shown, &damage, &cut))
+                continue;
+            const bool cutX = cut.x > shown.x || cut.x + cut.w < shown.x + shown.w;
+            const bool cutY = cut.y > shown.y || cut.y + cut.h < shown.y + shown.h;
+            if ((!cutX || (c.flat & Texture::kFlatRows) || ExactCut(c.src[2], c.dst[2])) &&
+                (!cutY || (c.flat & Texture::kFlatColumns) || ExactCut(c.src[3], c.dst[3])))
+                continue;
+            if (layer && i < cacheBegin && SDL_IntersectRect(&d, &kept, &under) &&
+                SDL_RectEquals(&under, &d))
+                continue;  // under the kept picture: not drawn
+            SDL_Rect both{};
+            SDL_UnionRect(&damage, &shown, &both);
+            if (!SDL_RectEquals(&both, &damage)) {
+                damage = both;
+                grown = true;
+            }
+        }
+    }
+}
+
 bool Renderer::Damage(const Frame& next, const Frame& shown, SDL_Rect& out) const {
-    if (!screen_ || next.commands.size() != shown.commands.size() ||
+    if (next.commands.size() != shown.commands.size() ||
         next.vertices.size() != shown.vertices.size() ||
         std::memcmp(next.header, shown.header, sizeof next.header) != 0)
         return false;
@@ -411,6 +678,8 @@ bool Renderer::Damage(const Frame& next, const Frame& shown, SDL_Rect& out) cons
     }
     if (changed.Empty()) return false;
     out = changed.Rect();
+    const SDL_Rect all{0, 0, next.header[0], next.header[1]};
+    if (!SDL_IntersectRect(&out, &all, &out)) return false;
     // Past half the screen a whole repaint costs about the same.
     return double(out.w) * out.h < 0.5 * double(next.header[0]) * next.header[1];
 }
@@ -432,22 +701,29 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
         SDL_Rect r{c.dst[0], c.dst[1], c.dst[2], c.dst[3]}, cut{};
         return SDL_IntersectRect(&r, &kept, &cut) && SDL_RectEquals(&cut, &r);
     };
+    // The clip in force, to cut copies that are one colour along an axis by hand.
+    const SDL_Rect all{0, 0, frame.header[0], frame.header[1]};
+    SDL_Rect active = damage ? *damage : all;
+    auto setClip = [&](const SDL_Rect* r) {
+        SDL_RenderSetClipRect(sdl_, r);
+        active = r ? *r : all;
+    };
     auto applyClip = [&](const Command& cmd) {
         SDL_Rect r{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
         SDL_Rect cut{};
         if (damage && !SDL_IntersectRect(&r, damage, &cut)) cut = {-2, -2, 1, 1};
-        SDL_RenderSetClipRect(sdl_, damage ? &cut : &r);
+        setClip(damage ? &cut : &r);
     };
     const Command* lastClip = nullptr;
     auto copyKept = [&] {
-        SDL_RenderSetClipRect(sdl_, damage);
+        setClip(damage);
         SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(sdl_, layer_, &kept, &kept);
         ++drawCalls_;
         if (lastClip)
             applyClip(*lastClip);
         else
-            SDL_RenderSetClipRect(sdl_, damage);
+            setClip(damage);
     };
     int rgb = frame.header[6];
     Uint32 clear = 0xFF000000u | Uint32(rgb);
@@ -475,7 +751,7 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
         }
     }
     SDL_SetRenderDrawColor(sdl_, Uint8(clear >> 16), Uint8(clear >> 8), Uint8(clear), 255);
-    SDL_RenderSetClipRect(sdl_, damage);
+    setClip(damage);
     if (damage) {
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRect(sdl_, damage);
@@ -520,6 +796,15 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
                               Uint8(c.color)};
                 float x0 = float(c.dst[0]), y0 = float(c.dst[1]);
                 float x1 = float(c.dst[0] + c.dst[2]), y1 = float(c.dst[1] + c.dst[3]);
+                if (keepsPixels_ && c.flat) {
+                    // SDL's software renderer cuts a copy at the clip by rounding its source
+                    // to whole texels: a strongly stretched one can lose its last texel and
+                    // vanish. One colour along an axis, it is cut there exactly here instead.
+                    SDL_Rect in{};
+                    if (!SDL_IntersectRect(&dst, &active, &in)) continue;
+                    if (c.flat & Texture::kFlatRows) x0 = float(in.x), x1 = float(in.x + in.w);
+                    if (c.flat & Texture::kFlatColumns) y0 = float(in.y), y1 = float(in.y + in.h);
+                }
                 float u0 = float(c.src[0]) / float(tw), v0 = float(c.src[1]) / float(th);
                 float u1 = float(c.src[0] + c.src[2]) / float(tw);
                 float v1 = float(c.src[1] + c.src[3]) / float(th);
@@ -591,7 +876,7 @@ bool Renderer::MakeLayerKey(const Frame& frame, LayerKey& key) const {
 }
 
 bool Renderer::PrepareLayer(const Frame& frame) {
-    if (!options_.cacheLayers || !sdl_ || !screen_ || !MakeLayerKey(frame, layerScratch_)) {
+    if (!options_.cacheLayers || !sdl_ || !targets_ || !MakeLayerKey(frame, layerScratch_)) {
         layerValid_ = false;
         layerCandidate_.commands.clear();
         return false;
@@ -615,6 +900,8 @@ bool Renderer::PrepareLayer(const Frame& frame) {
     SDL_SetTextureScaleMode(layer_, SDL_ScaleModeNearest);
     std::swap(layerKey_, layerScratch_);
     SDL_Rect r{layerKey_.rect[0], layerKey_.rect[1], layerKey_.rect[2], layerKey_.rect[3]};
+    // Only r is kept, but whatever r cuts is drawn as a whole frame would draw it.
+    CoverCutCopies(frame, r, false, size_t(frame.cacheEnd));
     SDL_Texture* target = SDL_GetRenderTarget(sdl_);
     SDL_SetRenderTarget(sdl_, layer_);
     Replay(frame, &r, false, size_t(frame.cacheEnd));
@@ -650,6 +937,132 @@ std::vector<Renderer::BareCopy> Renderer::LastFrameCopies() const {
     return out;
 }
 
+namespace {
+// "Root/Child/Leaf": where a graphic sits, for messages.
+std::string PathOf(const GameObject* o) {
+    std::string path;
+    for (; o; o = o->Parent()) path = path.empty() ? o->name() : o->name() + "/" + path;
+    return path;
+}
+
+// The pixels of the renderer's current target, row by row.
+bool ReadTarget(SDL_Renderer* sdl, int w, int h, std::vector<Uint32>& out) {
+    out.assign(size_t(w) * size_t(h), 0);
+    return SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4) == 0;
+}
+}  // namespace
+
+void Renderer::RecordAfresh(Frame& frame, std::string* stale) {
+    if (!checkList_) checkList_ = std::make_unique<DrawList>();
+    DrawList& list = *checkList_;
+    list.Collect();
+    checkRecords_.resize(list.items.size());
+    int named = 0;
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const DrawItem& item = list.items[i];
+        DrawRecord& fresh = checkRecords_[i];
+        fresh.Clear();
+        if (item.alpha <= 0) continue;
+        RecordGraphic(*item.graphic, item.alpha, fresh);
+        const DrawRecord* kept = item.graphic->record_.get();
+        if (stale && (!kept || !kept->SameAs(fresh)) && named++ < 8)
+            *stale += (stale->empty() ? "" : ", ") + PathOf(item.graphic->gameObject());
+    }
+    std::vector<ClipPixels> clips;
+    ClipsOf(list, clips);
+    Flatten(
+        list, clips, [&](size_t i) { return &checkRecords_[i]; }, frame);
+}
+
+bool Renderer::RecordsAreCurrent(std::string* stale) {
+    if (!sdl_) return true;
+    UpdateViewport();
+    UpdateRecords();
+    Frame kept;
+    Flatten(kept);
+    std::string names;
+    RecordAfresh(checkFrame_, &names);
+    if (stale) *stale = names;
+    return names.empty() && kept == checkFrame_;
+}
+
+void Renderer::CheckFrame(const Frame& frame, const SDL_Rect* damage) {
+    const int drawCalls = drawCalls_;
+    const int w = frame.header[0], h = frame.header[1];
+    std::string stale;
+    RecordAfresh(checkFrame_, &stale);
+    const bool sameRecords = checkFrame_ == frame;
+    // What is about to be presented, against the fresh record painted whole.
+    SDL_Texture* target = SDL_GetRenderTarget(sdl_);
+    std::vector<Uint32> shown, whole;
+    bool read = ReadTarget(sdl_, w, h, shown);
+    if (read && !checkTarget_)
+        checkTarget_ =
+            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (read && checkTarget_) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(checkTarget_, nullptr, nullptr, &tw, &th);
+        if (tw != w || th != h) {
+            SDL_DestroyTexture(checkTarget_);
+            checkTarget_ =
+                SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        }
+    }
+    int differ = 0;
+    PixelBounds bounds;
+    if (read && checkTarget_) {
+        SDL_SetRenderTarget(sdl_, checkTarget_);
+        Replay(checkFrame_);
+        read = ReadTarget(sdl_, w, h, whole);
+        SDL_SetRenderTarget(sdl_, target);
+        for (int y = 0; read && y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((shown[size_t(y * w + x)] ^ whole[size_t(y * w + x)]) & 0xFFFFFFu) {
+                    ++differ;
+                    bounds.Add(float(x), float(y), float(x + 1), float(y + 1));
+                }
+    }
+    drawCalls_ = drawCalls;
+    if (sameRecords && differ == 0) {
+        ++framesChecked_;
+        return;
+    }
+    App* app = App::TryIns();
+    std::string message = fmt::format(
+        "renderer: frame check failed at presented frame {} (app frame {}): ", framesPresented_ + 1,
+        app ? app->clock().frameCount : 0);
+    if (differ > 0) {
+        message += fmt::format("{} pixels differ from a whole repaint in x {}..{}, y {}..{}",
+                               differ, bounds.x0, bounds.x1 - 1, bounds.y0, bounds.y1 - 1);
+    } else {
+        message += "the pixels match, but the kept records differ from a fresh recording";
+    }
+    message += damage ? fmt::format(" (repainted x {}..{}, y {}..{}", damage->x,
+                                    damage->x + damage->w - 1, damage->y, damage->y + damage->h - 1)
+                      : std::string(" (painted whole");
+    message += layerUsed_ ? ", kept picture used)" : ")";
+    if (!stale.empty()) message += "; drawn from stale records: " + stale;
+    // Both pictures, to look at (TILETRIO_CHECK_FRAMES_DIR).
+    if (const char* dir = std::getenv("TILETRIO_CHECK_FRAMES_DIR"); dir && *dir && differ > 0) {
+        for (auto& [name, px] : {std::pair{"presented", &shown}, std::pair{"whole", &whole}}) {
+            SDL_Surface* png = SDL_CreateRGBSurfaceWithFormatFrom(px->data(), w, h, 32, w * 4,
+                                                                  SDL_PIXELFORMAT_ARGB8888);
+            const std::string path = std::string(dir) + "/frame" +
+                                     std::to_string(framesPresented_ + 1) + "_" + name + ".png";
+            if (png && IMG_SavePNG(png, path.c_str()) == 0) message += "; wrote " + path;
+            SDL_FreeSurface(png);
+        }
+    }
+    if (checkFailed_) {
+        checkFailed_(message);
+        return;
+    }
+    Log::Error("{}", message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
 bool Renderer::WriteScreenshot(const std::string& path) {
     if (!sdl_) return false;
     DrawFrame();
@@ -667,40 +1080,14 @@ bool Renderer::WriteScreenshot(const std::string& path) {
     return ok;
 }
 
-void Renderer::AddClipCommand(int x, int y, int w, int h) {
-    if (!recording_) return;
-    Command cmd;
-    cmd.kind = 2;
-    cmd.dst[0] = x, cmd.dst[1] = y, cmd.dst[2] = w, cmd.dst[3] = h;
-    recording_->commands.push_back(cmd);
-    recording_->textures.push_back(nullptr);
-}
-
-void Renderer::SetClip(const Rect* ref) {
-    if (!sdl_) return;
-    float x0 = viewport_.x, y0 = viewport_.y;
-    float x1 = x0 + viewport_.width, y1 = y0 + viewport_.height;
-    if (ref) {
-        Vec2 tl = ReferenceToOutput({ref->x, ref->y + ref->height});
-        Vec2 br = ReferenceToOutput({ref->x + ref->width, ref->y});
-        x0 = std::max(x0, tl.x), y0 = std::max(y0, tl.y);
-        x1 = std::min(x1, br.x), y1 = std::min(y1, br.y);
-    }
-    SDL_Rect r{int(std::lround(x0)), int(std::lround(y0)), 0, 0};
-    r.w = std::max(0, int(std::lround(x1)) - r.x);
-    r.h = std::max(0, int(std::lround(y1)) - r.y);
-    // SDL reads an empty rect as "no clipping": clip to a single pixel outside instead.
-    if (r.w == 0 || r.h == 0) r = {-2, -2, 1, 1};
-    AddClipCommand(r.x, r.y, r.w, r.h);
-}
-
-void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect uv, Color color) {
+void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect uv, Color color,
+                       unsigned flat) {
     if (!sdl_ || !recording_ || local.width == 0 || local.height == 0) return;
     SDL_Texture* tex = texture.Get(sdl_);
     if (!tex) return;
     Uint8 r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b), a = ToByte(color.a);
     if (a == 0) return;
-    Frame& f = *recording_;
+    DrawRecord& f = *recording_;
     Command cmd;
     cmd.texture = texture.serial();
     cmd.color = uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a;
@@ -720,16 +1107,19 @@ void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect
         cmd.dst[2] = int(std::lround(br.x)) - cmd.dst[0];
         cmd.dst[3] = int(std::lround(br.y)) - cmd.dst[1];
         if (cmd.src[2] <= 0 || cmd.src[3] <= 0 || cmd.dst[2] <= 0 || cmd.dst[3] <= 0) return;
+        cmd.flat = flat;
         if (&texture == white_.get() && a == 255) {
             // An opaque flat colour (the plain background): a fill, no texture to sample.
             cmd.kind = 3;
             std::fill(std::begin(cmd.src), std::end(cmd.src), 0);
+            cmd.flat = 0;
         }
         f.commands.push_back(cmd);
         f.textures.push_back(tex);
         return;
     }
     // Turned or mirrored quads go as triangles; consecutive ones of a texture share a command.
+    // Indices count from the record's own vertices (a frame moves them along).
     if (f.commands.empty() || f.commands.back().kind != 1 ||
         f.commands.back().texture != cmd.texture) {
         cmd.kind = 1;
@@ -778,13 +1168,19 @@ void Renderer::AddSliced(const Sprite& sprite, const Affine& toWorld, Rect local
     // Texture rows run down: the local bottom is the sprite's last row.
     const float sv[4] = {float(sprite.y + sprite.h), float(sprite.y + sprite.h - sprite.border[3]),
                          float(sprite.y + sprite.border[1]), float(sprite.y)};
+    // Which of the stretched parts are one colour along the way they stretch (rows from the
+    // local bottom, columns from the left).
+    const Texture& page = sprite.texture ? *sprite.texture : tex;
+    const int slots[3][3] = {{-1, sprite.flatBottom, -1},
+                             {sprite.flatLeft, sprite.flatCentre, sprite.flatRight},
+                             {-1, sprite.flatTop, -1}};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             Rect cell{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
             if (cell.width <= 0 || cell.height <= 0) continue;
             Rect uv{su[col] / tw, sv[row + 1] / th, (su[col + 1] - su[col]) / tw,
                     (sv[row] - sv[row + 1]) / th};
-            AddQuad(tex, toWorld, cell, uv, color);
+            AddQuad(tex, toWorld, cell, uv, color, page.Flatness(slots[row][col]));
         }
     }
 }

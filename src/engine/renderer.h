@@ -12,11 +12,23 @@
 // renders into an off-screen surface with the software renderer.
 //
 // Render() draws every canvas (see canvas.h) in order; nothing blocks, so a host can drive the
-// app one frame at a time. A frame is first recorded as a list of draw commands (whole output
-// pixels, byte colours); when the list equals the last presented one, nothing is drawn or
-// presented, so a still screen costs no drawing at all.
+// app one frame at a time. A frame is a list of draw commands (whole output pixels, byte
+// colours) put together from what each graphic recorded when it last drew. A graphic draws
+// again only when it was marked changed (its setters, the transforms and rectangles above it);
+// the drawing order is gathered again only when objects were shown, hidden, added or moved in
+// the tree. With no mark, a frame costs nothing: nothing is gathered, recorded or compared.
+// When the list equals the last presented one, nothing is drawn or presented; when a little
+// changed, only the rectangle it touched is painted again (the rest of the picture is kept:
+// SDL's software renderer keeps its target's pixels, an accelerated one paints into a kept
+// texture that is then copied to the window, and a frame that changes most of the screen is
+// painted straight into the window).
+//
+// TILETRIO_CHECK_FRAMES=1 checks every presented frame: it is recorded afresh from every graphic
+// and painted whole, and a single pixel that differs from what is presented ends the program
+// with a message naming the frame, the rectangle and the graphics drawn from stale records.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +49,9 @@ namespace Engine {
 
 class Fonts;
 class Shapes;
+class Graphic;
 struct DrawList;
+struct DrawRecord;
 
 struct RendererOptions {
     int width = 0, height = 0;  // window or surface size; 0: 540 x 960 window, 1080 x 1920 surface
@@ -102,13 +116,14 @@ public:
     [[nodiscard]] Vec2 OutputToReference(Vec2 pixel) const;
     [[nodiscard]] Vec2 ReferenceToOutput(Vec2 ref) const;
     // Recomputes the viewport after a resize (also done every frame). When the frame changes,
-    // the roots of the loaded scenes are laid out again, keeping every anchored position.
+    // the roots of the loaded scenes are laid out again, keeping every anchored position; when
+    // the output's pixels change, every graphic draws again.
     void UpdateViewport();
     void ToggleFullscreen();
 
     // --- frames ------------------------------------------------------------------------------
     void Render() override;
-    // Draws the current scene into the back buffer without presenting it.
+    // Draws the current scene whole into the back buffer without presenting it.
     void DrawFrame();
     // Ends holdFrames: the next Render() presents (and shows the window).
     void ShowFrames() { holding_ = false; }
@@ -120,6 +135,7 @@ public:
     void TargetsLost() {
         invalid_ = true;
         layerValid_ = false;
+        screenValid_ = false;
     }
     // Whether the last Render() drew a new picture (false: the screen stood still).
     [[nodiscard]] bool lastFrameChanged() const { return lastChanged_; }
@@ -129,8 +145,26 @@ public:
     [[nodiscard]] bool Busy() const override { return lastChanged_; }
     // Draws the current scene and writes it as a PNG; false (logged) on failure.
     bool WriteScreenshot(const std::string& path);
-    // The drawing order of the last frame drawn (also used by pointer input).
+    // The drawing order of the last frame drawn.
     [[nodiscard]] const DrawList& LastDrawList() const { return *drawList_; }
+    // The drawing order as it is now, for pointer input: gathered again when it changed since
+    // the last frame (positions are read live; the clips are worked out again).
+    [[nodiscard]] const DrawList& CurrentDrawList();
+    // How often graphics were asked to draw again (their records made anew), for tests and the
+    // benchmark: a still screen asks none.
+    [[nodiscard]] long recordsMade() const { return recordsMade_; }
+    // Whether what every graphic would record now is what the renderer keeps; false (with the
+    // graphics named in `stale`) when a change was not marked. For tests.
+    [[nodiscard]] bool RecordsAreCurrent(std::string* stale = nullptr);
+    // Checks every presented frame against a fresh whole drawing (TILETRIO_CHECK_FRAMES=1).
+    void SetCheckFrames(bool on) { checkFrames_ = on; }
+    [[nodiscard]] bool checkFrames() const { return checkFrames_; }
+    // What a failed check reports; by default the program ends (abort) after logging it.
+    void SetCheckFailureHandler(std::function<void(const std::string&)> handler) {
+        checkFailed_ = std::move(handler);
+    }
+    // Frames the check found equal to a fresh whole drawing.
+    [[nodiscard]] long framesChecked() const { return framesChecked_; }
 
     // --- caches ------------------------------------------------------------------------------
     [[nodiscard]] TextureCache& textures() { return textures_; }
@@ -141,13 +175,13 @@ public:
     [[nodiscard]] Texture& White() { return *white_; }
 
     // --- drawing (used by graphics; positions in reference pixels) ---------------------------
-    // A textured quad: `local` (y up) placed by `toWorld`, showing `uv` (0..1, v down).
-    void AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect uv, Color color);
+    // A textured quad: `local` (y up) placed by `toWorld`, showing `uv` (0..1, v down); `flat`:
+    // the texels are one colour along their rows and/or columns (Texture::kFlat*).
+    void AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect uv, Color color,
+                 unsigned flat = 0);
     // A 9-sliced sprite over `local`; borders keep their size (scaled down when they overlap).
     void AddSliced(const Sprite& sprite, const Affine& toWorld, Rect local, Color color,
                    float borderScale = 1, Texture* override = nullptr);
-    // Clips what follows to a reference-space rectangle; null: the whole game area.
-    void SetClip(const Rect* ref);
     // Kept for callers that replace a texture mid-frame; recording makes it a no-op.
     void Flush() {}
 
@@ -177,6 +211,24 @@ public:
     };
     [[nodiscard]] std::vector<BareCopy> LastFrameCopies() const;
 
+    // One recorded draw command and vertex (what graphics record; see DrawRecord). They hold no
+    // padding, so records and frames compare bytewise.
+    struct Vertex {
+        float x, y;
+        unsigned char r, g, b, a;
+        float u, v;
+    };
+    struct Command {
+        uint64_t texture = 0;  // Texture::serial(); 0 for a clip change
+        uint32_t color = 0;    // r, g, b, a bytes
+        int kind = 0;  // 0: copy src -> dst, 1: triangles, 2: clip to dst, 3: opaque fill of dst
+        int src[4] = {0, 0, 0, 0};
+        int dst[4] = {0, 0, 0, 0};
+        int firstIndex = 0, indexCount = 0;
+        unsigned flat = 0;  // Texture::kFlat* of the copy's texels (cut exactly along that axis)
+        int pad = 0;
+    };
+
 private:
     bool Open();
     void Close();
@@ -197,20 +249,7 @@ private:
     std::unique_ptr<Texture> white_;
     std::unique_ptr<DrawList> drawList_;
 
-    // One recorded frame. Commands and vertices hold no padding, so frames compare bytewise.
-    struct Vertex {
-        float x, y;
-        unsigned char r, g, b, a;
-        float u, v;
-    };
-    struct Command {
-        uint64_t texture = 0;  // Texture::serial(); 0 for a clip change
-        uint32_t color = 0;    // r, g, b, a bytes
-        int kind = 0;  // 0: copy src -> dst, 1: triangles, 2: clip to dst, 3: opaque fill of dst
-        int src[4] = {0, 0, 0, 0};
-        int dst[4] = {0, 0, 0, 0};
-        int firstIndex = 0, indexCount = 0, pad = 0, pad2 = 0;
-    };
+    // One frame: every graphic's record in drawing order, with the clips between them.
     struct Frame {
         int header[8] = {};  // output size, viewport, clear colour
         std::vector<Command> commands;
@@ -221,7 +260,33 @@ private:
         void Clear();
         [[nodiscard]] bool operator==(const Frame& other) const;
     };
-    void Record(Frame& frame);
+    // Brings the graphics' records up to date with the marks (and the drawing order with the
+    // changes to it); true when anything a frame is made of changed.
+    bool UpdateRecords();
+    // Draws one graphic into `record`.
+    void RecordGraphic(Graphic& graphic, float alpha, DrawRecord& record);
+    // The clip rectangles in output pixels, per clip of `list` (the game area: none given).
+    struct ClipPixels {
+        int r[4];
+        bool operator==(const ClipPixels&) const = default;
+    };
+    [[nodiscard]] ClipPixels ClipFor(const Rect* ref) const;
+    void ClipsOf(const DrawList& list, std::vector<ClipPixels>& out) const;
+    // Puts a frame together from the records of `list`'s graphics.
+    void Flatten(const DrawList& list, const std::vector<ClipPixels>& clips,
+                 const std::function<const DrawRecord*(size_t)>& recordOf, Frame& frame) const;
+    void Flatten(Frame& frame) const;
+    // Paints `frame` (whole, or the `damage` rectangle) where it is presented from.
+    void Paint(const Frame& frame, SDL_Rect* damage);
+    // Frames a whole repaint of `frame` into a fresh target would give, compared with what is
+    // about to be presented (TILETRIO_CHECK_FRAMES).
+    void CheckFrame(const Frame& frame, const SDL_Rect* damage);
+    // Records every graphic afresh into `frame` (nothing kept is changed); `stale` names the
+    // graphics whose kept record differs.
+    void RecordAfresh(Frame& frame, std::string* stale);
+    // The software renderer samples a scaled copy cut by the clip differently from the same
+    // copy drawn whole: `damage` grows until no such copy is cut.
+    void CoverCutCopies(const Frame& frame, SDL_Rect& damage, bool useLayer, size_t end) const;
     [[nodiscard]] static bool Creeps(const Frame& next, const Frame& shown);
     static constexpr double kCreepInterval = 0.5;  // seconds between frames of slow motion
     static constexpr int kMaxCreeping = 9;  // rectangles that may creep at a time: one 9-slice
@@ -247,17 +312,31 @@ private:
     long layerBuilds_ = 0;
     // The rectangle where `next` differs from `shown`; false when it is most of the screen.
     bool Damage(const Frame& next, const Frame& shown, SDL_Rect& out) const;
-    // The texture that keeps the presented picture (`fresh`: just made, still blank); false
-    // when the renderer has no render targets.
-    bool EnsureScreen(bool& fresh);
+    // The texture that keeps the presented picture for an accelerated back end (its window's
+    // back buffer is not kept between presents); false when the renderer has no render targets.
+    bool EnsureScreen();
     SDL_Texture* screen_ = nullptr;
+    bool screenValid_ = false;  // screen_ holds the presented picture
+    // The software renderer paints into pixels that stay as they are between presents (the
+    // window's surface or the off-screen one): no kept texture is needed.
+    bool keepsPixels_ = false;
     std::vector<SDL_Vertex> batchVertices_;  // reused by Replay
     std::vector<int> batchIndices_;
-    void AddClipCommand(int x, int y, int w, int h);
 
     Frame frames_[2];
-    int current_ = 0;  // frames_[current_] is the last presented frame
-    Frame* recording_ = nullptr;
+    int current_ = 0;              // frames_[current_] is the last presented frame
+    bool pending_ = false;         // frames_[1 - current_] holds a picture not yet presented
+    bool recordsChanged_ = false;  // since frames_[1 - current_] was put together
+    DrawRecord* recording_ = nullptr;
+    std::unique_ptr<DrawRecord> scratchRecord_;
+    std::vector<ClipPixels> clipPixels_, clipScratch_;  // per clip of drawList_
+    bool gathered_ = false;  // drawList_ was gathered since the records were brought up to date
+    bool gatheredOnce_ = false;
+    bool targets_ = false;    // the back end has render targets
+    long epoch_ = 0;          // what records depend on beyond their graphic (output, viewport)
+    long recordsEpoch_ = -1;  // the epoch the records were last brought up to date in
+    float viewKey_[8] = {};   // the output and viewport the epoch was taken for
+    long recordsMade_ = 0;
     int drawCalls_ = 0;
     long framesPresented_ = 0;
     long framesRendered_ = 0;
@@ -265,6 +344,29 @@ private:
     bool lastChanged_ = true;
     bool presentedOnce_ = false;
     bool holding_ = false;
+
+    // TILETRIO_CHECK_FRAMES
+    bool checkFrames_ = false;
+    long framesChecked_ = 0;
+    std::function<void(const std::string&)> checkFailed_;
+    SDL_Texture* checkTarget_ = nullptr;
+    std::unique_ptr<DrawList> checkList_;
+    std::vector<DrawRecord> checkRecords_;
+    Frame checkFrame_;
+};
+
+// What a graphic drew when it last drew: its commands, as the renderer put them on output
+// pixels. Kept by the graphic, made and read by the renderer.
+struct DrawRecord {
+    std::vector<Renderer::Command> commands;  // copies, fills and triangles (no clips)
+    std::vector<SDL_Texture*> textures;       // per command
+    std::vector<Renderer::Vertex> vertices;   // of the triangles
+    std::vector<int> indices;                 // into vertices; a triangle command's firstIndex
+    float alpha = -1;                         // the group alpha it was drawn with
+    long epoch = -1;                          // the renderer's epoch it was drawn in
+    void Clear();
+    // Draws the same (commands and vertices, byte for byte).
+    [[nodiscard]] bool SameAs(const DrawRecord& other) const;
 };
 
 }  // namespace Engine

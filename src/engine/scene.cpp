@@ -55,16 +55,17 @@ GameObject* SceneManager::Find(std::string_view path) {
     return persistent_->Find(path);
 }
 
-void SceneManager::ApplyPendingLoad() {
-    if (!hasPending_) return;
+bool SceneManager::ApplyPendingLoad() {
+    if (!hasPending_) return false;
     hasPending_ = false;
     auto it = builders_.find(pending_);
     if (it == builders_.end()) {
         Log::Error("Scene '{}' is not registered", pending_);
-        return;
+        return false;
     }
     active_ = std::make_unique<Scene>(pending_);  // the old scene's destructor tears it down
     it->second(*active_);
+    return true;
 }
 
 }  // namespace Engine

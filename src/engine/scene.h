@@ -49,7 +49,8 @@ public:
 
 private:
     friend class App;
-    void ApplyPendingLoad();
+    // True when a scene was loaded.
+    bool ApplyPendingLoad();
 
     std::map<std::string, Builder, std::less<>> builders_;
     std::unique_ptr<Scene> active_;

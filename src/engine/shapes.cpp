@@ -40,6 +40,7 @@ SpritePtr MakeSprite(SDL_Surface* surface, std::string name, int border) {
     sprite->w = sprite->h = surface ? surface->w : 0;  // the texture takes the surface over
     sprite->texture = std::make_shared<Texture>(surface, std::move(name));
     for (int& b : sprite->border) b = border;
+    WatchStretchedParts(*sprite);
     return sprite;
 }
 

@@ -44,6 +44,7 @@ std::optional<SpriteAtlas> SpriteAtlas::Parse(
         JArrayPtr pivot = node["pivot"]->OptArray();
         if (pivot->Count() == 2) s->pivot = {pivot[0]->OptFloat(0.5f), pivot[1]->OptFloat(0.5f)};
         if (s->w <= 0 || s->h <= 0) continue;
+        WatchStretchedParts(*s);
         made[name] = std::move(s);
     }
     constexpr std::string_view kGrey = "#grey";
@@ -58,6 +59,18 @@ std::optional<SpriteAtlas> SpriteAtlas::Parse(
     }
     for (auto& [name, sprite] : made) atlas.sprites_.emplace(name, std::move(sprite));
     return atlas;
+}
+
+void WatchStretchedParts(Sprite& s) {
+    if (!s.HasBorder() || !s.texture) return;
+    const int l = s.border[0], t = s.border[1], r = s.border[2], b = s.border[3];
+    const int cw = s.w - l - r, ch = s.h - t - b;
+    Texture& tex = *s.texture;
+    s.flatCentre = tex.WatchFlatness(s.x + l, s.y + t, cw, ch);
+    s.flatTop = tex.WatchFlatness(s.x + l, s.y, cw, t);
+    s.flatBottom = tex.WatchFlatness(s.x + l, s.y + s.h - b, cw, b);
+    s.flatLeft = tex.WatchFlatness(s.x, s.y + t, l, ch);
+    s.flatRight = tex.WatchFlatness(s.x + s.w - r, s.y + t, r, ch);
 }
 
 SpritePtr SpriteAtlas::Get(std::string_view name) const {

@@ -25,6 +25,9 @@ struct Sprite {
     int border[4] = {0, 0, 0, 0};    // left, top, right, bottom
     Vec2 pivot{0.5f, 0.5f};
     std::shared_ptr<const Sprite> grey;  // its grey look on the same page, if the atlas has one
+    // The texture's flatness slots (Texture::WatchFlatness) of a sliced sprite's stretched
+    // parts: the centre, the top and bottom edges, the left and right edges.
+    int flatCentre = -1, flatTop = -1, flatBottom = -1, flatLeft = -1, flatRight = -1;
 
     [[nodiscard]] Vec2 size() const { return {float(w), float(h)}; }
     [[nodiscard]] bool HasBorder() const {
@@ -59,6 +62,10 @@ public:
 private:
     std::map<std::string, std::optional<SpriteAtlas>, std::less<>> atlases_;
 };
+
+// Asks the sprite's texture whether the parts a 9-slice stretches are flat (Texture::Flatness):
+// the renderer can then repaint them cut by a rectangle's edge without a seam.
+void WatchStretchedParts(Sprite& sprite);
 
 // A sprite of an atlas through the app's renderer caches; null (logged) when missing.
 SpritePtr LoadSprite(std::string_view atlasPath, std::string_view name);

@@ -43,7 +43,11 @@ public:
     [[nodiscard]] bool bold() const { return bold_; }
     void SetBold(bool v);
     [[nodiscard]] TextAnchor alignment() const { return alignment_; }
-    void SetAlignment(TextAnchor a) { alignment_ = a; }
+    void SetAlignment(TextAnchor a) {
+        if (a == alignment_) return;
+        alignment_ = a;
+        MarkChanged();
+    }
     // Wraps at the rect's width when on; otherwise one line per "\n".
     [[nodiscard]] bool wrap() const { return wrap_; }
     void SetWrap(bool v);
@@ -72,7 +76,10 @@ public:
     void Draw(DrawContext& ctx) override;
 
 private:
-    void Invalidate() { dirty_ = true; }
+    void Invalidate() {
+        dirty_ = true;
+        MarkChanged();
+    }
     void EnsureLayout();
     void RenderTexture(Renderer& renderer);
 

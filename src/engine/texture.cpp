@@ -86,6 +86,7 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
         return nullptr;
     }
     if (texture_) SDL_DestroyTexture(texture_);
+    MeasureFlatness();  // while the pixels are here
     texture_ = SDL_CreateTextureFromSurface(renderer, surface_);
     owner_ = renderer;
     if (!texture_) {
@@ -96,6 +97,40 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     uploadFrame_ = CurrentFrame();
     return texture_;
+}
+
+int Texture::WatchFlatness(int x, int y, int w, int h) {
+    flat_.push_back({x, y, w, h});
+    if (flatMeasured_) {
+        // Already measured: answer now if the pixels are still here.
+        flatMeasured_ = false;
+        if (surface_) MeasureFlatness();
+        flatMeasured_ = true;
+    }
+    return int(flat_.size()) - 1;
+}
+
+void Texture::MeasureFlatness() {
+    if (flatMeasured_ || !surface_ || SDL_LockSurface(surface_) != 0) return;
+    flatMeasured_ = true;
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                               y * surface_->pitch)[x];
+    };
+    for (Flat& f : flat_) {
+        f.bits = 0;
+        if (f.w <= 0 || f.h <= 0 || f.x < 0 || f.y < 0 || f.x + f.w > surface_->w ||
+            f.y + f.h > surface_->h)
+            continue;
+        bool rows = true, columns = true;
+        for (int y = f.y; y < f.y + f.h && (rows || columns); ++y)
+            for (int x = f.x; x < f.x + f.w; ++x) {
+                if (x > f.x && at(x, y) != at(x - 1, y)) rows = false;
+                if (y > f.y && at(x, y) != at(x, y - 1)) columns = false;
+            }
+        f.bits = (rows ? kFlatRows : 0) | (columns ? kFlatColumns : 0);
+    }
+    SDL_UnlockSurface(surface_);
 }
 
 Texture& Texture::Grey() {

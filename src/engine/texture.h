@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SDL_Surface;
 struct SDL_Texture;
@@ -39,8 +40,26 @@ public:
     // upload); a texture read from a file reads it again if they are asked for later.
     SDL_Surface* Surface();
 
+    // Whether a rectangle of texels is one colour along each row (kFlatRows: stretching it
+    // sideways shows the same whatever texels are sampled) and down each column (kFlatColumns).
+    // Asked for before the pixels are let go (a sliced sprite's stretched parts, when its atlas
+    // is read) and answered from the upload on; until then, and when the pixels were already
+    // gone, the answer is 0.
+    static constexpr unsigned kFlatRows = 1, kFlatColumns = 2;
+    int WatchFlatness(int x, int y, int w, int h);
+    [[nodiscard]] unsigned Flatness(int slot) const {
+        return slot >= 0 && size_t(slot) < flat_.size() ? flat_[size_t(slot)].bits : 0;
+    }
+
 private:
     bool Load();
+    void MeasureFlatness();
+    struct Flat {
+        int x, y, w, h;
+        unsigned bits = 0;
+    };
+    std::vector<Flat> flat_;
+    bool flatMeasured_ = false;
     std::string name_;
     std::string file_;
     uint64_t serial_;

@@ -8,6 +8,7 @@
 
 #include "board_fixture.h"
 #include "engine/graphic.h"
+#include "engine/random.h"
 #include "engine/ui_test_util.h"
 #include "meta/wallpaper_module.h"
 #include "ui/ui_helpers.h"
@@ -130,11 +131,11 @@ namespace BoardTest {
 namespace {
 // The tiles are shown from a kept picture while they stand still and something moves over them
 // (a tile on its way to the tray, the clock, a wallpaper behind). At every presented frame of a
-// few taps the screen must show what drawing every tile shows. Repainting a part of the screen
-// samples a scaled picture cut by the part's edge a little differently from drawing it whole
-// (channels differ by up to about 30 there), so only a difference one could see counts: a
-// stale or missing tile changes channels by far more.
+// few taps the screen must show exactly what drawing every tile shows. (A partial repaint once
+// sampled a scaled picture cut by the repainted rectangle's edge differently from drawing it
+// whole; which deals showed it depended on where the edges fell, so the deal is fixed here.)
 TEST_F(ShotsTest, TheKeptBoardPictureShowsWhatDrawingTheTilesShows) {
+    Engine::Random::Seed(33);
     OpenAndFlyIn(30);
     auto* renderer = Engine::Renderer::Ins();
     auto* papers = Client::Ins()->WallPaper;
@@ -142,14 +143,9 @@ TEST_F(ShotsTest, TheKeptBoardPictureShowsWhatDrawingTheTilesShows) {
     board->ChangeWallPaperInGame(papers->Infos[3]->Data->ID, false);
     app.Advance(1.5f);
     auto pixels = [&] { return UiTest::ReadPixels(*renderer); };
-    auto visiblyDifferent = [](const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+    auto different = [](const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
         int n = 0;
-        for (size_t k = 0; k < a.size(); ++k)
-            for (int shift : {0, 8, 16})
-                if (std::abs(int(a[k] >> shift & 0xFF) - int(b[k] >> shift & 0xFF)) > 64) {
-                    ++n;
-                    break;
-                }
+        for (size_t k = 0; k < a.size(); ++k) n += ((a[k] ^ b[k]) & 0xFFFFFFu) != 0;
         return n;
     };
     int kept = 0, checked = 0;
@@ -165,7 +161,7 @@ TEST_F(ShotsTest, TheKeptBoardPictureShowsWhatDrawingTheTilesShows) {
             kept += renderer->layerUsed();
             renderer->DrawFrame();
             ++checked;
-            ASSERT_EQ(visiblyDifferent(shown, pixels()), 0) << "tap " << tap << ", frame " << frame;
+            ASSERT_EQ(different(shown, pixels()), 0) << "tap " << tap << ", frame " << frame;
         }
     }
     EXPECT_GT(kept, checked / 2) << "the kept picture was hardly ever used";
