@@ -619,7 +619,6 @@ void Renderer::CoverCutCopies(const Frame& frame, SDL_Rect& damage, bool useLaye
     const size_t cacheBegin = layer ? size_t(frame.cacheBegin) : SIZE_MAX;
     const size_t cacheEnd = layer ? size_t(frame.cacheEnd) : SIZE_MAX;
     const SDL_Rect kept{layerKey_.rect[0], layerKey_.rect[1], layerKey_.rect[2], layerKey_.rect[3]};
-    const uint64_t flat = white_ ? white_->serial() : 0;
     // Each pass may uncover more cut copies; the rectangle only grows, so this ends.
     for (bool grown = true; grown;) {
         grown = false;
@@ -630,10 +629,10 @@ void Renderer::CoverCutCopies(const Frame& frame, SDL_Rect& damage, bool useLaye
                 clip = {c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
                 continue;
             }
-            // Fills, flat colour and triangles are cut exactly; so is a copy along an axis it
-            // is not scaled on, or scaled down by a power of two (the cut then starts on a
-            // whole texel with the same step and phase).
-            if (c.kind != 0 || c.texture == flat) continue;
+            // Fills and triangles are cut exactly; so is a copy along an axis it is not scaled
+            // on, or scaled down by a power of two (the cut then starts on a whole texel with
+            // the same step and phase), or one colour along (Replay cuts it by hand).
+            if (c.kind != 0) continue;
             if (i >= cacheBegin && i < cacheEnd) continue;  // from the kept picture
             SDL_Rect d{c.dst[0], c.dst[1], c.dst[2], c.dst[3]}, shown{}, cut{}, under{};
             if (!SDL_IntersectRect(&d, &clip, &shown) || !SDL_IntersectRect(&shown, &damage, &cut))
@@ -1107,7 +1106,7 @@ void Renderer::AddQuad(Texture& texture, const Affine& toWorld, Rect local, Rect
         cmd.dst[2] = int(std::lround(br.x)) - cmd.dst[0];
         cmd.dst[3] = int(std::lround(br.y)) - cmd.dst[1];
         if (cmd.src[2] <= 0 || cmd.src[3] <= 0 || cmd.dst[2] <= 0 || cmd.dst[3] <= 0) return;
-        cmd.flat = flat;
+        cmd.flat = &texture == white_.get() ? Texture::kFlatRows | Texture::kFlatColumns : flat;
         if (&texture == white_.get() && a == 255) {
             // An opaque flat colour (the plain background): a fill, no texture to sample.
             cmd.kind = 3;

@@ -13,7 +13,6 @@
 
 namespace Engine {
 
-
 // A stretch of text with one style. size 0: the label's size; no colour: the label's colour.
 struct RichSpan {
     std::string text;

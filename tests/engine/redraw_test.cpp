@@ -8,8 +8,11 @@
 
 #include <SDL.h>
 
+#include "engine/canvas_group.h"
+#include "engine/raw_image.h"
 #include "engine/rect_mask.h"
 #include "engine/routine.h"
+#include "engine/shapes.h"
 #include "engine/text.h"
 #include "engine/tween.h"
 #include "ui_test_util.h"
@@ -145,6 +148,234 @@ TEST_F(RedrawTest, NewTextIsANewPicture) {
     auto* text = Box(canvas, "Label", {0, 300}, {600, 100}, false)->AddComponent<Text>("12", 40);
     EXPECT_EQ(PresentsAfter([&] { text->SetText("13"); }), 1);
     EXPECT_EQ(PresentsAfter([&] { text->SetText("13"); }), 0);
+}
+
+// A still screen asks no graphic to draw again, however many there are; a change asks only the
+// graphics it touched (the one recoloured, the subtree moved).
+TEST_F(RedrawTest, AStillScreenRecordsNothingAndAChangeOnlyWhatItTouched) {
+    GameObject* row = Box(canvas, "Row", {0, 400}, {900, 100}, false);
+    for (int i = 0; i < 10; ++i) Box(row, "Cell", {-400.f + 90 * float(i), 0}, {80, 80});
+    w.app.Step(3);
+    const long before = w.renderer->recordsMade(), presents = w.renderer->framesPresented();
+    w.app.Step(60);
+    EXPECT_EQ(w.renderer->recordsMade(), before) << "a still screen drew something again";
+    EXPECT_EQ(w.renderer->framesPresented(), presents);
+    box->GetComponent<Image>()->SetColor({0, 1, 0, 1});
+    w.app.Step();
+    EXPECT_EQ(w.renderer->recordsMade(), before + 1) << "one graphic recoloured";
+    RectTransform::Of(row)->SetAnchoredPosition({30, 400});
+    w.app.Step();
+    EXPECT_EQ(w.renderer->recordsMade(), before + 11) << "a row of ten moved";
+}
+
+// Every kind of change that alters the picture is marked: after each, what the renderer keeps
+// is what every graphic would draw now, and the presented pixels equal a whole repaint.
+TEST_F(RedrawTest, EveryKindOfChangeIsMarked) {
+    auto* image = box->GetComponent<Image>();
+    auto* rt = RectTransform::Of(box);
+    GameObject* panel = Box(canvas, "Panel", {-200, -500}, {300, 200});
+    auto* sliced = panel->GetComponent<Image>();
+    sliced->SetSprite(RoundedPanelSprite(40));
+    sliced->SetType(Image::Type::Sliced);
+    GameObject* inside = Box(panel, "Inside", {0, 0}, {0, 0});
+    RectTransform::Of(inside)->Stretch();  // follows the panel's size
+    inside->GetComponent<Image>()->SetColor({0, 0, 1, 0.5f});
+    auto* label = Box(canvas, "Label", {0, 500}, {600, 120}, false)->AddComponent<Text>("Tile", 48);
+    GameObject* group = Box(canvas, "Group", {250, -200}, {200, 200});
+    auto* alpha = group->AddComponent<CanvasGroup>();
+    GameObject* masked = Box(canvas, "Masked", {-250, 200}, {200, 200}, false);
+    GameObject* clipped = Box(masked, "Clipped", {60, 60}, {200, 200});
+    GameObject* over = w.Canvas("Over", 5);
+    GameObject* top = Box(over, "Top", {0, 0}, {120, 120});
+    top->GetComponent<Image>()->SetColor({1, 1, 0, 0.7f});
+    auto* raw = Box(canvas, "Raw", {300, 300}, {200, 100})->AddComponent<RawImage>();
+    Image* added = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    std::vector<Case> cases = {
+        {"moved",
+         [&] {
+             box->SetLocalPosition(box->localPosition() + Vec3{30, 0, 0});
+         }},
+        {"placed in the world",
+         [&] {
+             box->SetPosition({500, 900, 0});
+         }},
+        {"turned",
+         [&] {
+             box->SetLocalEulerAngles({0, 0, 20});
+         }},
+        {"scaled",
+         [&] {
+             box->SetLocalScale({1.5f, 0.5f, 1});
+         }},
+        {"resized",
+         [&] {
+             rt->SetSizeDelta({260, 120});
+         }},
+        {"re-anchored",
+         [&] {
+             rt->SetAnchors({0.2f, 0.5f}, {0.2f, 0.5f});
+         }},
+        {"pivoted",
+         [&] {
+             rt->SetPivot({0, 1});
+         }},
+        {"offset",
+         [&] {
+             rt->SetOffsetMin(rt->offsetMin() - Vec2{40, 0});
+         }},
+        {"a parent resized",
+         [&] {
+             RectTransform::Of(panel)->SetSizeDelta({420, 260});
+         }},
+        {"recoloured",
+         [&] {
+             image->SetColor({1, 0, 0, 1});
+         }},
+        {"faded", [&] { image->SetAlpha(0.4f); }},
+        {"tinted",
+         [&] {
+             image->SetTint({0.5f, 1, 1, 1});
+         }},
+        {"given a sprite", [&] { image->SetSprite(RoundedPanelSprite(20)); }},
+        {"sliced", [&] { image->SetType(Image::Type::Sliced); }},
+        {"bordered anew", [&] { sliced->SetPixelsPerUnitMultiplier(2); }},
+        {"filled", [&] { image->SetType(Image::Type::Filled), image->SetFillAmount(0.5f); }},
+        {"filled less", [&] { image->SetFillAmount(0.25f); }},
+        {"filled the other way", [&] { image->SetFillMethod(Image::FillMethod::Vertical); }},
+        {"filled from the top", [&] { image->SetFillOrigin(1); }},
+        {"kept in shape", [&] { image->SetPreserveAspect(true); }},
+        {"greyed", [&] { image->SetGrey(true); }},
+        {"relabelled", [&] { label->SetText("Trio"); }},
+        {"label grew", [&] { label->SetFontSize(60); }},
+        {"label bold", [&] { label->SetBold(true); }},
+        {"label aligned", [&] { label->SetAlignment(TextAnchor::MiddleLeft); }},
+        {"label outlined",
+         [&] {
+             label->SetOutline({0, 0, 0, 1}, 3);
+         }},
+        {"label shadowed",
+         [&] {
+             label->SetShadow({0, 0, 0, 0.5f}, {4, -4});
+         }},
+        {"label recoloured",
+         [&] {
+             label->SetColor({0, 0.5f, 0, 1});
+         }},
+        {"group faded", [&] { alpha->SetAlpha(0.3f); }},
+        {"group on its own", [&] { alpha->SetIgnoreParentGroups(true); }},
+        {"masked", [&] { masked->AddComponent<RectMask>(); }},
+        {"mask moved",
+         [&] {
+             RectTransform::Of(masked)->SetAnchoredPosition({-200, 250});
+         }},
+        {"clipped part moved",
+         [&] {
+             RectTransform::Of(clipped)->SetAnchoredPosition({0, 0});
+         }},
+        {"canvas sorted under", [&] { over->GetComponent<Canvas>()->SetSortingOrder(-1); }},
+        {"hidden", [&] { box->SetActive(false); }},
+        {"shown", [&] { box->SetActive(true); }},
+        {"moved to another parent", [&] { box->SetParent(group); }},
+        {"moved back to the front", [&] { box->SetParent(canvas), box->SetAsFirstSibling(); }},
+        {"graphic switched off", [&] { image->SetEnabled(false); }},
+        {"graphic switched on", [&] { image->SetEnabled(true); }},
+        {"graphic added",
+         [&] {
+             added = Box(canvas, "Added", {0, -300}, {100, 100})->GetComponent<Image>();
+         }},
+        {"graphic removed", [&] { GameObject::Destroy(added); }},
+        {"object removed", [&] { GameObject::Destroy(top); }},
+        {"raw image given a texture", [&] { raw->SetTexture(RoundedPanelSprite(20)->texture); }},
+        {"raw image shows a part",
+         [&] {
+             raw->SetUvRect({0, 0, 0.5f, 1});
+         }},
+    };
+    w.app.Step(2);
+    for (const Case& c : cases) {
+        c.change();
+        w.app.Step(2);  // the second frame: a creeping change has shown by then
+        std::string stale;
+        EXPECT_TRUE(w.renderer->RecordsAreCurrent(&stale)) << c.what << ": stale " << stale;
+        std::vector<Uint32> shown = UiTest::ReadPixels(*w.renderer);
+        w.renderer->DrawFrame();
+        EXPECT_TRUE(shown == UiTest::ReadPixels(*w.renderer)) << c.what;
+    }
+}
+
+// The frame check (TILETRIO_CHECK_FRAMES) draws every presented frame afresh and whole: a change
+// that was not marked is caught, with the frame, the rectangle and the stale graphic named.
+class Unmarked : public Image {
+public:
+    float shade = 1;  // changed behind the renderer's back
+    void Draw(DrawContext& ctx) override {
+        SetColor({shade, shade, shade, 1});
+        Image::Draw(ctx);
+    }
+};
+
+TEST(FrameCheck, AChangeNotMarkedIsCaughtAndNamed) {
+    UiTest::World w{270, 480};
+    std::vector<std::string> failures;
+    w.renderer->SetCheckFrames(true);
+    w.renderer->SetCheckFailureHandler([&](const std::string& m) { failures.push_back(m); });
+    GameObject* canvas = w.Canvas("Canvas");
+    GameObject* quiet = Box(canvas, "Quiet", {-200, 0}, {200, 200}, false);
+    auto* sneaky = quiet->AddComponent<Unmarked>();
+    GameObject* mover = Box(canvas, "Mover", {200, 0}, {200, 200});
+    w.app.Step(3);
+    RectTransform::Of(mover)->SetAnchoredPosition({220, 100});
+    w.app.Step();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_GT(w.renderer->framesChecked(), 1);
+    sneaky->shade = 0.2f;
+    RectTransform::Of(mover)->SetAnchoredPosition({240, 200});  // something else is presented
+    w.app.Step();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("pixels differ from a whole repaint in x"), std::string::npos)
+        << failures[0];
+    EXPECT_NE(failures[0].find("stale records: Canvas/Quiet"), std::string::npos) << failures[0];
+}
+
+// SDL's software renderer cuts a copy at the clip by rounding its source to whole texels: a
+// panel's centre (two texels stretched across it) lost its last texel under a small repainted
+// rectangle and vanished there, leaving the background showing through (the notches in the
+// result dialog's coin pill, the strip under the clock behind a dialog's dimming backdrop).
+// Scaled pictures cut by the rectangle's edge sampled a little differently from drawing them
+// whole. A repaint now paints exactly what a whole frame paints, at any scale.
+TEST(PartialRepaint, StretchedAndScaledPicturesPaintAsInAWholeFrame) {
+    for (Vec2 size : {Vec2{270, 480}, Vec2{390, 844}, Vec2{540, 960}, Vec2{451, 733}}) {
+        SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+        UiTest::World w{int(size.x), int(size.y)};
+        std::vector<std::string> failures;
+        w.renderer->SetCheckFrames(true);
+        w.renderer->SetCheckFailureHandler([&](const std::string& m) { failures.push_back(m); });
+        GameObject* canvas = w.Canvas("Canvas");
+        GameObject* backdrop = Box(canvas, "Backdrop", {0, 0}, {0, 0});
+        RectTransform::Of(backdrop)->Stretch();
+        backdrop->GetComponent<Image>()->SetColor(Color::Hex(0x5E685B, 0.6f));
+        GameObject* pill = Box(canvas, "Pill", {0, 200}, {700, 140});
+        auto* pillImage = pill->GetComponent<Image>();
+        pillImage->SetSprite(RoundedPanelSprite(40));
+        pillImage->SetType(Image::Type::Sliced);
+        pillImage->SetColor(Color::Hex(0xFFF6E5));
+        GameObject* icon = Box(pill, "Icon", {250, 0}, {96, 96});
+        icon->GetComponent<Image>()->SetSprite(RoundedPanelSprite(30));
+        auto* count = Box(pill, "Count", {0, 0}, {300, 100}, false)->AddComponent<Text>("120", 56);
+        count->SetColor({0.3f, 0.2f, 0.1f, 1});
+        w.app.Step(2);
+        for (int step = 0; step < 12; ++step) {
+            count->SetText(std::to_string(120 + step * 7));  // a counter ticking up
+            icon->SetLocalScale({1 + 0.03f * float(step % 4), 1 + 0.03f * float(step % 4), 1});
+            w.app.Step();
+        }
+        EXPECT_TRUE(failures.empty()) << failures.front();
+        EXPECT_GT(w.renderer->framesChecked(), 10);
+    }
 }
 
 TEST(RedrawPacing, RestingFramesKeepGameTimeAndTimersExact) {
