@@ -271,14 +271,15 @@ void BareReplay(SDL_Renderer* sdl, const std::vector<Engine::Renderer::BareCopy>
     SDL_RenderPresent(sdl);
 }
 
-// Each iteration: the bare replay, the game's whole repaint and the game's still frame, with
-// the ratios game / bare (main thread and process CPU).
+// Each iteration: the bare replay, the game's whole repaint (with the board's kept picture, and
+// with every tile drawn) and the game's still frame, with the ratios game / bare (main thread
+// and process CPU).
 void BM_BareReplay(benchmark::State& state) {
     Board& b = Shared();
     auto* r = Engine::Renderer::Ins();
     b.app.Step(2);
     const auto copies = r->LastFrameCopies();
-    std::vector<Sample> bare, draw, still;
+    std::vector<Sample> bare, draw, whole, still;
     for (auto _ : state) {
         bare.push_back(Measure([&] {
             BareReplay(r->sdl(), copies);
@@ -294,8 +295,26 @@ void BM_BareReplay(benchmark::State& state) {
             r->Finish();
         }));
     }
+    state.counters["kept_board"] = r->layerUsed() ? 1 : 0;
+    // The same whole repaints with every tile drawn (no kept picture), as many, after the bare
+    // program's again (so that both run in the same state of the machine).
+    r->SetCacheLayers(false);
+    for (size_t i = 0, n = bare.size(); i < n; ++i) {
+        bare.push_back(Measure([&] {
+            BareReplay(r->sdl(), copies);
+            r->Finish();
+        }));
+        whole.push_back(Measure([&] {
+            r->Invalidate();
+            b.app.Step();
+            r->Finish();
+        }));
+    }
+    r->SetCacheLayers(true);
+    b.app.Step(3);
     Report(state, bare, "bare_");
     Report(state, draw, "repaint_");
+    Report(state, whole, "repaint_every_tile_");
     Report(state, still, "still_");
     auto ratio = [&](const char* a, const char* what) {
         double den = state.counters[std::string("bare_") + what];
@@ -304,6 +323,7 @@ void BM_BareReplay(benchmark::State& state) {
     };
     for (const char* what : {"main_cpu_ms", "process_cpu_ms"}) {
         ratio("repaint", what);
+        ratio("repaint_every_tile", what);
         ratio("still", what);
     }
     state.counters["copies"] = double(copies.size());

@@ -73,6 +73,8 @@ case "$mode" in
         cmake --preset dev
         cmake --build --preset dev -j "$jobs"
         ctest --preset dev -j "$jobs"
+        echo "Running the suite again with every presented frame checked against a whole repaint"
+        TILETRIO_CHECK_FRAMES=1 ctest --preset dev -j "$jobs"
         if [ "${TILETRIO_SKIP_ASAN:-0}" != 1 ]; then
             echo "Running the suite again under the address and undefined-behaviour sanitizers"
             cmake --preset asan-ubsan

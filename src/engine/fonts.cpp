@@ -16,7 +16,9 @@
 namespace Engine {
 namespace {
 
-constexpr size_t kMaxCachedRuns = 1024;
+// Rendered runs are kept up to this many bytes of pixels: a label re-rendered soon finds its
+// runs, and a long session does not keep every run it ever drew.
+constexpr size_t kCachedRunBytes = size_t(2) << 20;
 // Emoji are drawn this much taller than the font size, like the CJK face's glyphs.
 constexpr float kEmojiHeight = 1.1f;
 
@@ -116,32 +118,50 @@ Fonts::Fonts() {
 
 Fonts::~Fonts() {
     for (auto& run : lru_) SDL_FreeSurface(run.surface);
-    for (auto& [key, font] : fonts_)
-        if (font) TTF_CloseFont(font);
+    for (Face& face : faces_)
+        if (face.font) TTF_CloseFont(face.font);
     if (ttfInit_) TTF_Quit();
 }
 
 TTF_Font* Fonts::Font(const FontKey& keyIn) {
     FontKey key = keyIn;
     key.size = std::clamp(key.size, 1, 400);
-    if (key.emoji) key = {0, false, true, TextScript::Simplified, 0};
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* font = nullptr;
+    // One open face per file, set to the size, outline and style asked for: a CJK face holds
+    // a few megabytes of tables, and a screen uses a dozen sizes.
+    int slot = 0;
+    const FaceFile* file = nullptr;
+    bool synthesiseBold = false;
     if (key.emoji) {
         // A bitmap font: the size picks the strike (clamped to the one there is).
-        if (!emojiFile_.empty()) font = TTF_OpenFontIndex(emojiFile_.c_str(), emojiStrike_, 0);
+        key = {emojiStrike_, false, true, TextScript::Simplified, 0};
+        slot = 4;
     } else {
-        int s = key.script == TextScript::Traditional ? 1 : 0;
-        const FaceFile& face = key.bold && !cjkBold_[s].file.empty() ? cjkBold_[s] : cjk_[s];
-        if (!face.file.empty()) font = TTF_OpenFontIndex(face.file.c_str(), key.size, face.index);
-        if (font && key.bold && cjkBold_[s].file.empty()) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-        if (font && key.outline > 0) TTF_SetFontOutline(font, key.outline);
+        const int s = key.script == TextScript::Traditional ? 1 : 0;
+        const bool boldFile = key.bold && !cjkBold_[s].file.empty();
+        synthesiseBold = key.bold && !boldFile;
+        slot = s * 2 + (boldFile ? 1 : 0);
+        file = boldFile ? &cjkBold_[s] : &cjk_[s];
     }
-    if (!font && (key.emoji ? !emojiFile_.empty() : valid()))
-        Log::Error("fonts: cannot open a face: {}", TTF_GetError());
-    if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    fonts_[key] = font;
-    return font;
+    Face& face = faces_[size_t(slot)];
+    if (!face.tried) {
+        face.tried = true;
+        const std::string& path = key.emoji ? emojiFile_ : file->file;
+        const int index = key.emoji ? 0 : file->index;
+        if (!path.empty()) face.font = TTF_OpenFontIndex(path.c_str(), key.size, index);
+        if (face.font) {
+            face.size = key.size;
+            TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+        } else if (!path.empty()) {
+            Log::Error("fonts: cannot open a face: {}", TTF_GetError());
+        }
+    }
+    if (!face.font) return nullptr;
+    // Each of these drops the face's glyph cache in SDL_ttf: only what differs is set.
+    if (face.size != key.size && TTF_SetFontSize(face.font, key.size) == 0) face.size = key.size;
+    if (face.outline != key.outline) TTF_SetFontOutline(face.font, face.outline = key.outline);
+    const int style = synthesiseBold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
+    if (face.style != style) TTF_SetFontStyle(face.font, face.style = style);
+    return face.font;
 }
 
 bool Fonts::CjkHas(char32_t cp) {
@@ -162,14 +182,20 @@ int Fonts::Measure(const FontKey& key, std::string_view text) {
     return w;
 }
 
-int Fonts::Ascent(int size, bool bold) {
+const Fonts::Metrics& Fonts::MetricsOf(int size, bool bold) {
+    const int key = size * 2 + (bold ? 1 : 0);
+    if (auto it = metrics_.find(key); it != metrics_.end()) return it->second;
     TTF_Font* f = Font({size, bold});
-    return f ? TTF_FontAscent(f) : size;
+    Metrics m{f ? TTF_FontAscent(f) : size, f ? TTF_FontLineSkip(f) : int(size * 1.4f)};
+    return metrics_.emplace(key, m).first->second;
+}
+
+int Fonts::Ascent(int size, bool bold) {
+    return MetricsOf(size, bold).ascent;
 }
 
 int Fonts::LineSkip(int size, bool bold) {
-    TTF_Font* f = Font({size, bold});
-    return f ? TTF_FontLineSkip(f) : int(size * 1.4f);
+    return MetricsOf(size, bold).lineSkip;
 }
 
 SDL_Surface* Fonts::RenderRun(const FontKey& key, std::string_view text) {
@@ -202,12 +228,15 @@ SDL_Surface* Fonts::RenderRun(const FontKey& key, std::string_view text) {
         }
     }
     if (!surface) return nullptr;
-    if (lru_.size() >= kMaxCachedRuns) {
+    const size_t bytes = size_t(surface->pitch) * size_t(surface->h);
+    while (!lru_.empty() && runBytes_ + bytes > kCachedRunBytes) {
         runs_.erase(lru_.front().key);
+        runBytes_ -= lru_.front().bytes;
         SDL_FreeSurface(lru_.front().surface);
         lru_.pop_front();
     }
-    lru_.push_back({id, surface});
+    lru_.push_back({id, surface, bytes});
+    runBytes_ += bytes;
     runs_[id] = std::prev(lru_.end());
     return surface;
 }

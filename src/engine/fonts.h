@@ -39,7 +39,8 @@ public:
     [[nodiscard]] const std::string& cjkFile() const { return cjkFile_; }
     [[nodiscard]] const std::string& emojiFile() const { return emojiFile_; }
 
-    // The opened font for a key (cached); for emoji the size is ignored (one strike).
+    // The face for a key, set to its size, outline and style until the next call (one face is
+    // open per font file); for emoji the size is ignored (one strike).
     TTF_Font* Font(const FontKey& key);
     // Whether the CJK face has a glyph for the code point.
     bool CjkHas(char32_t cp);
@@ -48,10 +49,12 @@ public:
     // Ascent and line height in pixels for a size.
     int Ascent(int size, bool bold);
     int LineSkip(int size, bool bold);
-    // White glyphs of `text` (colour glyphs for emoji, scaled to key.size); owned by the cache.
+    // White glyphs of `text` (colour glyphs for emoji, scaled to key.size); owned by the cache
+    // and good until the next call.
     SDL_Surface* RenderRun(const FontKey& key, std::string_view text);
 
     [[nodiscard]] size_t cachedRuns() const { return runs_.size(); }
+    [[nodiscard]] size_t cachedRunBytes() const { return runBytes_; }
 
     // A font file and the face in it.
     struct FaceFile {
@@ -63,14 +66,27 @@ private:
     FaceFile cjk_[2], cjkBold_[2];
     std::string cjkFile_, emojiFile_;
     int emojiStrike_ = 136;
-    std::map<FontKey, TTF_Font*> fonts_;
+    // Open faces: SC regular, SC bold, TC regular, TC bold, emoji.
+    struct Face {
+        TTF_Font* font = nullptr;
+        bool tried = false;
+        int size = 0, outline = 0, style = 0;
+    };
+    Face faces_[5];
+    struct Metrics {
+        int ascent, lineSkip;
+    };
+    const Metrics& MetricsOf(int size, bool bold);
+    std::unordered_map<int, Metrics> metrics_;
     std::unordered_map<char32_t, bool> cjkHas_;
     // Rendered runs, least recently used first.
     struct Run {
         std::string key;
         SDL_Surface* surface;
+        size_t bytes;
     };
     std::list<Run> lru_;
+    size_t runBytes_ = 0;
     std::unordered_map<std::string, std::list<Run>::iterator> runs_;
     std::string scratch_;
     bool ttfInit_ = false;

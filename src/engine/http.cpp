@@ -4,13 +4,77 @@
 #ifndef __EMSCRIPTEN__
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "engine/log.h"
 
 namespace Engine {
+namespace {
+
+// libcurl is opened on the first request to a web address: a game that talks to no server never
+// maps it, nor the thirty-odd libraries it brings (TLS, Kerberos, LDAP, SSH: about 4 MiB of
+// resident memory).
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_global_cleanup) global_cleanup = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// The process's libcurl, or null when it cannot be opened (said once).
+const Curl* TheCurl() {
+    static const Curl* curl = []() -> const Curl* {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            Log::Error("http: libcurl cannot be opened: {}", dlerror());
+            return nullptr;
+        }
+        static Curl c;
+        bool ok = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            ok = ok && fn;
+        };
+        get(c.global_init, "curl_global_init");
+        get(c.global_cleanup, "curl_global_cleanup");
+        get(c.multi_init, "curl_multi_init");
+        get(c.multi_cleanup, "curl_multi_cleanup");
+        get(c.multi_add_handle, "curl_multi_add_handle");
+        get(c.multi_remove_handle, "curl_multi_remove_handle");
+        get(c.multi_perform, "curl_multi_perform");
+        get(c.multi_info_read, "curl_multi_info_read");
+        get(c.easy_init, "curl_easy_init");
+        get(c.easy_cleanup, "curl_easy_cleanup");
+        get(c.easy_setopt, "curl_easy_setopt");
+        get(c.easy_getinfo, "curl_easy_getinfo");
+        get(c.easy_strerror, "curl_easy_strerror");
+        get(c.slist_append, "curl_slist_append");
+        get(c.slist_free_all, "curl_slist_free_all");
+        if (!ok) {
+            Log::Error("http: libcurl lacks a function the game calls");
+            return nullptr;
+        }
+        return &c;
+    }();
+    return curl;
+}
+
+}  // namespace
 
 struct Http::Transfer {
     RequestId id = 0;
@@ -37,20 +101,23 @@ size_t WriteLimited(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-Http::Http() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-}
+Http::Http() = default;
 
 Http::~Http() {
+    const Curl* curl = multi_ ? TheCurl() : nullptr;
     for (auto& t : transfers_) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
-        curl_easy_cleanup(t->easy);
-        curl_slist_free_all(t->headerList);
+        if (!curl) continue;
+        if (t->easy) {
+            curl->multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+            curl->easy_cleanup(t->easy);
+        }
+        curl->slist_free_all(t->headerList);
     }
     transfers_.clear();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
-    curl_global_cleanup();
+    if (curl) {
+        curl->multi_cleanup(static_cast<CURLM*>(multi_));
+        curl->global_cleanup();
+    }
 }
 
 Http::RequestId Http::Send(HttpRequest request, Callback onDone) {
@@ -59,39 +126,45 @@ Http::RequestId Http::Send(HttpRequest request, Callback onDone) {
     t->request = std::move(request);
     t->onDone = std::move(onDone);
     RequestId id = t->id;
-    if (!IsWebUrl(t->request.url)) {
+    const Curl* curl = IsWebUrl(t->request.url) ? TheCurl() : nullptr;
+    if (curl && !multi_) {
+        curl->global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl->multi_init();
+    }
+    CURL* easy = curl && multi_ ? curl->easy_init() : nullptr;
+    if (!easy) {
         // Reported on the next poll like any other failure, never from inside Send.
         t->easy = nullptr;
         transfers_.push_back(std::move(t));
         return id;
     }
-    CURL* easy = curl_easy_init();
     t->easy = easy;
     const HttpRequest& r = t->request;
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     long timeoutMs = std::max(1L, static_cast<long>(r.timeoutSeconds * 1000.0f));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 10000L));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxReplyBytes));
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 10000L));
+    curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxReplyBytes));
     if (r.method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        curl->easy_setopt(easy, CURLOPT_POST, 1L);
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(r.body.size()));
     }
     for (const auto& [name, value] : r.headers)
-        t->headerList = curl_slist_append(t->headerList, (name + ": " + value).c_str());
+        t->headerList = curl->slist_append(t->headerList, (name + ": " + value).c_str());
     // curl would otherwise add "Expect: 100-continue" to larger bodies and wait for it.
-    t->headerList = curl_slist_append(t->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteLimited);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
-    curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+    t->headerList = curl->slist_append(t->headerList, "Expect:");
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteLimited);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl->easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+    curl->multi_add_handle(static_cast<CURLM*>(multi_), easy);
     transfers_.push_back(std::move(t));
     return id;
 }
@@ -101,10 +174,11 @@ void Http::Cancel(RequestId id) {
                            [&](const auto& t) { return t->id == id; });
     if (it == transfers_.end()) return;
     if ((*it)->easy) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), (*it)->easy);
-        curl_easy_cleanup((*it)->easy);
+        const Curl* curl = TheCurl();
+        curl->multi_remove_handle(static_cast<CURLM*>(multi_), (*it)->easy);
+        curl->easy_cleanup((*it)->easy);
+        curl->slist_free_all((*it)->headerList);
     }
-    curl_slist_free_all((*it)->headerList);
     transfers_.erase(it);
 }
 
@@ -115,8 +189,9 @@ std::size_t Http::Pending() const {
 void Http::Update() {
     if (transfers_.empty()) return;
     auto* multi = static_cast<CURLM*>(multi_);
+    const Curl* curl = multi ? TheCurl() : nullptr;
     int running = 0;
-    curl_multi_perform(multi, &running);
+    if (curl) curl->multi_perform(multi, &running);
 
     std::vector<std::pair<std::unique_ptr<Transfer>, HttpResponse>> done;
     auto take = [&](Transfer* raw, HttpResponse response) {
@@ -130,27 +205,27 @@ void Http::Update() {
     for (auto& t : transfers_)
         if (!t->easy) {
             HttpResponse r;
-            r.error = "Unsupported address";
+            r.error = IsWebUrl(t->request.url) ? "libcurl cannot be opened" : "Unsupported address";
             done.emplace_back(std::move(t), std::move(r));
         }
     std::erase_if(transfers_, [](const auto& t) { return !t; });
 
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl ? curl->multi_info_read(multi, &left) : nullptr) {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* raw = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+        curl->easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
         if (!raw) continue;
         HttpResponse r;
         CURLcode code = msg->data.result;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &r.status);
+        curl->easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &r.status);
         r.body = std::move(raw->received);
         if (raw->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             r.error = "Reply too large";
             r.body.clear();
         } else if (code != CURLE_OK) {
             r.timedOut = code == CURLE_OPERATION_TIMEDOUT;
-            r.error = curl_easy_strerror(code);
+            r.error = curl->easy_strerror(code);
         } else if (r.status < 200 || r.status >= 300) {
             r.error = fmt::format("HTTP/1.1 {}", r.status);
         } else {
@@ -161,10 +236,10 @@ void Http::Update() {
 
     for (auto& [t, response] : done) {
         if (t->easy) {
-            curl_multi_remove_handle(multi, t->easy);
-            curl_easy_cleanup(t->easy);
+            curl->multi_remove_handle(multi, t->easy);
+            curl->easy_cleanup(t->easy);
+            curl->slist_free_all(t->headerList);
         }
-        curl_slist_free_all(t->headerList);
         if (t->onDone) t->onDone(response);
     }
 }

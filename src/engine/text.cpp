@@ -214,7 +214,7 @@ void Text::RenderTexture(Renderer& renderer) {
     });
     Unpremultiply(surface);
     renderer.Flush();  // the old texture may still be in the batch
-    texture_ = std::make_unique<Texture>(surface, "text");
+    texture_ = std::make_unique<Texture>(surface, "text", false);
     ++renderCount_;
 }
 

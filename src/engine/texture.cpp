@@ -17,8 +17,8 @@ uint64_t NextSerial() {
 
 Texture::Texture(std::string file) : name_(file), file_(std::move(file)), serial_(NextSerial()) {}
 
-Texture::Texture(SDL_Surface* owned, std::string name)
-    : name_(std::move(name)), serial_(NextSerial()), tried_(true) {
+Texture::Texture(SDL_Surface* owned, std::string name, bool keepPixels)
+    : name_(std::move(name)), serial_(NextSerial()), tried_(true), keepPixels_(keepPixels) {
     if (owned) {
         surface_ = SDL_ConvertSurfaceFormat(owned, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(owned);
@@ -96,6 +96,12 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     uploadFrame_ = CurrentFrame();
+    if (!file_.empty() || !keepPixels_) {
+        // The renderer holds the pixels now; a file is read again if they are ever asked for.
+        SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+        tried_ = file_.empty();
+    }
     return texture_;
 }
 

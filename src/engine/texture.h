@@ -18,8 +18,9 @@ class Texture {
 public:
     // A packaged image file; nothing is read until the texture is first used.
     explicit Texture(std::string file);
-    // Pixels made by code; the texture takes the surface.
-    explicit Texture(SDL_Surface* owned, std::string name = "generated");
+    // Pixels made by code; the texture takes the surface. `keepPixels`: false when nothing
+    // will ask for them after the upload (a label's picture): they go at once.
+    explicit Texture(SDL_Surface* owned, std::string name = "generated", bool keepPixels = true);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -36,8 +37,9 @@ public:
     // A desaturated twin of the whole image, made once: the grey look of a sprite whose atlas has
     // no grey version of it (see sprite.h).
     Texture& Grey();
-    // The CPU pixels (loaded on demand). Once uploaded they are let go (after the frame of the
-    // upload); a texture read from a file reads it again if they are asked for later.
+    // The CPU pixels (loaded on demand). A texture read from a file lets them go once uploaded
+    // and reads the file again if they are asked for later; pixels made by code go after the
+    // frame of the upload (a grey twin may be made from them then).
     SDL_Surface* Surface();
 
     // Whether a rectangle of texels is one colour along each row (kFlatRows: stretching it
@@ -67,6 +69,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
     bool tried_ = false;
+    bool keepPixels_ = true;
     long uploadFrame_ = -1;  // the frame of the upload; -1: not uploaded or no app
     int width_ = 0, height_ = 0;
     std::unique_ptr<Texture> grey_;

@@ -19,7 +19,10 @@
 #include <emscripten.h>
 #endif
 #ifdef TT_HAVE_LIBNOTIFY
+#include <dlfcn.h>
 #include <libnotify/notify.h>
+
+#include <type_traits>
 #endif
 
 #include "core/cache_file.h"
@@ -56,6 +59,43 @@ using GameClient::NativeMap;
 
 namespace {
 
+#ifdef TT_HAVE_LIBNOTIFY
+// libnotify (and the GLib object system it brings) is opened for the first reminder shown, not
+// at start: a player who never sees one never maps it.
+struct Libnotify {
+    decltype(&notify_init) init = nullptr;
+    decltype(&notify_uninit) uninit = nullptr;
+    decltype(&notify_notification_new) notification_new = nullptr;
+    decltype(&notify_notification_show) notification_show = nullptr;
+    decltype(&g_error_free) error_free = nullptr;
+    decltype(&g_object_unref) object_unref = nullptr;
+};
+
+const Libnotify* TheLibnotify() {
+    static const Libnotify* lib = []() -> const Libnotify* {
+        void* handle = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            Engine::Log::Warning("[Desktop] libnotify cannot be opened: {}", dlerror());
+            return nullptr;
+        }
+        static Libnotify l;
+        bool ok = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            ok = ok && fn;
+        };
+        get(l.init, "notify_init");
+        get(l.uninit, "notify_uninit");
+        get(l.notification_new, "notify_notification_new");
+        get(l.notification_show, "notify_notification_show");
+        get(l.error_free, "g_error_free");
+        get(l.object_unref, "g_object_unref");
+        return ok ? &l : nullptr;
+    }();
+    return lib;
+}
+#endif
+
 int64_t NowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                Engine::WallClock::Now().time_since_epoch())
@@ -89,7 +129,7 @@ DesktopNative::~DesktopNative() {
     if (auto* root = root_.Get()) Engine::GameObject::Destroy(root);
     Reap();
 #ifdef TT_HAVE_LIBNOTIFY
-    if (notifyReady_) notify_uninit();
+    if (notifyReady_) TheLibnotify()->uninit();
 #endif
 }
 
@@ -680,13 +720,14 @@ void DesktopNative::ShowDue(int64_t nowMillis) {
 
 void DesktopNative::Notify(const std::string& title, const std::string& message) {
 #ifdef TT_HAVE_LIBNOTIFY
-    if (!notifyReady_) notifyReady_ = notify_init("Tile Trio");
+    const Libnotify* lib = TheLibnotify();
+    if (!notifyReady_ && lib) notifyReady_ = lib->init("Tile Trio");
     if (notifyReady_) {
-        NotifyNotification* n = notify_notification_new(title.c_str(), message.c_str(), nullptr);
+        NotifyNotification* n = lib->notification_new(title.c_str(), message.c_str(), nullptr);
         GError* error = nullptr;
-        bool shown = notify_notification_show(n, &error);
-        if (error) g_error_free(error);
-        g_object_unref(G_OBJECT(n));
+        bool shown = lib->notification_show(n, &error);
+        if (error) lib->error_free(error);
+        lib->object_unref(n);
         if (shown) return;
     }
 #endif

@@ -123,6 +123,36 @@ TEST_F(TextLayoutTest, LabelTextureIsRemadeOnlyWhenItsLookChanges) {
     }
 }
 
+// One face is open per font file and set to each size as it is asked for: measures taken in any
+// order are those of that size, and the rendered runs the cache keeps stay within its budget.
+TEST_F(TextLayoutTest, OneFaceServesEverySizeAndTheRunCacheStaysWithinItsBudget) {
+    Fonts& f = w.renderer->fonts();
+    const std::string word = "Level 12 关卡";
+    std::vector<int> widths, skips;
+    for (int size : {20, 36, 40, 57, 80}) {
+        widths.push_back(f.Measure({size}, word));
+        skips.push_back(f.LineSkip(size, false));
+    }
+    for (size_t i = 1; i < widths.size(); ++i) {
+        EXPECT_GT(widths[i], widths[i - 1]);
+        EXPECT_GT(skips[i], skips[i - 1]);
+    }
+    // The other way round, and bold and outlined in between: the same figures.
+    int k = 4;
+    for (int size : {80, 57, 40, 36, 20}) {
+        (void)f.Measure({size + 1, true, false, TextScript::Simplified, 2}, word);
+        EXPECT_EQ(f.Measure({size}, word), widths[size_t(k)]) << size;
+        EXPECT_EQ(f.LineSkip(size, false), skips[size_t(k--)]) << size;
+    }
+    size_t most = 0;
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_NE(f.RenderRun({30 + i % 50}, "run " + std::to_string(i)), nullptr);
+        most = std::max(most, f.cachedRunBytes());
+    }
+    EXPECT_LE(most, size_t(2) << 20);
+    EXPECT_GT(f.cachedRuns(), 10u);
+}
+
 TEST_F(TextLayoutTest, TraditionalScriptUsesItsOwnFace) {
     Fonts& f = w.renderer->fonts();
     EXPECT_NE(f.Font({40, false, false, TextScript::Simplified}),
