@@ -123,6 +123,7 @@ Renderer::~Renderer() {
     if (screen_) SDL_DestroyTexture(screen_);
     if (layer_) SDL_DestroyTexture(layer_);
     if (checkTarget_) SDL_DestroyTexture(checkTarget_);
+    DropScaled();
     shapes_.reset();
     white_.reset();
     fonts_.reset();
@@ -632,7 +633,7 @@ void Renderer::CoverCutCopies(const Frame& frame, SDL_Rect& damage, bool useLaye
             // Fills and triangles are cut exactly; so is a copy along an axis it is not scaled
             // on, or scaled down by a power of two (the cut then starts on a whole texel with
             // the same step and phase), or one colour along (Replay cuts it by hand).
-            if (c.kind != 0) continue;
+            if (c.kind != 0 || DrawsScaled(c)) continue;
             if (i >= cacheBegin && i < cacheEnd) continue;  // from the kept picture
             SDL_Rect d{c.dst[0], c.dst[1], c.dst[2], c.dst[3]}, shown{}, cut{}, under{};
             if (!SDL_IntersectRect(&d, &clip, &shown) || !SDL_IntersectRect(&shown, &damage, &cut))
@@ -687,6 +688,8 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
     drawCalls_ = 0;
     if (!sdl_) return;
     const size_t count = std::min(end, frame.commands.size());
+    ++replays_;
+    PrepareScaled(frame, count);
     // With the kept picture: what lies under the subtree is drawn where it shows past the
     // picture's rectangle, the picture is copied over it, and the subtree itself is skipped.
     const bool layer = useLayer && layerValid_ && layer_ && frame.cacheBegin >= 0 &&
@@ -759,6 +762,7 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
     }
     static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
     const auto* vertices = reinterpret_cast<const SDL_Vertex*>(frame.vertices.data());
+    const SDL_Texture* lastDrawn = nullptr;
     for (size_t i = 0; i < count; ++i) {
         if (i == cacheEnd) copyKept();
         const Command& cmd = frame.commands[i];
@@ -777,6 +781,22 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
             SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(sdl_, r, g, b, a);
             SDL_RenderFillRect(sdl_, &dst);
+        } else if (cmd.kind == 0 && DrawsScaled(cmd)) {
+            SDL_Rect dst{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
+            if (damage && !SDL_HasIntersection(&dst, damage)) continue;
+            auto it = scaled_.find({cmd.texture,
+                                    {cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]},
+                                    cmd.dst[2],
+                                    cmd.dst[3]});
+            if (it == scaled_.end()) continue;  // could not be made (logged by SDL)
+            it->second.used = replays_;
+            SDL_SetTextureColorMod(it->second.texture, r, g, b);
+            SDL_SetTextureAlphaMod(it->second.texture, a);
+            SDL_RenderCopy(sdl_, it->second.texture, nullptr, &dst);
+            // Counted as a GPU back end draws: copies of one texture in a row are one call.
+            if (tex != lastDrawn) ++drawCalls_;
+            lastDrawn = tex;
+            continue;
         } else if (cmd.kind == 0) {
             // Consecutive copies from one texture go as one call.
             int tw = 1, th = 1;
@@ -786,7 +806,9 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
             // A batch stops where the kept picture comes in.
             const size_t stop = i < cacheBegin ? std::min(count, cacheBegin) : count;
             size_t j = i;
-            for (; j < stop && frame.commands[j].kind == 0 && frame.textures[j] == tex; ++j) {
+            for (; j < stop && frame.commands[j].kind == 0 && frame.textures[j] == tex &&
+                   (j == i || !DrawsScaled(frame.commands[j]));
+                 ++j) {
                 const Command& c = frame.commands[j];
                 SDL_Rect dst{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
                 if (damage && !SDL_HasIntersection(&dst, damage)) continue;
@@ -827,9 +849,93 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
             SDL_RenderGeometry(sdl_, tex, vertices, int(frame.vertices.size()),
                                frame.indices.data() + cmd.firstIndex, cmd.indexCount);
         }
+        lastDrawn = cmd.kind == 3 ? nullptr : tex;
         ++drawCalls_;
     }
     if (cacheEnd == count) copyKept();
+}
+
+size_t Renderer::ScaledHash::operator()(const ScaledKey& k) const {
+    size_t h = std::hash<uint64_t>()(k.texture);
+    for (int v : {k.src[0], k.src[1], k.src[2], k.src[3], k.w, k.h})
+        h = h * 1000003u ^ std::hash<int>()(v);
+    return h;
+}
+
+bool Renderer::DrawsScaled(const Command& c) const {
+    constexpr unsigned kFlat = Texture::kFlatRows | Texture::kFlatColumns;
+    // One colour all over, a copy is cut by hand instead; a picture bigger than the whole
+    // budget is drawn directly (and the repainted rectangle grows over it).
+    return keepsPixels_ && c.kind == 0 && (c.src[2] != c.dst[2] || c.src[3] != c.dst[3]) &&
+           (c.flat & kFlat) != kFlat && c.dst[2] > 0 && c.dst[3] > 0 &&
+           size_t(c.dst[2]) * size_t(c.dst[3]) * 4 <= ScaledBudget();
+}
+
+size_t Renderer::ScaledBudget() const {
+    // Two screens' worth of pixels: the board's tiles, panels' corners and labels fit many
+    // times over, a stretched wallpaper too.
+    return size_t(2) * size_t(std::max(1.f, viewport_.width)) *
+           size_t(std::max(1.f, viewport_.height)) * 4;
+}
+
+void Renderer::PrepareScaled(const Frame& frame, size_t end) {
+    if (!keepsPixels_) return;
+    SDL_Texture* target = nullptr;
+    bool switched = false;
+    for (size_t i = 0; i < end; ++i) {
+        const Command& c = frame.commands[i];
+        if (!DrawsScaled(c)) continue;
+        const ScaledKey key{
+            c.texture, {c.src[0], c.src[1], c.src[2], c.src[3]}, c.dst[2], c.dst[3]};
+        if (auto it = scaled_.find(key); it != scaled_.end()) {
+            it->second.used = replays_;
+            continue;
+        }
+        SDL_Texture* source = frame.textures[i];
+        SDL_Texture* made = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_TARGET, c.dst[2], c.dst[3]);
+        if (!source || !made) {
+            if (made) SDL_DestroyTexture(made);
+            continue;
+        }
+        if (!switched) {
+            target = SDL_GetRenderTarget(sdl_);
+            switched = true;
+        }
+        // Stretched as SDL stretches a copy before blending it: no blending, no tint.
+        SDL_SetRenderTarget(sdl_, made);
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(source, &mode);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(source, 255, 255, 255);
+        SDL_SetTextureAlphaMod(source, 255);
+        const SDL_Rect src{c.src[0], c.src[1], c.src[2], c.src[3]};
+        SDL_RenderCopy(sdl_, source, &src, nullptr);
+        SDL_SetTextureBlendMode(source, mode);
+        SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+        const size_t bytes = size_t(c.dst[2]) * size_t(c.dst[3]) * 4;
+        // Room is made from the pictures used longest ago, never from this frame's.
+        while (scaledBytes_ + bytes > ScaledBudget()) {
+            auto oldest = scaled_.end();
+            for (auto it = scaled_.begin(); it != scaled_.end(); ++it)
+                if (it->second.used != replays_ &&
+                    (oldest == scaled_.end() || it->second.used < oldest->second.used))
+                    oldest = it;
+            if (oldest == scaled_.end()) break;
+            SDL_DestroyTexture(oldest->second.texture);
+            scaledBytes_ -= oldest->second.bytes;
+            scaled_.erase(oldest);
+        }
+        scaled_[key] = {made, bytes, replays_};
+        scaledBytes_ += bytes;
+    }
+    if (switched) SDL_SetRenderTarget(sdl_, target);
+}
+
+void Renderer::DropScaled() {
+    for (auto& [key, s] : scaled_) SDL_DestroyTexture(s.texture);
+    scaled_.clear();
+    scaledBytes_ = 0;
 }
 
 bool Renderer::LayerKey::operator==(const LayerKey& o) const {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/app.h"
@@ -136,6 +137,7 @@ public:
         invalid_ = true;
         layerValid_ = false;
         screenValid_ = false;
+        DropScaled();
     }
     // Whether the last Render() drew a new picture (false: the screen stood still).
     [[nodiscard]] bool lastFrameChanged() const { return lastChanged_; }
@@ -185,7 +187,8 @@ public:
     // Kept for callers that replace a texture mid-frame; recording makes it a no-op.
     void Flush() {}
 
-    // Frame statistics, for the benchmark.
+    // Frame statistics, for the benchmark: the calls the last painting made as a GPU back end
+    // makes them (copies from one texture in a row are one).
     [[nodiscard]] int drawCalls() const { return drawCalls_; }
     // How often the kept picture of a RenderCache subtree was drawn anew, and whether the last
     // presented frame copied it instead of drawing the subtree.
@@ -285,8 +288,34 @@ private:
     // graphics whose kept record differs.
     void RecordAfresh(Frame& frame, std::string* stale);
     // The software renderer samples a scaled copy cut by the clip differently from the same
-    // copy drawn whole: `damage` grows until no such copy is cut.
+    // copy drawn whole: `damage` grows until no such copy (one not drawn from the scaled
+    // pictures below) is cut.
     void CoverCutCopies(const Frame& frame, SDL_Rect& damage, bool useLayer, size_t end) const;
+    // Scaled pictures (software renderer): a scaled copy is drawn from its source stretched once
+    // to the copy's size, then copied at that size, exactly as SDL draws it whole (it stretches
+    // into a temporary picture and copies that), so a cut anywhere paints the same pixels, and
+    // a picture drawn again at the same size is not stretched again. Kept within a budget.
+    struct ScaledKey {
+        uint64_t texture;
+        int src[4], w, h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledHash {
+        size_t operator()(const ScaledKey& k) const;
+    };
+    struct Scaled {
+        SDL_Texture* texture = nullptr;
+        size_t bytes = 0;
+        long used = 0;  // the Replay that last used it
+    };
+    [[nodiscard]] bool DrawsScaled(const Command& c) const;
+    [[nodiscard]] size_t ScaledBudget() const;
+    // Makes the scaled pictures `frame`'s commands before `end` will need.
+    void PrepareScaled(const Frame& frame, size_t end);
+    void DropScaled();
+    std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
+    size_t scaledBytes_ = 0;
+    long replays_ = 0;
     [[nodiscard]] static bool Creeps(const Frame& next, const Frame& shown);
     static constexpr double kCreepInterval = 0.5;  // seconds between frames of slow motion
     static constexpr int kMaxCreeping = 9;  // rectangles that may creep at a time: one 9-slice
