@@ -4,12 +4,11 @@
 #ifndef __EMSCRIPTEN__
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
-#include <type_traits>
 
+#include "engine/dynamic_library.h"
 #include "engine/log.h"
 
 namespace Engine {
@@ -39,37 +38,24 @@ struct Curl {
 // The process's libcurl, or null when it cannot be opened (said once).
 const Curl* TheCurl() {
     static const Curl* curl = []() -> const Curl* {
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            Log::Error("http: libcurl cannot be opened: {}", dlerror());
-            return nullptr;
-        }
+        static DynamicLibrary lib("libcurl.so.4", "http");
         static Curl c;
-        bool ok = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            ok = ok && fn;
-        };
-        get(c.global_init, "curl_global_init");
-        get(c.global_cleanup, "curl_global_cleanup");
-        get(c.multi_init, "curl_multi_init");
-        get(c.multi_cleanup, "curl_multi_cleanup");
-        get(c.multi_add_handle, "curl_multi_add_handle");
-        get(c.multi_remove_handle, "curl_multi_remove_handle");
-        get(c.multi_perform, "curl_multi_perform");
-        get(c.multi_info_read, "curl_multi_info_read");
-        get(c.easy_init, "curl_easy_init");
-        get(c.easy_cleanup, "curl_easy_cleanup");
-        get(c.easy_setopt, "curl_easy_setopt");
-        get(c.easy_getinfo, "curl_easy_getinfo");
-        get(c.easy_strerror, "curl_easy_strerror");
-        get(c.slist_append, "curl_slist_append");
-        get(c.slist_free_all, "curl_slist_free_all");
-        if (!ok) {
-            Log::Error("http: libcurl lacks a function the game calls");
-            return nullptr;
-        }
-        return &c;
+        lib.Get(c.global_init, "curl_global_init");
+        lib.Get(c.global_cleanup, "curl_global_cleanup");
+        lib.Get(c.multi_init, "curl_multi_init");
+        lib.Get(c.multi_cleanup, "curl_multi_cleanup");
+        lib.Get(c.multi_add_handle, "curl_multi_add_handle");
+        lib.Get(c.multi_remove_handle, "curl_multi_remove_handle");
+        lib.Get(c.multi_perform, "curl_multi_perform");
+        lib.Get(c.multi_info_read, "curl_multi_info_read");
+        lib.Get(c.easy_init, "curl_easy_init");
+        lib.Get(c.easy_cleanup, "curl_easy_cleanup");
+        lib.Get(c.easy_setopt, "curl_easy_setopt");
+        lib.Get(c.easy_getinfo, "curl_easy_getinfo");
+        lib.Get(c.easy_strerror, "curl_easy_strerror");
+        lib.Get(c.slist_append, "curl_slist_append");
+        lib.Get(c.slist_free_all, "curl_slist_free_all");
+        return lib.ok() ? &c : nullptr;
     }();
     return curl;
 }

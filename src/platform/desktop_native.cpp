@@ -19,10 +19,9 @@
 #include <emscripten.h>
 #endif
 #ifdef TT_HAVE_LIBNOTIFY
-#include <dlfcn.h>
 #include <libnotify/notify.h>
 
-#include <type_traits>
+#include "engine/dynamic_library.h"
 #endif
 
 #include "core/cache_file.h"
@@ -73,24 +72,15 @@ struct Libnotify {
 
 const Libnotify* TheLibnotify() {
     static const Libnotify* lib = []() -> const Libnotify* {
-        void* handle = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            Engine::Log::Warning("[Desktop] libnotify cannot be opened: {}", dlerror());
-            return nullptr;
-        }
+        static Engine::DynamicLibrary so("libnotify.so.4", "[Desktop] reminders");
         static Libnotify l;
-        bool ok = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-            ok = ok && fn;
-        };
-        get(l.init, "notify_init");
-        get(l.uninit, "notify_uninit");
-        get(l.notification_new, "notify_notification_new");
-        get(l.notification_show, "notify_notification_show");
-        get(l.error_free, "g_error_free");
-        get(l.object_unref, "g_object_unref");
-        return ok ? &l : nullptr;
+        so.Get(l.init, "notify_init");
+        so.Get(l.uninit, "notify_uninit");
+        so.Get(l.notification_new, "notify_notification_new");
+        so.Get(l.notification_show, "notify_notification_show");
+        so.Get(l.error_free, "g_error_free");
+        so.Get(l.object_unref, "g_object_unref");
+        return so.ok() ? &l : nullptr;
     }();
     return lib;
 }
