@@ -423,7 +423,7 @@ void BM_StillScreenCpu(benchmark::State& state) {
     auto* r = Engine::Renderer::Ins();
     const char* env = std::getenv("TT_BENCH_SECONDS");
     const double seconds = env ? std::max(0.2, std::atof(env)) : 2.0;
-    b.level->IsLevelStart = true;
+    b.level->clock.Start();
     b.level->LeftOverTime = GameClient::LevelModule::LEVEL_TIME;
     b.app.Run(0,
               2.5);  // settle (the parked gift flies in): only the clock's bar moves from here on
@@ -436,7 +436,7 @@ void BM_StillScreenCpu(benchmark::State& state) {
         frames += b.app.clock().frameCount - f0;
         presented += r->framesPresented() - p0;
     }
-    b.level->IsLevelStart = false;
+    b.level->clock.Stop();
     std::sort(percent.begin(), percent.end());
     const double total = seconds * double(percent.size());
     state.counters["cpu_percent_min"] = percent.front();

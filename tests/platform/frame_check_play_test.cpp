@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "level_ui/board_fixture.h"
+#include "level_ui/coin_diamond.h"
 #include "level_ui/level_dialogs.h"
-#include "meta/coin_diamond.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
 
@@ -163,13 +163,13 @@ TEST_F(FramePlayTest, APlayWithResizesPresentsOnlyWholeFrames) {
 
     // Next level: the level-start card over the board.
     stage = "level-start card";
-    Press(win, "Content/BtnNextLevel");
+    Press(win, "Content/goNextLevel");
     app.Advance(1.5f);
     Resize();
     app.Advance(1.0f);
     auto* card = Open<UI::CellAddDialog>();
     ASSERT_NE(card, nullptr);
-    Press(card, "Content/BtnPlay");
+    Press(card, "Content/btnPlay");
     app.Advance(2.0f);
 
     // On a level of many kinds, the tray filled without a triple: the store-full dialog, with
