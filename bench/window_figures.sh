@@ -40,9 +40,14 @@ sleep 1
 counters() { tr ' ' '\n' | grep '=' | sed 's/=/ /'; }
 
 bench() {  # build, renderer, size, filter
-    local b=$1 driver=$2 size=$3 filter=$4
-    TILETRIO_ASSETS="$b/assets" TT_BENCH_WINDOW=1 TT_BENCH_SIZE=$size SDL_RENDER_DRIVER=$driver \
-        "$b/bench/board_bench" --benchmark_filter="$filter" 2> /dev/null | grep '^BM_' | counters
+    local b=$1 driver=$2 size=$3 filter=$4 out
+    out=$(TILETRIO_ASSETS="$b/assets" TT_BENCH_WINDOW=1 TT_BENCH_SIZE=$size \
+        SDL_RENDER_DRIVER=$driver "$b/bench/board_bench" --benchmark_filter="$filter" 2>&1 || true)
+    if ! grep -q '^BM_' <<< "$out"; then
+        echo "board_bench $filter ($driver $size) in $b gave no figures: $(tail -1 <<< "$out")" >&2
+        return
+    fi
+    grep '^BM_' <<< "$out" | counters
 }
 
 # The game on level 188 for 6 s: "first_frame_ms hwm_kib".
