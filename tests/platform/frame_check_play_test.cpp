@@ -12,6 +12,7 @@
 #include "level_ui/board_fixture.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/level_dialogs.h"
+#include "level_ui/shop_dialog.h"
 #include "platform/desktop_native.h"
 #include "services/native_module.h"
 
@@ -156,10 +157,13 @@ TEST_F(FramePlayTest, APlayWithResizesPresentsOnlyWholeFrames) {
     ASSERT_NE(bar, nullptr);
     Press(bar, "BtnAddCoin");
     app.Advance(1.0f);
-    auto* add = Open<UI::AddDiamondDialog>();
-    ASSERT_NE(add, nullptr);
-    Press(add, "Content/BtnCancel");
+    // The plus leads to more coins (the shop where the store sells, the video dialog else);
+    // the back key closes what it opened.
+    ASSERT_TRUE(Open<UI::ShopDialog>() || Open<UI::AddDiamondDialog>());
+    Engine::Input::InjectBackKey();
     app.Advance(1.0f);
+    ASSERT_EQ(Open<UI::ShopDialog>(), nullptr);
+    ASSERT_EQ(Open<UI::AddDiamondDialog>(), nullptr);
 
     // Next level: the level-start card over the board.
     stage = "level-start card";
