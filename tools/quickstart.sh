@@ -25,10 +25,11 @@ packages=(
     sox xvfb xauth
 )
 
-# The browser build: Debian's emscripten, the fonts subsetter, the source packages' tools and,
-# for its test, Chromium. Node.js and npm are taken as they are when present (the machine may
-# carry its own build of them), else from Debian.
-web_packages=(emscripten python3-fonttools dpkg-dev chromium)
+# The browser build: Debian's emscripten, the fonts subsetter, the source packages' tools,
+# libwebp's tools (cwebp, dwebp: the page's pictures) and, for its test, Chromium. Node.js and
+# npm are taken as they are when present (the machine may carry its own build of them), else
+# from Debian.
+web_packages=(emscripten python3-fonttools dpkg-dev chromium webp)
 if [ "$mode" = web ] || [ "$mode" = test ]; then
     packages+=("${web_packages[@]}")
     command -v node > /dev/null || packages+=(nodejs)

@@ -29,6 +29,7 @@ tt_web_source(HB_SRC "harfbuzz-*")
 tt_web_source(QR_SRC "qrencode-*")
 tt_web_source(FMT_SRC "fmtlib-*")
 tt_web_source(OSSL_SRC "openssl-*")
+tt_web_source(WEBP_SRC "libwebp-*")
 
 # Third-party code keeps its own warnings to itself.
 function(tt_web_quiet target)
@@ -65,15 +66,26 @@ target_include_directories(tt_web_sdl2 PUBLIC ${SDL_SRC}/include)
 target_include_directories(tt_web_sdl2 PRIVATE ${SDL_SRC}/src)
 tt_web_quiet(tt_web_sdl2)
 
-# --- SDL2_image: PNG through its bundled stb_image, saving through its bundled miniz ---------
-# Every format file is compiled: those not switched on define empty stand-ins the loader names.
+# --- libwebp: its decoder (the page's pictures are WebP where that is smaller) --------------
+# The architecture-specific files of dsp/ compile to nothing without their instruction sets.
+file(GLOB webp_sources ${WEBP_SRC}/src/dec/*.c ${WEBP_SRC}/src/dsp/*.c ${WEBP_SRC}/src/utils/*.c)
+list(FILTER webp_sources EXCLUDE REGEX
+     "/(dsp/(enc|cost|ssim|lossless_enc)[^/]*|utils/(bit_writer|huffman_encode|quant_levels)_utils)\\.c$")
+add_library(tt_web_webp STATIC ${webp_sources})
+target_include_directories(tt_web_webp SYSTEM PUBLIC ${WEBP_SRC}/src)
+target_include_directories(tt_web_webp PRIVATE ${WEBP_SRC})
+tt_web_quiet(tt_web_webp)
+
+# --- SDL2_image: PNG through its bundled stb_image, WebP through libwebp, saving through its
+# bundled miniz. Every format file is compiled: those not switched on define empty stand-ins the
+# loader names.
 file(GLOB img_sources ${SDLIMG_SRC}/IMG*.c)
 list(FILTER img_sources EXCLUDE REGEX "IMG_WIC\\.c$")
 add_library(tt_web_sdl2_image STATIC ${img_sources})
 target_include_directories(tt_web_sdl2_image PUBLIC ${SDLIMG_SRC})
-target_compile_definitions(tt_web_sdl2_image PRIVATE LOAD_PNG USE_STBIMAGE LOAD_BMP
+target_compile_definitions(tt_web_sdl2_image PRIVATE LOAD_PNG USE_STBIMAGE LOAD_BMP LOAD_WEBP
                                                      SDL_IMAGE_SAVE_PNG=1)
-target_link_libraries(tt_web_sdl2_image PUBLIC tt_web_sdl2)
+target_link_libraries(tt_web_sdl2_image PUBLIC tt_web_sdl2 tt_web_webp)
 tt_web_quiet(tt_web_sdl2_image)
 
 # --- FreeType: the modules the CJK faces (CFF) and TrueType fonts need ----------------------
@@ -105,9 +117,11 @@ target_link_libraries(tt_web_freetype PRIVATE tt_web_zlib)
 tt_web_quiet(tt_web_freetype)
 
 # --- HarfBuzz: its one-file build over FreeType -------------------------------------------
+# SDL_ttf shapes with OpenType layout over FreeType's metrics; HarfBuzz's own font tables,
+# Apple layout, variations and debugging are left out (HB_LEAN, HB_MINI).
 add_library(tt_web_harfbuzz STATIC ${HB_SRC}/src/harfbuzz.cc)
 target_include_directories(tt_web_harfbuzz SYSTEM PUBLIC ${HB_SRC}/src)
-target_compile_definitions(tt_web_harfbuzz PRIVATE HAVE_FREETYPE=1 HB_NO_MT)
+target_compile_definitions(tt_web_harfbuzz PRIVATE HAVE_FREETYPE=1 HB_NO_MT HB_LEAN HB_MINI)
 target_compile_options(tt_web_harfbuzz PRIVATE -fno-exceptions -fno-rtti)
 target_link_libraries(tt_web_harfbuzz PUBLIC tt_web_freetype)
 tt_web_quiet(tt_web_harfbuzz)
@@ -168,9 +182,12 @@ set(ossl_options
     no-ui-console no-afalgeng no-module no-cms no-ct no-ocsp no-ts no-srp no-srtp no-psk
     no-dgram no-ssl3 no-tls no-dtls no-aria no-bf no-camellia no-cast no-idea no-mdc2 no-rc2
     no-rc4 no-rc5 no-rmd160 no-seed no-siphash no-sm2 no-sm3 no-sm4 no-whirlpool no-blake2
-    no-scrypt no-comp no-ocb no-cmac no-gost no-ktls no-padlockeng no-capieng no-uplink no-err)
+    no-scrypt no-comp no-ocb no-cmac no-gost no-ktls no-padlockeng no-capieng no-uplink no-err
+    no-ec no-ec2m no-dh no-dsa no-chacha no-poly1305 no-siv no-cmp no-md4 no-rfc3779)
 include(ProcessorCount)
 ProcessorCount(tt_cores)
+# Its make runs beside Ninja's own jobs; a shared machine caps both with TT_WEB_JOBS.
+set(TT_WEB_JOBS ${tt_cores} CACHE STRING "Parallel jobs of OpenSSL's own make in the web build")
 ExternalProject_Add(tt_web_openssl_build
     SOURCE_DIR ${OSSL_SRC}
     PREFIX ${ossl_build}
@@ -182,7 +199,7 @@ ExternalProject_Add(tt_web_openssl_build
                 ${CMAKE_COMMAND} -E env CC=emcc AR=emar RANLIB=emranlib
                 perl ./Configure ${ossl_options}
     BUILD_COMMAND ${CMAKE_COMMAND} -E chdir ${ossl_build}/src/openssl
-                  make -j${tt_cores} build_generated libcrypto.a
+                  make -j${TT_WEB_JOBS} build_generated libcrypto.a
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${ossl_lib}
     LOG_CONFIGURE ON
@@ -196,7 +213,9 @@ add_dependencies(tt_web_crypto tt_web_openssl_build)
 add_library(OpenSSL::Crypto ALIAS tt_web_crypto)
 
 # The game reports failures as exceptions; its routines hand over to each other with tail calls
-# (every current browser runs WebAssembly tail calls).
+# (every current browser runs WebAssembly tail calls). Exceptions stay JavaScript's: the frame
+# loop leaves main by throwing past it, and WebAssembly's own exceptions would run the
+# destructors of what main made on its way out (and save only 2 % of the code).
 add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -mtail-call)
 # Standard-library pieces libc++ 13 lacks (coroutines in std, bit_cast, floating-point

@@ -1,5 +1,9 @@
 #include "app/launcher.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/client_modules.h"
 #include "core/client.h"
 #include "core/settings_store.h"
@@ -47,6 +51,17 @@ void Launcher::Start() {
                ? forcedLanguage_
                : ChooseLanguage(PlayerPrefsAES::GetString("lang", ""), Localization::SystemLang());
     Localization::Init(lang);
+#ifdef __EMSCRIPTEN__
+    // The page fetches this language's font first next time.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"  // EM_ASM's $0
+    EM_ASM(
+        {
+            if (Module['onLanguage']) Module['onLanguage'](UTF8ToString($0));
+        },
+        std::string(CorePlugin::Localization::LanguageName(lang)).c_str());
+#pragma clang diagnostic pop
+#endif
     LString::LoadTables();
     LocalizationBoard::StoreChoice = [](LanguageEnum chosen) {
         PlayerPrefsAES::SetString("lang",

@@ -74,9 +74,11 @@ EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_node(const char* path) {
     return g_reply.c_str();
 }
 
-// {"level": N, "unlocked": M, "top": "UI/Menu/...", "canvas": [W, H], "game": [X, Y, W, H]}: the
-// level on the board, the highest level unlocked, the screen on top of the stack (a dialog over
-// the board, say), the canvas's pixels and the part of them the game draws on.
+// {"level": N, "unlocked": M, "top": "UI/Menu/...", "canvas": [W, H], "game": [X, Y, W, H],
+// "frames": F, "presented": P, "ready": R}: the level on the board, the highest level unlocked,
+// the screen on top of the stack (a dialog over the board, say), the canvas's pixels and the part
+// of them the game draws on, the frames run and the frames drawn and presented so far, and
+// whether the host has started (the progress is read).
 EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_progress() {
     auto* host = GameClient::Client::Ins();
     int level = 0, unlocked = 0;
@@ -90,14 +92,17 @@ EMSCRIPTEN_KEEPALIVE const char* tiletrio_probe_progress() {
             if (const CoreUI::ScreenResource* res = group->items.back()->Resource) top = res->path;
     Engine::Vec2 canvas;
     Engine::Rect game{};
+    long presented = 0;
     if (auto* renderer = Engine::App::Ins().GetSystem<Engine::Renderer>()) {
         canvas = renderer->OutputSize();
         game = renderer->Viewport();
+        presented = renderer->framesPresented();
     }
     g_reply = fmt::format(
         "{{\"level\":{},\"unlocked\":{},\"top\":\"{}\",\"canvas\":[{:.0f},{:.0f}],"
-        "\"game\":[{:.0f},{:.0f},{:.0f},{:.0f}]}}",
-        level, unlocked, top, canvas.x, canvas.y, game.x, game.y, game.width, game.height);
+        "\"game\":[{:.0f},{:.0f},{:.0f},{:.0f}],\"frames\":{},\"presented\":{},\"ready\":{}}}",
+        level, unlocked, top, canvas.x, canvas.y, game.x, game.y, game.width, game.height,
+        Engine::App::Ins().clock().frameCount, presented, GameClient::Client::IsInited());
     return g_reply.c_str();
 }
 }

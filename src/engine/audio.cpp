@@ -27,6 +27,22 @@ AudioClip::~AudioClip() {
     if (music_) Mix_FreeMusic(music_);
 }
 
+bool AudioClip::Arrive() {
+    if (!pending_) return true;
+    int arrivals = Resources::Arrivals();
+    if (arrivals == pendingArrivals_) return false;
+    pendingArrivals_ = arrivals;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_, error)) {
+        // Given up on by the page: the clip stays silent.
+        if (!Resources::ArrivingFile(file_, Resources::Need::Soon)) pending_ = false;
+        return !pending_;
+    }
+    pending_ = false;
+    if (AudioSystem* audio = AudioSystem::Current()) audio->Decode(file_, *this);
+    return true;
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {
     AudioSystem* audio = AudioSystem::Current();
     return audio ? audio->Load(path) : nullptr;
@@ -56,7 +72,13 @@ AudioSystem::AudioSystem(bool openDevice) : serials_(kChannels + 1, 0) {
     }
     sdlAudio_ = true;
     Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+#ifdef __EMSCRIPTEN__
+    // A page mixes in script callbacks on its one thread: twice the samples, half the calls.
+    constexpr int kChunkSamples = 2048;
+#else
+    constexpr int kChunkSamples = 1024;
+#endif
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) {
         Log::Info("Audio: no sound device ({}); sound is off", Mix_GetError());
         return;
     }
@@ -87,23 +109,34 @@ std::shared_ptr<AudioClip> AudioSystem::Load(std::string_view path) {
         Log::Warning("Audio: no clip \"{}\"", key);
         return nullptr;
     }
-    Mix_Chunk* chunk = nullptr;
-    Mix_Music* music = nullptr;
-    if (open_) {
-        std::error_code error;
-        auto bytes = std::filesystem::file_size(file, error);
-        if (!error && bytes >= static_cast<uintmax_t>(kStreamFromBytes))
-            music = Mix_LoadMUS(file.c_str());
-        else
-            chunk = Mix_LoadWAV(file.c_str());
-        if (!chunk && !music) {
-            Log::Warning("Audio: cannot read \"{}\": {}", file, Mix_GetError());
-            return nullptr;
-        }
+    auto clip = std::make_shared<AudioClip>(key, nullptr, nullptr);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) &&
+        Resources::ArrivingFile(file, Resources::Need::Soon)) {
+        // Silent until the file is there (sound waits for the page's background stream).
+        clip->file_ = file;
+        clip->pending_ = true;
+        clip->pendingArrivals_ = Resources::Arrivals();
+    } else if (!Decode(file, *clip)) {
+        return nullptr;
     }
-    auto clip = std::make_shared<AudioClip>(key, chunk, music);
     cache_.emplace(std::move(key), clip);
     return clip;
+}
+
+bool AudioSystem::Decode(const std::string& file, AudioClip& clip) const {
+    if (!open_) return true;
+    std::error_code error;
+    auto bytes = std::filesystem::file_size(file, error);
+    if (!error && bytes >= static_cast<uintmax_t>(kStreamFromBytes))
+        clip.music_ = Mix_LoadMUS(file.c_str());
+    else
+        clip.chunk_ = Mix_LoadWAV(file.c_str());
+    if (!clip.chunk_ && !clip.music_) {
+        Log::Warning("Audio: cannot read \"{}\": {}", file, Mix_GetError());
+        return false;
+    }
+    return true;
 }
 
 bool AudioSystem::Current(Voice v) const {
@@ -183,7 +216,12 @@ void AudioSource::Play() {
     AudioSystem* audio = AudioSystem::Current();
     if (!audio || !clip_) return;
     audio->Stop(voice_);
+    waiting_ = !clip_->Arrive();
     voice_ = audio->Play(*clip_, loop_, volume_);
+}
+
+void AudioSource::Update() {
+    if (waiting_ && clip_ && clip_->Arrive()) Play();
 }
 
 void AudioSource::Stop() {
@@ -193,12 +231,13 @@ void AudioSource::Stop() {
         for (const Shot& s : shots_) audio->Stop(s.voice);
     }
     voice_ = {};
+    waiting_ = false;
     shots_.clear();
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
     AudioSystem* audio = AudioSystem::Current();
-    if (!audio || !clip) return;
+    if (!audio || !clip || !clip->Arrive()) return;
     std::erase_if(shots_, [audio](const Shot& s) { return !audio->IsPlaying(s.voice); });
     float scale = std::max(0.f, volumeScale);
     if (auto v = audio->Play(*clip, false, volume_ * scale)) shots_.push_back({v, scale});

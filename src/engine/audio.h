@@ -40,6 +40,10 @@ public:
     [[nodiscard]] const std::string& path() const { return path_; }
     // Decoded and ready for the device (false when running silent).
     [[nodiscard]] bool playable() const { return chunk_ || music_; }
+    // Its file is on its way (see Resources): silent until Arrive() finds it there.
+    [[nodiscard]] bool pending() const { return pending_; }
+    // Decodes a pending clip once its file is there; true when it is no longer pending.
+    bool Arrive();
     // Played from its file as it goes (a long clip).
     [[nodiscard]] bool streamed() const { return music_ != nullptr; }
     [[nodiscard]] float length() const;  // seconds; 0 when not playable
@@ -47,9 +51,13 @@ public:
     [[nodiscard]] _Mix_Music* music() const { return music_; }
 
 private:
+    friend class AudioSystem;
     std::string path_;
     Mix_Chunk* chunk_ = nullptr;
     _Mix_Music* music_ = nullptr;
+    std::string file_;  // of a pending clip
+    bool pending_ = false;
+    int pendingArrivals_ = -1;
 };
 
 // Opens the device at 44.1 kHz stereo with 16 mixing channels.
@@ -83,7 +91,10 @@ public:
     void OnApplicationPause(bool paused) override;
 
 private:
+    friend class AudioClip;
     [[nodiscard]] bool Current(Voice v) const;
+    // Reads a clip file into `clip`; false (logged) when it can't be read.
+    bool Decode(const std::string& file, AudioClip& clip) const;
     static constexpr int kMusicChannel = kChannels;  // the voice slot of the streamed clip
 
     bool open_ = false;
@@ -105,7 +116,10 @@ public:
     // Taken by the next Play.
     void SetLoop(bool loop) { loop_ = loop; }
     [[nodiscard]] const std::shared_ptr<AudioClip>& clip() const { return clip_; }
-    void SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
+    void SetClip(std::shared_ptr<AudioClip> clip) {
+        clip_ = std::move(clip);
+        waiting_ = false;
+    }
 
     // Plays the clip from the start, replacing what the source's own clip was playing.
     void Play();
@@ -117,6 +131,8 @@ public:
     [[nodiscard]] bool isPlaying() const;
 
     void OnEnable() override;
+    // Starts a clip that was asked to play while its file was still on its way.
+    void Update() override;
     void OnDisable() override { Stop(); }
     void OnDestroy() override { Stop(); }
 
@@ -128,6 +144,7 @@ private:
     float volume_ = 1;
     bool loop_ = false;
     std::shared_ptr<AudioClip> clip_;
+    bool waiting_ = false;  // Play() came while clip_ was pending
     AudioSystem::Voice voice_;
     std::vector<Shot> shots_;
 };

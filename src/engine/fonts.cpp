@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/log.h"
-
 #include "engine/paths.h"
+#include "engine/resources.h"
 
 namespace Engine {
 namespace {
@@ -72,8 +73,10 @@ const FaceFiles& FindFaceFiles() {
         const std::string dir = Paths::AssetsDir() + "/fonts/";
         const char* scripts[2] = {"sc", "tc"};
         for (int s = 0; s < 2; ++s) {
-            f.cjk[s] = {dir + scripts[s] + "-regular.otf", 0};
-            f.cjkBold[s] = {dir + scripts[s] + "-bold.otf", 0};
+            for (const char* weight : {"-regular.otf", "-bold.otf"}) {
+                Fonts::FaceFile& face = weight[1] == 'r' ? f.cjk[s] : f.cjkBold[s];
+                face = {dir + scripts[s] + weight, 0, dir + "first/" + scripts[s] + weight};
+            }
         }
         return f;
     }();
@@ -130,6 +133,7 @@ TTF_Font* Fonts::Font(const FontKey& keyIn) {
     // a few megabytes of tables, and a screen uses a dozen sizes.
     int slot = 0;
     const FaceFile* file = nullptr;
+    std::string path;
     bool synthesiseBold = false;
     if (key.emoji) {
         // A bitmap font: the size picks the strike (clamped to the one there is).
@@ -137,15 +141,20 @@ TTF_Font* Fonts::Font(const FontKey& keyIn) {
         slot = 4;
     } else {
         const int s = key.script == TextScript::Traditional ? 1 : 0;
-        const bool boldFile = key.bold && !cjkBold_[s].file.empty();
+        // On a page a face's full file may still be on its way: its first cut meanwhile.
+        const std::string bold = key.bold ? FileFor(cjkBold_[s]) : std::string();
+        const bool boldFile = !bold.empty();
         synthesiseBold = key.bold && !boldFile;
         slot = s * 2 + (boldFile ? 1 : 0);
         file = boldFile ? &cjkBold_[s] : &cjk_[s];
+        path = boldFile ? bold : FileFor(*file);
+        // A face on its way: tried again once it is there.
+        if (path.empty() && !waitingFor_.empty()) return nullptr;
     }
     Face& face = faces_[size_t(slot)];
     if (!face.tried) {
         face.tried = true;
-        const std::string& path = key.emoji ? emojiFile_ : file->file;
+        if (key.emoji) path = emojiFile_;
         const int index = key.emoji ? 0 : file->index;
         if (!path.empty()) face.font = TTF_OpenFontIndex(path.c_str(), key.size, index);
         if (face.font) {
@@ -162,6 +171,48 @@ TTF_Font* Fonts::Font(const FontKey& keyIn) {
     const int style = synthesiseBold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
     if (face.style != style) TTF_SetFontStyle(face.font, face.style = style);
     return face.font;
+}
+
+std::string Fonts::FileFor(const FaceFile& face) {
+    if (face.file.empty() || face.first.empty()) return face.file;
+    // Only a page has first cuts; its full faces come after the start.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(face.file, error)) return face.file;
+    // With its first cut there, the full face can wait for the background stream.
+    const bool cut = std::filesystem::is_regular_file(face.first, error);
+    if (Resources::ArrivingFile(face.file, cut ? Resources::Need::Soon : Resources::Need::Now)) {
+        if (std::find(waitingFor_.begin(), waitingFor_.end(), face.file) == waitingFor_.end())
+            waitingFor_.push_back(face.file);
+        return cut ? face.first : std::string();
+    }
+    return face.file;
+}
+
+void Fonts::Refresh() {
+    if (waitingFor_.empty()) return;
+    int arrivals = Resources::Arrivals();
+    if (arrivals == seenArrivals_) return;
+    seenArrivals_ = arrivals;
+    std::error_code error;
+    for (const std::string& file : waitingFor_) {
+        if (!std::filesystem::is_regular_file(file, error)) continue;
+        // A face is there in full now: every font opens again and text lays itself out again.
+        Reset();
+        return;
+    }
+}
+
+void Fonts::Reset() {
+    for (auto& run : lru_) SDL_FreeSurface(run.surface);
+    lru_.clear();
+    runs_.clear();
+    for (Face& face : faces_) {
+        if (face.font) TTF_CloseFont(face.font);
+        face = {};
+    }
+    cjkHas_.clear();
+    waitingFor_.clear();
+    ++generation_;
 }
 
 bool Fonts::CjkHas(char32_t cp) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/text.h"
 
@@ -56,13 +57,24 @@ public:
     [[nodiscard]] size_t cachedRuns() const { return runs_.size(); }
     [[nodiscard]] size_t cachedRunBytes() const { return runBytes_; }
 
-    // A font file and the face in it.
+    // Changes when faces were opened anew (a face's full file arrived after its first cut, see
+    // below): laid-out text then lays itself out again.
+    [[nodiscard]] int generation() const { return generation_; }
+    // Looks whether a face that was missing or drawn from its first cut has arrived.
+    void Refresh();
+
+    // A font file and the face in it. `first` is a smaller cut of the same face (the characters
+    // of one language) that a page has from the start, used until `file` arrives.
     struct FaceFile {
         std::string file;
         int index = 0;
+        std::string first;
     };
 
 private:
+    // The file to open for a face now: its own, else its first cut; "" when neither is there.
+    std::string FileFor(const FaceFile& face);
+    void Reset();
     FaceFile cjk_[2], cjkBold_[2];
     std::string cjkFile_, emojiFile_;
     int emojiStrike_ = 136;
@@ -90,6 +102,10 @@ private:
     std::unordered_map<std::string, std::list<Run>::iterator> runs_;
     std::string scratch_;
     bool ttfInit_ = false;
+    // Full faces on their way, missing or drawn from their first cut meanwhile.
+    std::vector<std::string> waitingFor_;
+    int seenArrivals_ = -1;
+    int generation_ = 0;
 };
 
 }  // namespace Engine

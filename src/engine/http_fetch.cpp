@@ -5,6 +5,7 @@
 
 #ifdef __EMSCRIPTEN__
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -58,11 +59,21 @@ void Finish(emscripten_fetch_t* fetch, bool success) {
     emscripten_fetch_close(fetch);
 }
 
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+// A reply is handed over by the next frame: a resting loop takes it now, not at its next timer.
+EM_JS(void, WakeFrameLoop, (), {
+    if (Module['engineLoop']) Module['engineLoop'].wake();
+});
+#pragma clang diagnostic pop
+
 void OnSuccess(emscripten_fetch_t* fetch) {
     Finish(fetch, true);
+    WakeFrameLoop();
 }
 void OnError(emscripten_fetch_t* fetch) {
     Finish(fetch, false);
+    WakeFrameLoop();
 }
 void OnProgress(emscripten_fetch_t* fetch) {
     Http::Transfer* t = TransferOf(fetch);

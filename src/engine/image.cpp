@@ -30,6 +30,11 @@ void Image::Draw(DrawContext& ctx) {
     // grey copy of the whole page.
     const Sprite& sprite = grey_ && sprite_->grey ? *sprite_->grey : *sprite_;
     Texture& tex = grey_ && !sprite_->grey ? sprite_->texture->Grey() : *sprite.texture;
+    if (tex.Pending()) {
+        // The page is still bringing the picture: its colour holds the place.
+        r.AddQuad(r.White(), m, rect, {0.25f, 0.25f, 0.5f, 0.5f}, PlaceholderColor(tex, c));
+        return;
+    }
     float tw = float(tex.width()), th = float(tex.height());
     if (tw <= 0 || th <= 0) return;
     if (type_ == Type::Sliced && sprite.HasBorder()) {

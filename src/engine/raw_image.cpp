@@ -21,6 +21,12 @@ void RawImage::Draw(DrawContext& ctx) {
         r.AddQuad(r.White(), m, rect, {0.25f, 0.25f, 0.5f, 0.5f}, DrawColor(ctx));
         return;
     }
+    if (texture_->Pending()) {
+        // The page is still bringing the picture: its colour holds the place.
+        r.AddQuad(r.White(), m, rect, {0.25f, 0.25f, 0.5f, 0.5f},
+                  PlaceholderColor(*texture_, DrawColor(ctx)));
+        return;
+    }
     r.AddQuad(*texture_, m, rect, uv, DrawColor(ctx));
 }
 

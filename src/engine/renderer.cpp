@@ -16,8 +16,9 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/rect_transform.h"
+#include "engine/resources.h"
+#include "engine/resources.h"
 #include "engine/scene.h"
-#include "engine/shapes.h"
 
 namespace Engine {
 namespace {
@@ -311,6 +312,14 @@ bool Renderer::Creeps(const Frame& next, const Frame& shown) {
 
 void Renderer::Render() {
     if (holding_) return;
+    // A file that arrived after the start (a page streams its later files): faces whose full
+    // file came open anew, and every record is made again, so texts lay themselves out with the
+    // face and pictures drawn in their placeholder colour show their pixels.
+    if (const int arrivals = Resources::Arrivals(); arrivals != seenArrivals_) {
+        seenArrivals_ = arrivals;
+        fonts_->Refresh();
+        epoch_ = NextEpoch();
+    }
     ++framesRendered_;
     if (!sdl_) return;
     UpdateViewport();

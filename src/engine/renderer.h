@@ -363,6 +363,7 @@ private:
     bool gatheredOnce_ = false;
     bool targets_ = false;    // the back end has render targets
     long epoch_ = 0;          // what records depend on beyond their graphic (output, viewport)
+    int seenArrivals_ = 0;    // Resources::Arrivals() when the records were last made afresh
     long recordsEpoch_ = -1;  // the epoch the records were last brought up to date in
     float viewKey_[8] = {};   // the output and viewport the epoch was taken for
     long recordsMade_ = 0;

@@ -119,7 +119,9 @@ void Text::EnsureLayout() {
     if (!r) return;
     float width = wrap_ ? rectTransform()->rect().width : -1;
     const float scale = DrawScale(*r);
-    if (!dirty_ && width == laidWidth_ && scale == laidScale_) return;
+    const int fontsGeneration = r->fonts().generation();
+    if (!dirty_ && width == laidWidth_ && scale == laidScale_ && fontsGeneration == laidFonts_)
+        return;
     std::vector<RichSpan> spans;
     if (richText_)
         spans = ParseRichText(text_);
@@ -136,6 +138,7 @@ void Text::EnsureLayout() {
     LayoutText(spans, o, r->fonts(), *layout_);
     laidWidth_ = width;
     laidScale_ = scale;
+    laidFonts_ = fontsGeneration;
     dirty_ = false;
     texture_.reset();
 }

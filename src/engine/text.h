@@ -99,6 +99,7 @@ private:
     bool dirty_ = true;
     float laidWidth_ = -1;  // wrap width the layout was made for
     float laidScale_ = 0;   // pixel scale it was measured at
+    int laidFonts_ = 0;     // Fonts::generation() it was measured with
     std::unique_ptr<TextLayout> layout_;
     std::unique_ptr<Texture> texture_;
     Color baked_{};  // the colour baked into texture_ (its alpha is applied when drawing)

@@ -5,6 +5,7 @@
 
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/math.h"
 #include "engine/resources.h"
 
 namespace Engine {
@@ -33,12 +34,24 @@ Texture::~Texture() {
 
 bool Texture::Load() {
     if (tried_) return surface_ != nullptr;
-    tried_ = true;
+    // A file on its way is looked for again only once another file has arrived.
+    if (pending_ && pendingArrivals_ == Resources::Arrivals()) return false;
     SDL_Surface* raw = IMG_Load(file_.c_str());
     if (!raw) {
+        if (auto coming = Resources::ArrivingFile(file_)) {
+            pending_ = true;
+            pendingArrivals_ = Resources::Arrivals();
+            width_ = coming->width, height_ = coming->height;
+            placeholderRgb_ = coming->rgb;
+            return false;
+        }
+        tried_ = true;
+        pending_ = false;
         Log::Error("texture {}: {}", file_, IMG_GetError());
         return false;
     }
+    tried_ = true;
+    pending_ = false;
     surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
     if (surface_) width_ = surface_->w, height_ = surface_->h;
@@ -47,6 +60,10 @@ bool Texture::Load() {
 
 bool Texture::Valid() {
     return texture_ || Load();
+}
+bool Texture::Pending() {
+    if (!texture_ && !tried_) Load();
+    return pending_;
 }
 int Texture::width() {
     if (!texture_) Load();
@@ -141,6 +158,8 @@ void Texture::MeasureFlatness() {
 
 Texture& Texture::Grey() {
     if (grey_) return *grey_;
+    // Made once the pixels are there; until then the texture draws its placeholder.
+    if (Pending()) return *this;
     SDL_Surface* copy = nullptr;
     if (Surface()) {
         copy = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -160,6 +179,11 @@ Texture& Texture::Grey() {
     }
     grey_ = std::make_unique<Texture>(copy, name_ + "#grey");
     return *grey_;
+}
+
+Color PlaceholderColor(const Texture& texture, const Color& tint) {
+    Color c = Color::Hex(texture.placeholderRgb(), tint.a);
+    return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a};
 }
 
 TexturePtr TextureCache::Load(std::string_view path) {

@@ -28,8 +28,12 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
     // Unique for the process's life: a new texture never reads as an old one's pixels.
     [[nodiscard]] uint64_t serial() const { return serial_; }
-    // False when the file is missing or unreadable (logged once).
+    // False when the file is missing or unreadable (logged once), or still arriving.
     [[nodiscard]] bool Valid();
+    // The file is on its way (see Resources): width() and height() give its announced size,
+    // Get() gives null, and what draws it shows placeholderRgb() meanwhile.
+    [[nodiscard]] bool Pending();
+    [[nodiscard]] uint32_t placeholderRgb() const { return placeholderRgb_; }
     [[nodiscard]] int width();
     [[nodiscard]] int height();
     // The uploaded texture for `renderer`, made on first call; null when invalid.
@@ -70,12 +74,19 @@ private:
     SDL_Renderer* owner_ = nullptr;
     bool tried_ = false;
     bool keepPixels_ = true;
+    bool pending_ = false;
+    int pendingArrivals_ = -1;  // Resources::Arrivals() when last found missing
+    uint32_t placeholderRgb_ = 0x808080;
     long uploadFrame_ = -1;  // the frame of the upload; -1: not uploaded or no app
     int width_ = 0, height_ = 0;
     std::unique_ptr<Texture> grey_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
+
+struct Color;
+// What stands in for a pending texture drawn in `tint`: its average colour, tinted.
+Color PlaceholderColor(const Texture& texture, const Color& tint);
 
 class TextureCache {
 public:

@@ -50,7 +50,8 @@ void Wallpaper::LateUpdate() {
 
 bool ShowWallpaperPicture(Engine::RawImage& raw, const std::string& bigTexture) {
     Engine::TexturePtr tex = Engine::LoadTexture("Wallpapers/" + bigTexture);
-    const bool ok = tex && tex->Valid();
+    // A picture still on its way (a web page streams them) has its size and shows its colour.
+    const bool ok = tex && (tex->Valid() || tex->Pending());
     if (!ok)
         Engine::Log::Warning("[WallPaper] the picture Wallpapers/{} can't be loaded", bigTexture);
     raw.SetTexture(ok ? tex : nullptr);
@@ -62,7 +63,7 @@ bool ShowWallpaperPicture(Engine::RawImage& raw, const std::string& bigTexture) 
 Engine::Vec2 FitWallpaperPicture(Engine::RawImage& raw) {
     const Engine::TexturePtr& tex = raw.texture();
     auto* rt = raw.gameObject()->GetComponent<Engine::RectTransform>();
-    if (!tex || !tex->Valid() || !rt) return {};
+    if (!tex || !(tex->Valid() || tex->Pending()) || !rt) return {};
     const Engine::Vec2 area = rt->size();
     const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
     if (!(area.x > 0) || !(area.y > 0) || !(tw > 0) || !(th > 0)) return area;

@@ -253,8 +253,13 @@ NativeResult DesktopNative::Call(const std::string& method, const NativeArgs& ar
 
 NativeResult DesktopNative::Init(const NativeArgs& args) {
     JObjectPtr config = NativeConfig();
-    // The test store sells unless the configuration says there is none.
-    if (!config["SupportIAP"]->IsBool()) config->Set("SupportIAP", true);
+    // The test store sells unless the configuration says there is none. A page has no store
+    // to pay in: there it sells only when the configuration says so.
+    if (!config["SupportIAP"]->IsBool()) config->Set("SupportIAP", !options_.page);
+    // A page has no store of its own to rate the game in either: without a store page to open,
+    // the rating prompt is not offered.
+    if (options_.page && config["ReviewURL"]->OptString().empty())
+        config->Set("SupportReview", false);
     auto reply = JObject::New({{"Config", config}, {"LoginData", JObject::New()}});
     OverlayRoot();  // starts the reminder pump
     Reply(NativeArgAt<int32_t>(args, 0, -1), reply->ToString());
@@ -404,6 +409,10 @@ void DesktopNative::HideSlot(const std::string& kind) {
 // ---- store ----------------------------------------------------------------------------------
 
 void DesktopNative::Review() {
+    if (options_.page && NativeConfig()["ReviewURL"]->OptString().empty()) {
+        Engine::Log::Info("[Desktop] no ReviewURL set: no rating prompt in the page");
+        return;
+    }
     Engine::GameObject* root = OverlayRoot();
     if (!root) return;
     if (Engine::GameObject* old = root->Find("Review")) Engine::GameObject::Destroy(old);

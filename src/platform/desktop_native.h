@@ -28,6 +28,13 @@ struct DesktopOptions {
     // The studio's service (tiletrio-service) for the game, adverts, accounts and payments;
     // overrides the addresses of the native configuration when set.
     std::string serviceUrl;
+    // Running in a web page: no store of its own, so the rating prompt is offered only when the
+    // configuration names a store page ("ReviewURL") for Rate to open.
+#ifdef __EMSCRIPTEN__
+    bool page = true;
+#else
+    bool page = false;
+#endif
 };
 
 class DesktopNative;

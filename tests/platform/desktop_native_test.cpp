@@ -272,6 +272,54 @@ TEST_F(DesktopNativeTest, TheGameStartsOverTheDesktopSide) {
     NativeModule::ResetDeviceIdCache();
 }
 
+// In a web page there is no store of its own: the rating prompt is offered only with a store
+// page for Rate to open, and Rate opens exactly that page.
+TEST_F(DesktopNativeTest, APageOffersTheRatingPromptOnlyWithAStorePage) {
+    (void)Engine::Input::Get();
+    const std::string opened = dir + "/opened.txt";
+    const std::string browser = dir + "/browser.sh";
+    std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened << "'\n";
+    std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    Platform::DesktopOptions options;
+    options.page = true;
+    options.browser = browser;
+    auto& s = Side(options);
+    auto supportReview = [&](size_t reply) {
+        return JObject::OptParse(receiver.callbacks.at(reply).second)["Config"]["SupportReview"];
+    };
+    s.Call("init", {int32_t{1}});
+    EXPECT_FALSE(supportReview(0)->OptBool(true));
+    s.Call("review", {});
+    app->Step();
+    EXPECT_EQ(app->Scenes().Persistent().Find("DesktopNative/Review"), nullptr);
+
+    std::ofstream(dir + "/native_config.json") << R"({"ReviewURL":"https://example.org/store"})";
+    s.Call("init", {int32_t{2}});
+    EXPECT_TRUE(supportReview(1)->OptBool(true));
+    s.Call("review", {});
+    app->Step();
+    auto* rate = app->Scenes().Persistent().Find("DesktopNative/Review");
+    ASSERT_NE(rate, nullptr);
+    rate = rate->Find("Card/Rate");
+    ASSERT_NE(rate, nullptr);
+    Engine::Input::InjectClick(Engine::RectTransform::Of(rate)->WorldRect().Center());
+    app->Step(2);
+    EXPECT_EQ(app->Scenes().Persistent().Find("DesktopNative/Review"), nullptr);
+    std::string url;
+    for (int i = 0; i < 200 && url.empty(); ++i) {
+        std::ifstream(opened) >> url;
+        if (url.empty()) usleep(10000);
+    }
+    EXPECT_EQ(url, "https://example.org/store");
+
+    // The desktop keeps its own prompt either way.
+    side.reset();
+    std::filesystem::remove(dir + "/native_config.json");
+    auto& desk = Side();
+    desk.Call("init", {int32_t{3}});
+    EXPECT_TRUE(supportReview(2)->OptBool(true));
+}
+
 TEST_F(DesktopNativeTest, UnusedOperationsAnswerNothing) {
     auto& s = Side();
     for (const char* op : {"home", "vibrator", "share", "initLeaderboard", "updatePrice"})

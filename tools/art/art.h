@@ -64,6 +64,8 @@ Image DrawDiamondEffect(const Fonts& fonts, int size);
 // The win's light burst behind the stars, and one confetti piece (white, tinted on screen).
 Image DrawRays(int size);
 Image DrawConfetti(int w, int h);
+// The app's icon, size x size: what a phone's home screen shows for the web page.
+Image DrawAppIcon(const Fonts& fonts, int size);
 
 // Names the game looks up, for the output check.
 std::vector<std::string> CommonSpriteNames();

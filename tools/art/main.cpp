@@ -77,7 +77,8 @@ int Generate(const std::string& outDir, const Fonts& fonts) {
               SavePng(DrawCoin(96), outDir + "/Effect/Eff_Coin.png", true) &&
               SavePng(DrawDiamondEffect(fonts, 96), outDir + "/Effect/Eff_Diamond.png", true) &&
               SavePng(DrawRays(512), outDir + "/Effect/Eff_Rays.png", true) &&
-              SavePng(DrawConfetti(24, 40), outDir + "/Effect/Eff_Confetti.png", true);
+              SavePng(DrawConfetti(24, 40), outDir + "/Effect/Eff_Confetti.png", true) &&
+              SavePng(DrawAppIcon(fonts, 512), outDir + "/UI/AppIcon.png", false);
     if (!ok) {
         std::fprintf(stderr, "tt-art: cannot write the effects\n");
         return 1;
@@ -180,6 +181,8 @@ int ContactSheet(const std::string& outFile, const std::string& vision, const Fo
     sh.Put(DrawDiamondEffect(fonts, 96), "Eff_Diamond");
     sh.Put(DrawRays(256), "Eff_Rays (half size)");
     sh.Put(DrawConfetti(24, 40), "Eff_Confetti");
+    sh.Title("App icon (the web page's)");
+    sh.Put(DrawAppIcon(fonts, 192), "AppIcon");
     sh.NewRow();
     Image out = Crop(sh.img, 0, 0, sh.img.w, std::min(sh.img.h, sh.y + 24));
     if (vision == "grey")
@@ -331,6 +334,14 @@ int Check(const std::string& dir) {
         Image w;
         std::string f = dir + "/Effect/" + e + ".png";
         if (!LoadPng(f, w) || w.Empty()) fail("cannot load " + f);
+    }
+    {
+        Image icon;
+        std::string f = dir + "/UI/AppIcon.png";
+        if (!LoadPng(f, icon))
+            fail("cannot load " + f);
+        else if (icon.w != 512 || icon.h != 512)
+            fail(f + " is not 512 x 512");
     }
     for (const std::string& e : errors) std::fprintf(stderr, "tt-art check: %s\n", e.c_str());
     if (errors.empty()) std::printf("tt-art check: %s is complete\n", dir.c_str());

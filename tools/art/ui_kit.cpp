@@ -161,6 +161,38 @@ Image Spinner() {
 
 }  // namespace
 
+Image DrawAppIcon(const Fonts& fonts, int size) {
+    // Drawn at 512 and scaled: three tiles of one kind, the move that clears them, on the
+    // board's mint. A maskable icon is cut to a circle of 80 % of its width at most, so the
+    // tiles stay inside that.
+    const int S = 512;
+    Image icon(S, S);
+    FillAll(icon, RBox(-40, -40, S + 40, S + 40, 0),
+            VGrad(Lighten(Pal::Mint, 0.18f), 0, Pal::MintDark, float(S)));
+    FillAll(
+        icon,
+        [&](float x, float y) {
+            return Sdf::Ellipse(x, y, S * 0.5f, S * 0.2f, S * 0.6f, S * 0.32f);
+        },
+        Color{1, 1, 1, 0.12f});
+    const Image body = TileBody(false);
+    const int tw = 132, th = int(std::lround(body.h * float(tw) / float(body.w)));
+    const Image tile = Resize(body, tw, th);
+    const uint32_t apple = TileEmojiList().front().codepoint;
+    const int face = int(std::lround(160 * float(tw) / float(body.w)));
+    const Image picture = fonts.EmojiFit(apple, face, int(face * 0.8f));
+    // The face's centre within the body, scaled with it.
+    const int fx = int(std::lround(94 * float(tw) / float(body.w))) - picture.w / 2;
+    const int fy = int(std::lround(92 * float(tw) / float(body.w))) - picture.h / 2;
+    const int lift[3] = {14, -10, 14};
+    for (int k = 0; k < 3; ++k) {
+        int x = S / 2 - tw / 2 + (k - 1) * (tw - 6), y = S / 2 - th / 2 + lift[k] + 6;
+        Over(icon, tile, x, y);
+        Over(icon, picture, x + fx, y + fy);
+    }
+    return size == S ? icon : Resize(icon, size, size);
+}
+
 Image DrawStar(int size, Color fill, Color edge) {
     const float c = size / 2.f;
     const float ro = size * 0.44f, ri = ro * 0.5f, round = size * 0.045f;

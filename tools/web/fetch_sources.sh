@@ -15,6 +15,7 @@ declare -A folders=(
     [zlib]="zlib-*" [libsdl2]="SDL2-2.*" [libsdl2-image]="SDL2_image-*"
     [libsdl2-ttf]="SDL2_ttf-*" [libsdl2-mixer]="SDL2_mixer-*" [freetype]="freetype-*"
     [harfbuzz]="harfbuzz-*" [qrencode]="qrencode-*" [fmtlib]="fmtlib-*" [openssl]="openssl-*"
+    [libwebp]="libwebp-*"
 )
 
 have() { compgen -G "$1/" > /dev/null; }
