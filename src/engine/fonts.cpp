@@ -60,10 +60,7 @@ namespace {
 
 // Where the faces are on this machine. fontconfig is asked once per process and then shut
 // down again, so it holds no memory for the rest of the run.
-struct FaceFiles {
-    Fonts::FaceFile cjk[2], cjkBold[2];
-    std::string emoji;
-};
+using FaceFiles = Fonts::Faces;
 
 #ifdef __EMSCRIPTEN__
 // The page carries its own faces, cut down to the game's characters at build time.
@@ -102,13 +99,14 @@ const FaceFiles& FindFaceFiles() {
 
 }  // namespace
 
-Fonts::Fonts() {
+Fonts::Fonts() : Fonts(FindFaceFiles()) {}
+
+Fonts::Fonts(const Faces& files) {
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_) {
         Log::Error("fonts: {}", TTF_GetError());
         return;
     }
-    const FaceFiles& files = FindFaceFiles();
     for (int s = 0; s < 2; ++s) {
         cjk_[s] = files.cjk[s];
         cjkBold_[s] = files.cjkBold[s];

@@ -29,7 +29,12 @@ struct FontKey {
 
 class Fonts {
 public:
+    struct FaceFile;
+    struct Faces;
+    // The machine's faces (fontconfig; a page's own files in the browser).
     Fonts();
+    // Given faces (tests).
+    explicit Fonts(const Faces& faces);
     ~Fonts();
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
@@ -69,6 +74,11 @@ public:
         std::string file;
         int index = 0;
         std::string first;
+    };
+    // Simplified and Traditional, regular and bold; an empty bold is drawn from the regular.
+    struct Faces {
+        FaceFile cjk[2], cjkBold[2];
+        std::string emoji;
     };
 
 private:

@@ -62,9 +62,11 @@ void Finish(emscripten_fetch_t* fetch, bool success) {
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 // A reply is handed over by the next frame: a resting loop takes it now, not at its next timer.
+// clang-format off
 EM_JS(void, WakeFrameLoop, (), {
     if (Module['engineLoop']) Module['engineLoop'].wake();
 });
+// clang-format on
 #pragma clang diagnostic pop
 
 void OnSuccess(emscripten_fetch_t* fetch) {

@@ -12,12 +12,15 @@
 
 namespace Engine {
 
-#ifdef __EMSCRIPTEN__
 namespace {
+Resources::ArrivingSource* g_arriving = nullptr;
+
+#ifdef __EMSCRIPTEN__
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 // The page's asset stream (Module.engineAssets): want(path, now) gives null for a file it does
 // not bring, else {w, h, rgb}, and fetches the file at once (now) or next.
+// clang-format off
 EM_JS(int, PageAssetArriving, (const char* file, int now, int* info), {
     var assets = Module['engineAssets'];
     var wanted = assets ? assets.want(UTF8ToString(file), !!now) : null;
@@ -31,27 +34,44 @@ EM_JS(int, PageAssetArrivals, (), {
     var assets = Module['engineAssets'];
     return assets ? assets.arrived | 0 : 0;
 });
+// clang-format on
 #pragma clang diagnostic pop
+
+class PageSource final : public Resources::ArrivingSource {
+public:
+    std::optional<Resources::Arriving> Want(const std::string& file,
+                                            Resources::Need need) override {
+        int info[3] = {0, 0, 0};
+        if (!PageAssetArriving(file.c_str(), need == Resources::Need::Now ? 1 : 0, info))
+            return std::nullopt;
+        return Resources::Arriving{info[0], info[1], static_cast<uint32_t>(info[2])};
+    }
+    int Arrivals() override { return PageAssetArrivals(); }
+};
+#endif
+
+Resources::ArrivingSource* Source() {
+#ifdef __EMSCRIPTEN__
+    static PageSource page;
+    if (!g_arriving) return &page;
+#endif
+    return g_arriving;
+}
 }  // namespace
 
+void Resources::SetArrivingSource(ArrivingSource* source) {
+    g_arriving = source;
+}
+
 std::optional<Resources::Arriving> Resources::ArrivingFile(const std::string& file, Need need) {
-    int info[3] = {0, 0, 0};
-    if (!PageAssetArriving(file.c_str(), need == Need::Now ? 1 : 0, info)) return std::nullopt;
-    return Arriving{info[0], info[1], static_cast<uint32_t>(info[2])};
+    ArrivingSource* source = Source();
+    return source ? source->Want(file, need) : std::nullopt;
 }
 
 int Resources::Arrivals() {
-    return PageAssetArrivals();
+    ArrivingSource* source = Source();
+    return source ? source->Arrivals() : 0;
 }
-#else
-std::optional<Resources::Arriving> Resources::ArrivingFile(const std::string&, Need) {
-    return std::nullopt;
-}
-
-int Resources::Arrivals() {
-    return 0;
-}
-#endif
 
 std::string Resources::Resolve(std::string_view path,
                                std::initializer_list<std::string_view> extensions) {
@@ -66,14 +86,13 @@ std::string Resources::Resolve(std::string_view path,
         candidate += std::string(ext);
         if (fs::is_regular_file(candidate, ec)) return candidate.string();
     }
-#ifdef __EMSCRIPTEN__
     // Not there yet, but coming (the loader asks for it with its own need).
+    if (!Source()) return {};
     if (ArrivingFile(base.string(), Need::Soon)) return base.string();
     for (auto ext : extensions) {
         std::string candidate = base.string() + std::string(ext);
         if (ArrivingFile(candidate, Need::Soon)) return candidate;
     }
-#endif
     return {};
 }
 

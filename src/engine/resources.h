@@ -37,6 +37,16 @@ public:
                                                               Need need = Need::Now);
     // Counts the files that arrived so far: a change is the time to look again.
     [[nodiscard]] static int Arrivals();
+
+    // Where files on their way come from: a web page's stream (the browser build's own, when
+    // none is set), or a test's stand-in. The caller keeps it alive while it is set.
+    class ArrivingSource {
+    public:
+        virtual ~ArrivingSource() = default;
+        virtual std::optional<Arriving> Want(const std::string& file, Need need) = 0;
+        virtual int Arrivals() = 0;
+    };
+    static void SetArrivingSource(ArrivingSource* source);
 };
 
 }  // namespace Engine
