@@ -80,7 +80,7 @@ def to_webp(src, dst, lossy, scratch):
     """Writes the smaller of WebP and the PNG itself to dst; returns the format written."""
     out = os.path.join(scratch, os.path.basename(dst) + ".webp")
     if lossy:
-        args = ["-q", "85", "-m", "6", "-sharp_yuv", "-alpha_q", "100"]
+        args = ["-q", "90", "-m", "6", "-sharp_yuv", "-af", "-alpha_q", "100"]
     else:
         args = ["-near_lossless", "60", "-z", "9"]
     subprocess.run(["cwebp", "-quiet", *args, src, "-o", out], check=True)
