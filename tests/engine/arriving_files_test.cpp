@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include "engine/raw_image.h"
 #include "engine/resources.h"
 #include "engine/sprite.h"
+#include "support/tone_file.h"
 #include "ui_test_util.h"
 
 using namespace Engine;
@@ -50,29 +50,6 @@ void SavePng(const fs::path& file, int w, int h, Uint32 argb) {
     SDL_FillRect(s, nullptr, argb);
     IMG_SavePNG(s, file.c_str());
     SDL_FreeSurface(s);
-}
-
-void SaveWav(const fs::path& file, float seconds) {
-    const uint32_t rate = 22050, samples = static_cast<uint32_t>(seconds * rate);
-    std::vector<int16_t> pcm(samples);
-    for (uint32_t i = 0; i < samples; ++i)
-        pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / rate));
-    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<char*>(&v), 4); };
-    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<char*>(&v), 2); };
-    std::ofstream o(file, std::ios::binary);
-    o.write("RIFF", 4);
-    u32(o, 36 + samples * 2);
-    o.write("WAVEfmt ", 8);
-    u32(o, 16);
-    u16(o, 1);
-    u16(o, 1);
-    u32(o, rate);
-    u32(o, rate * 2);
-    u16(o, 2);
-    u16(o, 16);
-    o.write("data", 4);
-    u32(o, samples * 2);
-    o.write(reinterpret_cast<const char*>(pcm.data()), samples * 2);
 }
 
 class ArrivingFilesTest : public ::testing::Test {
@@ -176,7 +153,7 @@ TEST_F(ArrivingFilesTest, SoundWaitsSilentlyForItsFile) {
     app.Step(2);
     EXPECT_FALSE(source->isPlaying());
 
-    SaveWav(root / "Audio/music.wav", 1.0f);
+    TestSupport::WriteToneWav(root / "Audio/music.wav", 1.0f);
     stream.Arrive(File("Audio/music.wav"));
     app.Step(2);
     EXPECT_TRUE(music->playable());

@@ -17,36 +17,13 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "support/tone_file.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
+using TestSupport::WriteToneWav;
 
 namespace {
-
-// A mono 16-bit tone, as a sound tool would save it.
-void WriteWav(const fs::path& file, float seconds) {
-    const uint32_t rate = 22050;
-    const auto samples = static_cast<uint32_t>(seconds * rate);
-    std::vector<int16_t> pcm(samples);
-    for (uint32_t i = 0; i < samples; ++i)
-        pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / rate));
-    auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<char*>(&v), 4); };
-    auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<char*>(&v), 2); };
-    std::ofstream o(file, std::ios::binary);
-    o.write("RIFF", 4);
-    u32(o, 36 + samples * 2);
-    o.write("WAVEfmt ", 8);
-    u32(o, 16);
-    u16(o, 1);  // PCM
-    u16(o, 1);  // mono
-    u32(o, rate);
-    u32(o, rate * 2);
-    u16(o, 2);
-    u16(o, 16);
-    o.write("data", 4);
-    u32(o, samples * 2);
-    o.write(reinterpret_cast<const char*>(pcm.data()), samples * 2);
-}
 
 // The mixer volume of every channel that is playing.
 std::vector<int> PlayingVolumes() {
@@ -63,8 +40,8 @@ struct AudioTest : ::testing::Test {
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         fs::create_directories(root / "Audio");
-        WriteWav(root / "Audio" / "tone.wav", 2.0f);
-        WriteWav(root / "Audio" / "blip.wav", 0.5f);
+        WriteToneWav(root / "Audio" / "tone.wav", 2.0f);
+        WriteToneWav(root / "Audio" / "blip.wav", 0.5f);
         oldAssets = Paths::AssetsDir();
         oldData = Paths::DataDir();
         Paths::Configure(root.string(), oldData);
@@ -191,8 +168,8 @@ TEST(AudioSilent, WithoutADeviceEverythingRunsQuietly) {
 }
 
 TEST_F(AudioTest, LongClipsStreamOneAtATimeBesideTheEffects) {
-    WriteWav(root / "Audio" / "song.wav", 7.0f);  // past the streaming size
-    WriteWav(root / "Audio" / "song2.wav", 7.0f);
+    WriteToneWav(root / "Audio" / "song.wav", 7.0f);  // past the streaming size
+    WriteToneWav(root / "Audio" / "song2.wav", 7.0f);
     App app;
     ASSERT_TRUE(app.AddSystem<AudioSystem>()->deviceOpen());
     auto song = AudioClip::Load("Audio/song");
