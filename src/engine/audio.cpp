@@ -73,8 +73,9 @@ AudioSystem::AudioSystem(bool openDevice) : serials_(kChannels + 1, 0) {
     sdlAudio_ = true;
     Mix_Init(MIX_INIT_OGG);
 #ifdef __EMSCRIPTEN__
-    // A page mixes in script callbacks on its one thread: twice the samples, half the calls.
-    constexpr int kChunkSamples = 2048;
+    // A page mixes in script callbacks on its one thread: four times the samples a call, a
+    // quarter of the calls (a still page's largest cost); a sound starts up to 93 ms later.
+    constexpr int kChunkSamples = 4096;
 #else
     constexpr int kChunkSamples = 1024;
 #endif

@@ -10,8 +10,9 @@
 //   dense     frames the game draws a second while the densest level's floors fly in, on a
 //             phone of pixel ratio 3
 //
-//   node tools/web/measure_page.mjs [--dir build/web] [--what load,return,rest,handover]
-//        [--runs N] [--serve path/to/serve.mjs] [--json out.json]
+//   node tools/web/measure_page.mjs [--dir build/web] [--what load,return,rest,handover,dense]
+//        [--runs N] [--query '?lang=zh'] [--serve path/to/serve.mjs] [--json out.json]
+// --query is added to the page's address for the load (the language changes the font cut).
 // --serve measures with another copy of the dev server (an older tree's, for a before figure).
 import { resolve, join } from 'node:path';
 import { writeFileSync } from 'node:fs';
@@ -38,7 +39,7 @@ async function firstTile(browser, url, throttle) {
   const context = await browser.newContext(PHONE);
   const page = await context.newPage();
   const net = await watchNetwork(page, throttle);
-  await page.goto(url, { waitUntil: 'commit' });
+  await page.goto(url + arg('--query', ''), { waitUntil: 'commit' });
   await waitFor('the first tappable tile', () => tiles(page), 180000, 100);
   const ms = await page.evaluate(() => performance.now());
   const bytes = net.total();
