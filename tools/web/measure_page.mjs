@@ -235,13 +235,16 @@ async function measureHandover(browser, url) {
     await waitFor('the new tab to play', () => running(page), 15000, 20);
     times.push(Date.now() - t0);
     // The old tab offers the game back (when the page does); taken back and forth once a round.
+    // The player goes to the tab and taps there: it comes to the front first.
     if (await old.isVisible('#tabs-here')) {
+      await old.bringToFront();
       await sleep(200);
       const t1 = Date.now();
       await old.tap('#tabs-here');
       await waitFor('the old tab to play again', () => running(old), 15000, 20);
       back.push(Date.now() - t1);
       await page.waitForSelector('#tabs-here', { state: 'visible', timeout: 15000 });
+      await page.bringToFront();
       await sleep(200);
       const t2 = Date.now();
       await page.tap('#tabs-here');

@@ -231,6 +231,7 @@ try {
   await page.waitForSelector('#tabs-here', { state: 'visible', timeout: 10000 }).catch(() => null);
   check(await page.isVisible('#tabs-here'), 'the first tab stops and offers "Play here" back');
   await page.screenshot({ path: join(out, 'moved_tab.png') });
+  await page.bringToFront();  // the player goes back to that tab
   t0 = Date.now();
   await page.tap('#tabs-here');
   const back = await waitFor('the first tab to take the game back', () => playing(page), 30000, 20);
