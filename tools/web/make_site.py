@@ -105,10 +105,13 @@ def main():
     icons = []
     with tempfile.TemporaryDirectory() as scratch:
         for size in (192, 512):
-            # The icon keeps its picture well inside the middle, as a maskable icon must.
             name = site.put(f"icons/icon-{size}.png", icon_png(args.icon, size, scratch))
             icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
-                          "purpose": "any maskable"})
+                          "purpose": "any"})
+            # The picture fills the square and keeps its tiles inside the middle 80 %, so the
+            # same file serves a launcher that cuts icons to its own shape.
+            icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png",
+                          "purpose": "maskable"})
 
     manifest = {
         "name": "Tile Trio", "short_name": "Tile Trio", "lang": "en",

@@ -7,8 +7,9 @@
 //   - a new version is taken up by the next visit, never by the page that is playing;
 //   - the tab hand-over: a second tab waits, takes over with the progress, and the first one
 //     offers the game back;
-//   - a phone held sideways gets the "turn your phone" note; the canvas's pixel ratio is capped;
-//   - the first tappable tile on DevTools' "3G" profile;
+//   - it can be added to a home screen; a phone held sideways gets the "turn your phone" note;
+//   - the first tappable tile on DevTools' "3G" profile; the canvas's pixel ratio is capped; the
+//     page asks for no frames while the pause dialog is open;
 //   - nothing logged as an error.
 // Figures (download, times, frame rate on the densest level) and screenshots go to the output
 // folder. Ceilings on times are generous (a loaded CI machine); the figures are what to read.
@@ -165,6 +166,17 @@ try {
   const controlled = await waitFor('the service worker', () => page.evaluate(() =>
     navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)), 15000).catch(() => false);
   check(controlled, 'a service worker keeps the game');
+  // Installable: a manifest Chromium takes (name, icons, full screen, portrait).
+  const cdp = await context.newCDPSession(page);
+  // (The test's browser profile is a private one, which Chromium names as the one hindrance.)
+  const installErrors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+    .filter((e) => e.errorId !== 'in-incognito');
+  const { url: manifestUrl, errors: manifestErrors } = await cdp.send('Page.getAppManifest');
+  const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest')).toString());
+  installErrors.push(...manifestErrors);
+  check(manifestUrl.endsWith('manifest.webmanifest') && installErrors.length === 0 &&
+        manifest.display === 'fullscreen' && manifest.orientation === 'portrait',
+        `the page can be added to a home screen${installErrors.length ? ': ' + JSON.stringify(installErrors) : ''}`);
   await sleep(1200);
   await page.screenshot({ path: join(out, 'after_reload.png') });
   await page.close();
@@ -253,6 +265,11 @@ try {
 
   // The first visit on DevTools' "3G" profile, and the densest level on a phone of ratio 3.
   const slow = await browser.newContext({ ...PHONE, deviceScaleFactor: 3 });
+  await slow.addInitScript(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    window.__rafCalls = 0;
+    window.requestAnimationFrame = (cb) => { window.__rafCalls++; return raf(cb); };
+  });
   const slowPage = watch(await slow.newPage());
   net = await watchNetwork(slowPage, THREE_G);
   await slowPage.goto(url, { waitUntil: 'commit' });
@@ -269,6 +286,20 @@ try {
   const canvasRatio = await dense.evaluate(() => canvas.width / canvas.getBoundingClientRect().width);
   check(canvasRatio <= 2.01, `the canvas draws at pixel ratio ${canvasRatio.toFixed(2)} on a ratio-3 phone (at most 2)`);
   await dense.screenshot({ path: join(out, `level_${densest}.png`) });
+  // With the pause dialog open nothing moves: the page asks for (next to) no frames.
+  await waitFor('the pause dialog', async () => {
+    const p = await probe(dense, 'tiletrio_probe_progress');
+    if (p && p.top.endsWith('PauseDialog')) return true;
+    await dense.keyboard.press('Escape');
+    await sleep(700);
+    return false;
+  }, 15000);
+  await sleep(3000);  // the dialog's pop-in
+  const raf0 = await dense.evaluate(() => window.__rafCalls);
+  await sleep(3000);
+  figures.pauseFramesAskedPerSecond = ((await dense.evaluate(() => window.__rafCalls)) - raf0) / 3;
+  check(figures.pauseFramesAskedPerSecond <= 2,
+        `with the pause dialog open the page asks for ${figures.pauseFramesAskedPerSecond.toFixed(1)} frames a second (at most 2)`);
   await slow.close();
 
   check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
