@@ -86,8 +86,18 @@ def main():
         index = json.load(f)
 
     code = {}
-    for kind in ("wasm", "data", "js"):
+    for kind in ("wasm", "data"):
         code[kind] = site.put(f"tiletrio.{kind}", read(os.path.join(args.build, f"tiletrio.{kind}")))
+    # The linker names the package with a random id (used only by a package cache the page does
+    # not have): named after the package's content instead, the script keeps its hash from one
+    # build to the next while nothing changes.
+    script = read(os.path.join(args.build, "tiletrio.js")).decode()
+    script, found = re.subn(r'"package_uuid":"[0-9a-f-]+"',
+                            f'"package_uuid":"{digest(read(os.path.join(args.build, "tiletrio.data")))}"',
+                            script)
+    if found > 1:
+        fail("the script names more than one package")
+    code["js"] = site.put("tiletrio.js", script.encode())
 
     def asset(entry):
         data = read(os.path.join(args.stage, entry["file"]))

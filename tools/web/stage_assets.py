@@ -93,7 +93,8 @@ def to_webp(src, dst, lossy, scratch):
 
 def to_ogg(src, dst, scratch):
     out = os.path.join(scratch, os.path.basename(dst) + ".ogg")
-    subprocess.run(["sox", src, "-C", "3", out], check=True)
+    # Repeatable: the same stream number every build, so the file keeps its hash.
+    subprocess.run(["sox", "-R", src, "-C", "3", out], check=True)
     if os.path.getsize(out) < os.path.getsize(src):
         shutil.move(out, dst)
         return "ogg"

@@ -82,6 +82,8 @@ def cut(path, family, unicodes, target):
     sub.populate(unicodes=unicodes)
     sub.subset(face)
     os.makedirs(os.path.dirname(target), exist_ok=True)
+    # The source's own dates, not today's: the same cut every build, so it keeps its hash.
+    face.recalcTimestamp = False
     face.save(target)
     print(f"subset_fonts: {target}: {len(unicodes)} characters, "
           f"{os.path.getsize(target) // 1024} KiB")
