@@ -73,13 +73,15 @@ AudioSystem::AudioSystem(bool openDevice) : serials_(kChannels + 1, 0) {
     sdlAudio_ = true;
     Mix_Init(MIX_INIT_OGG);
 #ifdef __EMSCRIPTEN__
-    // A page mixes in script callbacks on its one thread: four times the samples a call, a
-    // quarter of the calls (a still page's largest cost); a sound starts up to 93 ms later.
-    constexpr int kChunkSamples = 4096;
+    // A page mixes in script callbacks on its one thread, and a still page's largest cost is
+    // that mixing: the game's sounds are all mono and its music 32 kHz, so the page mixes them
+    // as such (the browser spreads them to the speakers in its audio thread), 2048 samples a
+    // call (a sound starts up to 64 ms later).
+    constexpr int kRate = 32000, kChannelsOut = 1, kChunkSamples = 2048;
 #else
-    constexpr int kChunkSamples = 1024;
+    constexpr int kRate = 44100, kChannelsOut = 2, kChunkSamples = 1024;
 #endif
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) {
+    if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, kChannelsOut, kChunkSamples) != 0) {
         Log::Info("Audio: no sound device ({}); sound is off", Mix_GetError());
         return;
     }

@@ -103,13 +103,12 @@ async function measureReturn(browser, url, server, sentBytes) {
     await page.goto(url, { waitUntil: 'commit', timeout: 10000 });
     await waitFor('the first tappable tile offline', () => tiles(page), 20000, 100);
     offline = 'started';
-    const before = (await tiles(page)).length;
     await tapLowerMiddle(page);  // a first visit's guide, if the level shows it again
-    await sleep(600);
-    await tapBestTile(page);
     await sleep(800);
-    const after = await tiles(page);
-    offline = after && after.length !== before ? 'started and played a tile' : 'started';
+    const before = JSON.stringify(await tiles(page));
+    await tapBestTile(page);
+    await sleep(900);
+    offline = JSON.stringify(await tiles(page)) !== before ? 'started and played a tile' : 'started';
   } catch (e) {
     offline += ` (${e.message.split('\n')[0]})`;
   }
