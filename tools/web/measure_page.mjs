@@ -18,7 +18,8 @@ import { resolve, join } from 'node:path';
 import { writeFileSync } from 'node:fs';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launch, PHONE, THREE_G, siteFolder, probe, tiles, waitFor, sleep, tapLowerMiddle,
-         tapBestTile, countBytes, watchNetwork, playing } from './browser_test/chromium.mjs';
+         tapBestTile, countBytes, watchNetwork, playing, menuReady,
+         firstTile } from './browser_test/chromium.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const arg = (name, fallback) => {
@@ -35,29 +36,35 @@ const mb = (n) => `${(n / 1e6).toFixed(2)} MB`;
 const kb = (n) => `${(n / 1e3).toFixed(1)} KB`;
 const figures = {};
 
-async function firstTile(browser, url, throttle) {
+async function loadOnce(browser, url, throttle) {
   const context = await browser.newContext(PHONE);
   const page = await context.newPage();
   const net = await watchNetwork(page, throttle);
   await page.goto(url + arg('--query', ''), { waitUntil: 'commit' });
-  await waitFor('the first tappable tile', () => tiles(page), 180000, 100);
+  // The first screen (the main menu, or the board in a build without one), then Play.
+  await waitFor('the first screen', async () => (await menuReady(page)) || tiles(page), 180000, 100);
+  const screenMs = await page.evaluate(() => performance.now());
+  const screenBytes = net.total();
+  await firstTile(page, 180000, 100);
   const ms = await page.evaluate(() => performance.now());
   const bytes = net.total();
   const biggest = net.list().filter((r) => !r.cached).sort((a, b) => b.bytes - a.bytes).slice(0, 6)
     .map((r) => `${r.url.replace(url, '')} ${kb(r.bytes)}`);
   await context.close();
-  return { ms: Math.round(ms), bytes, biggest };
+  return { ms: Math.round(ms), bytes, biggest, screenMs: Math.round(screenMs), screenBytes };
 }
 
 async function measureLoad(browser, url) {
   for (const [name, throttle] of [['unthrottled', null], ['3G', THREE_G]]) {
     const results = [];
-    for (let i = 0; i < runs; i++) results.push(await firstTile(browser, url, throttle));
+    for (let i = 0; i < runs; i++) results.push(await loadOnce(browser, url, throttle));
     const best = results.map((r) => r.ms).sort((a, b) => a - b);
     figures[`firstTile_${name}_ms`] = results.map((r) => r.ms);
     figures[`beforeFirstTile_${name}_bytes`] = results[0].bytes;
-    console.log(`load ${name}: first tappable tile after ${best.join(', ')} ms; ` +
-                `${mb(results[0].bytes)} received before it`);
+    figures[`firstScreen_${name}_ms`] = results.map((r) => r.screenMs);
+    console.log(`load ${name}: first screen after ${results.map((r) => r.screenMs).join(', ')} ms ` +
+                `(${mb(results[0].screenBytes)}); first tappable tile (Play tapped at once) after ` +
+                `${best.join(', ')} ms; ${mb(results[0].bytes)} received before it`);
     console.log(`  largest: ${results[0].biggest.join('; ')}`);
   }
 }
@@ -66,7 +73,7 @@ async function measureReturn(browser, url, server, sentBytes) {
   const context = await browser.newContext(PHONE);
   let page = await context.newPage();
   await page.goto(url);
-  await waitFor('the first tappable tile', () => tiles(page), 60000);
+  await firstTile(page, 60000);
   // The page finishes what it streams in the background (and its service worker caching it).
   const settled = await page.evaluate(() => new Promise((done) => {
     const started = performance.now();
@@ -85,7 +92,7 @@ async function measureReturn(browser, url, server, sentBytes) {
     page = await context.newPage();
     const net = await watchNetwork(page, null);
     await page.goto(url, { waitUntil: 'commit' });
-    await waitFor('the first tappable tile', () => tiles(page), 60000, 100);
+    await waitFor('the first screen', async () => (await menuReady(page)) || tiles(page), 60000, 100);
     const ms = await page.evaluate(() => performance.now());
     await sleep(3000);  // whatever the page fetches after the first tile counts too
     const served = sentBytes() - before;
@@ -101,7 +108,7 @@ async function measureReturn(browser, url, server, sentBytes) {
   let offline = 'did not start';
   try {
     await page.goto(url, { waitUntil: 'commit', timeout: 10000 });
-    await waitFor('the first tappable tile offline', () => tiles(page), 20000, 100);
+    await firstTile(page, 20000, 100);
     offline = 'started';
     await tapLowerMiddle(page);  // a first visit's guide, if the level shows it again
     await sleep(800);
@@ -182,7 +189,7 @@ async function measureRest(browser, url) {
   const page = await context.newPage();
   const cdp = await browser.newBrowserCDPSession();
   await page.goto(url);
-  await waitFor('the first tappable tile', () => tiles(page), 60000);
+  await firstTile(page, 60000);
   // A first visit shows how to play over the board once the tiles have flown in; a tap closes it.
   await waitFor('the guide', async () => {
     const p = await probe(page, 'tiletrio_probe_progress');

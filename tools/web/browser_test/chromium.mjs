@@ -1,5 +1,6 @@
 // What the browser test and the measuring script share: finding and starting Chromium, asking
-// the page's probes, the phone view, tapping canvas pixels and the DevTools "3G" profile.
+// the page's probes, the phone view, tapping canvas pixels, the way from the main menu to the
+// first tile and the DevTools "3G" profile.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -89,6 +90,43 @@ export async function waitFor(what, test, timeoutMs, stepMs = 50) {
 export async function tiles(page) {
   const t = await probe(page, 'tiletrio_probe_tiles');
   return t && t.length > 0 ? t : null;
+}
+
+// The node a script's path names (doc/scripted_play.md): {shown, x, y} in canvas pixels; null
+// before the game runs (or in a build without the probe).
+export async function probeNode(page, path) {
+  try {
+    return await page.evaluate((p) => {
+      if (typeof Module === 'undefined' || !Module.calledRun || !Module._tiletrio_probe_node) return null;
+      return JSON.parse(Module.ccall('tiletrio_probe_node', 'string', ['string'], [p]));
+    }, path);
+  } catch (e) {
+    if (/context was destroyed|navigat/i.test(e.message)) return null;
+    throw e;
+  }
+}
+
+// The main menu is up and its Play can be tapped (the first screen a visit shows).
+export async function menuReady(page) {
+  const n = await probeNode(page, 'MainBoard/BtnPlay');
+  return n && n.shown ? n : null;
+}
+
+// The first tappable tile as a player reaches it: Play on the main menu is tapped once it shows
+// (a build that opens on the board needs no tap). Returns the tiles.
+export async function firstTile(page, timeoutMs = 30000, stepMs = 50) {
+  let tapped = 0;
+  return waitFor('the first tappable tile', async () => {
+    const t = await tiles(page);
+    if (t) return t;
+    const play = Date.now() - tapped > 1500 ? await menuReady(page) : null;
+    if (play) {
+      tapped = Date.now();
+      const p = await toPage(page, play.x, play.y);
+      await page.touchscreen.tap(p.x, p.y);
+    }
+    return null;
+  }, timeoutMs, stepMs);
 }
 
 // Canvas pixels to the page's CSS pixels, where touches land.

@@ -1,7 +1,8 @@
 // The web build played in headless Chromium as a phone would, on a copy of its site folder:
 //   - the dev server answers only the page's files, refuses bad paths and sends cache headers;
-//   - a first visit: the first tappable tile, and no more than 3 MB before it; level 1 won by
-//     touch taps; the progress kept across a reload; what streams later all arrives;
+//   - a first visit: the main menu, Play, the first tappable tile and no more than 3 MB before
+//     it; level 1 won by touch taps; the progress kept across a reload; what streams later all
+//     arrives;
 //   - a return visit downloads almost nothing, and with the server gone the game starts and
 //     plays from the service worker's copy;
 //   - a new version is taken up by the next visit, never by the page that is playing;
@@ -22,7 +23,8 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve, downloadSize } from '../serve.mjs';
 import { launch, PHONE, THREE_G, siteFolder, probe, tiles, waitFor, sleep, toPage,
-         tapLowerMiddle, tapBestTile, countBytes, watchNetwork, playing } from './chromium.mjs';
+         tapLowerMiddle, tapBestTile, countBytes, watchNetwork, playing, menuReady,
+         firstTile } from './chromium.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const arg = (name, fallback) => {
@@ -117,12 +119,18 @@ try {
   };
   let page = watch(await context.newPage());
 
-  // A first visit: an empty store, nothing cached.
+  // A first visit: an empty store, nothing cached. The game opens on the main menu; Play
+  // starts level 1.
   let net = await watchNetwork(page, null);
   await page.goto(url, { waitUntil: 'commit' });
-  await waitFor('the first tappable tile', () => tiles(page), 30000);
+  await waitFor('the main menu', () => menuReady(page), 30000);
+  figures.firstScreenMs = Math.round(await page.evaluate(() => performance.now()));
+  figures.beforeFirstScreenBytes = net.total();
+  await page.screenshot({ path: join(out, 'main_menu.png') });
+  await firstTile(page);
   figures.firstTileMs = Math.round(await page.evaluate(() => performance.now()));
   figures.beforeFirstTileBytes = net.total();
+  check(figures.firstScreenMs <= 6000, `the main menu takes taps after ${figures.firstScreenMs} ms (at most 6000)`);
   check(figures.firstTileMs <= 8000, `the first tile is tappable after ${figures.firstTileMs} ms (at most 8000)`);
   check(figures.beforeFirstTileBytes <= 3e6,
         `${(figures.beforeFirstTileBytes / 1e6).toFixed(2)} MB came before it (at most 3)`);
@@ -185,7 +193,7 @@ try {
   let before = sent();
   page = watch(await context.newPage());
   await page.goto(url);
-  await waitFor('the first tile of a return visit', () => tiles(page), 30000);
+  await waitFor('the main menu of a return visit', () => menuReady(page), 30000);
   figures.returnVisitMs = Math.round(await page.evaluate(() => performance.now()));
   await sleep(2000);
   figures.returnVisitBytes = sent() - before;
@@ -195,8 +203,13 @@ try {
   // The server gone: the game starts from the kept copy and plays.
   await stop();
   await page.reload();
-  await waitFor('the game without a network', () => tiles(page), 30000).catch(() => null);
+  await firstTile(page).catch(() => null);
   let offline = await tiles(page);
+  if (offline) {
+    await tapLowerMiddle(page);  // level 2's first visit may show a guide
+    await sleep(800);
+    offline = await tiles(page);
+  }
   if (offline) {
     const was = JSON.stringify(offline);
     await tapBestTile(page);
@@ -223,7 +236,7 @@ try {
   await page.close();
   page = watch(await context.newPage());
   await page.goto(url);
-  await waitFor('the new version', () => tiles(page), 30000);
+  await waitFor('the new version', () => playing(page), 30000);
   check(await page.evaluate(() => !!document.querySelector('meta[name="tiletrio-build"]')),
         'the next visit plays the new version');
   await waitFor('the game in the first tab', () => playing(page), 30000);
@@ -273,7 +286,7 @@ try {
   const slowPage = watch(await slow.newPage());
   net = await watchNetwork(slowPage, THREE_G);
   await slowPage.goto(url, { waitUntil: 'commit' });
-  await waitFor('the first tile on "3G"', () => tiles(slowPage), 90000, 100);
+  await firstTile(slowPage, 90000, 100);
   figures.firstTile3gMs = Math.round(await slowPage.evaluate(() => performance.now()));
   figures.beforeFirstTile3gBytes = net.total();
   check(figures.firstTile3gMs <= 40000,
