@@ -97,7 +97,7 @@ async function measureReturn(browser, url, server, sentBytes) {
     await sleep(3000);  // whatever the page fetches after the first tile counts too
     const served = sentBytes() - before;
     console.log(`${kind}: ${kb(served)} sent by the server (${kb(net.total())} reached the page ` +
-                `over the network), first tile after ${Math.round(ms)} ms ` +
+                `over the network), first screen after ${Math.round(ms)} ms ` +
                 `(the first visit settled ${Math.round(settled)} ms after its first tile)`);
     figures[kind === 'return visit' ? 'returnVisit_bytes' : 'thirdVisit_bytes'] = served;
     await page.close();
@@ -110,8 +110,7 @@ async function measureReturn(browser, url, server, sentBytes) {
     await page.goto(url, { waitUntil: 'commit', timeout: 10000 });
     await firstTile(page, 20000, 100);
     offline = 'started';
-    await tapLowerMiddle(page);  // a first visit's guide, if the level shows it again
-    await sleep(800);
+    await closeGuide(page);
     const before = JSON.stringify(await tiles(page));
     await tapBestTile(page);
     await sleep(900);
@@ -122,6 +121,24 @@ async function measureReturn(browser, url, server, sentBytes) {
   console.log(`offline (server stopped): the game ${offline}`);
   figures.offline = offline;
   await context.close();
+}
+
+// Level 1's first visit shows how to play over the board once the tiles have flown in; a tap
+// closes it.
+async function closeGuide(page) {
+  await waitFor('the guide', async () => {
+    const p = await probe(page, 'tiletrio_probe_progress');
+    return p && p.top === 'UI/Menu/GuideDialog';
+  }, 20000);
+  await sleep(500);
+  await waitFor('the board without the guide', async () => {
+    const p = await probe(page, 'tiletrio_probe_progress');
+    if (p && p.top === 'UI/Menu/GameBoard') return true;
+    await tapLowerMiddle(page);
+    await sleep(700);
+    return false;
+  }, 20000);
+  await sleep(500);
 }
 
 // CPU seconds per process, through the browser's SystemInfo domain.
@@ -190,19 +207,7 @@ async function measureRest(browser, url) {
   const cdp = await browser.newBrowserCDPSession();
   await page.goto(url);
   await firstTile(page, 60000);
-  // A first visit shows how to play over the board once the tiles have flown in; a tap closes it.
-  await waitFor('the guide', async () => {
-    const p = await probe(page, 'tiletrio_probe_progress');
-    return p && p.top === 'UI/Menu/GuideDialog';
-  }, 20000);
-  await sleep(500);
-  await waitFor('the board without the guide', async () => {
-    const p = await probe(page, 'tiletrio_probe_progress');
-    if (p && p.top === 'UI/Menu/GameBoard') return true;
-    await tapLowerMiddle(page);
-    await sleep(700);
-    return false;
-  }, 20000);
+  await closeGuide(page);
   await sleep(4000);  // the tiles settle
   figures.restStillBoard = await sampleRest(page, cdp, 'still board');
   // The phone's back key opens the pause dialog.
@@ -222,7 +227,7 @@ async function measureHandover(browser, url) {
   const context = await browser.newContext(PHONE);
   let old = await context.newPage();
   await old.goto(url);
-  await waitFor('the game in the first tab', () => tiles(old), 60000);
+  await waitFor('the game in the first tab', () => playing(old), 60000);
   const times = [];
   const back = [];
   // Done when the game runs there with the progress read and its first frame shown (the
