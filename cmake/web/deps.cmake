@@ -59,6 +59,13 @@ foreach(d IN LISTS sdl_dirs)
     file(GLOB s "${SDL_SRC}/src/${d}/*.c")
     list(APPEND sdl_sources ${s})
 endforeach()
+# SDL converts text with the C library's iconv where there is one, which brings musl's tables of
+# the legacy CJK encodings (100 KB of the download) for conversions among UTF-8, UTF-16 and
+# UCS-4 only: SDL's own converter does those.
+list(REMOVE_ITEM sdl_sources ${SDL_SRC}/src/stdlib/SDL_iconv.c)
+set(sdl_iconv ${CMAKE_BINARY_DIR}/web-config/sdl_iconv.c)
+file(WRITE ${sdl_iconv} "#include \"SDL_config.h\"\n#undef HAVE_ICONV\n#include \"${SDL_SRC}/src/stdlib/SDL_iconv.c\"\n")
+list(APPEND sdl_sources ${sdl_iconv})
 add_library(tt_web_sdl2 STATIC ${sdl_sources})
 # Plain -I, not -isystem: Emscripten's own (SDL 1) headers sit on its system path and would
 # otherwise be found first.

@@ -5,7 +5,8 @@
            configuration, text tables, screens, the kit and board atlases and the sounds
   first/   per language, the cut of its font the page fetches with the package
   later/   what the page streams once the game runs, and fetches at once when it is asked for:
-           wallpapers, the wallpaper previews, music and the fonts of every language
+           wallpapers, the atlases' extra pages (wallpaper previews, the lucky wheel), music and
+           the fonts of every language
   index.json  the later and first files, with each picture's size and average colour (what the
            game shows while it comes)
 
@@ -25,8 +26,9 @@ import subprocess
 import sys
 import tempfile
 
-# Below the assets folder: what the page streams after the first screen.
-LATER_PREFIXES = ("Wallpapers/", "Audio/music_", "UI/Atlas/Icon_Wallpapers.")
+# Below the assets folder: what the page streams after the first screen (and every atlas page
+# besides an atlas's main image: those hold what only some screens draw).
+LATER_PREFIXES = ("Wallpapers/", "Audio/music_")
 # Pictures without hard edges, where a lossy picture is not told apart.
 LOSSY_PREFIXES = ("Wallpapers/", "UI/Atlas/Icon_Wallpapers.")
 # What a build folder holds beside the assets.
@@ -112,6 +114,28 @@ def asset_files(root):
             yield os.path.relpath(path, root).replace(os.sep, "/"), path
 
 
+def atlas_pages(root):
+    """The page images the atlases of root name beside their main images (assets paths)."""
+    pages = set()
+    for rel, path in asset_files(root):
+        if not rel.endswith(".json"):
+            continue
+        try:
+            with open(path, encoding="utf-8") as f:
+                index = json.load(f)
+        except (OSError, ValueError):
+            continue
+        if not isinstance(index, dict) or not isinstance(index.get("Sprites"), dict):
+            continue
+        folder = os.path.dirname(rel)
+        main = index.get("Image")
+        for sprite in index["Sprites"].values():
+            image = sprite.get("image") if isinstance(sprite, dict) else None
+            if isinstance(image, str) and image and image != main:
+                pages.add(f"{folder}/{image}" if folder else image)
+    return pages
+
+
 def stream_rank(path):
     for i, prefix in enumerate(STREAM_ORDER):
         if path.startswith(prefix):
@@ -142,8 +166,10 @@ def main():
     scratch = tempfile.mkdtemp(prefix="stage-", dir=os.path.dirname(out))
     later, first, jobs = [], {}, []
 
+    pages = atlas_pages(args.assets)
+
     def place(rel, src):
-        part = "later" if rel.startswith(LATER_PREFIXES) else "core"
+        part = "later" if rel.startswith(LATER_PREFIXES) or rel in pages else "core"
         dst = os.path.join(work, part, rel)
         os.makedirs(os.path.dirname(dst), exist_ok=True)
         entry = {"path": rel, "file": f"{part}/{rel}"}

@@ -112,18 +112,33 @@ export async function menuReady(page) {
   return n && n.shown ? n : null;
 }
 
+async function tapNode(page, node) {
+  const p = await toPage(page, node.x, node.y);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
 // The first tappable tile as a player reaches it: Play on the main menu is tapped once it shows
-// (a build that opens on the board needs no tap). Returns the tiles.
+// (a build that opens on the board needs no tap). While the day's sign-in reward waits, its
+// calendar opens over the menu: the player takes the coins and closes it first. Returns the
+// tiles.
 export async function firstTile(page, timeoutMs = 30000, stepMs = 50) {
-  let tapped = 0;
+  const tapped = new Map();  // a button is tapped again only when a tap did nothing for a while
+  const tapOnce = async (name, node) => {
+    if (Date.now() - (tapped.get(name) || 0) < 1000) return;
+    tapped.set(name, Date.now());
+    await tapNode(page, node);
+  };
   return waitFor('the first tappable tile', async () => {
     const t = await tiles(page);
     if (t) return t;
-    const play = Date.now() - tapped > 1500 ? await menuReady(page) : null;
-    if (play) {
-      tapped = Date.now();
-      const p = await toPage(page, play.x, play.y);
-      await page.touchscreen.tap(p.x, p.y);
+    const sign = await probeNode(page, 'DailySignDialog/btnSign');
+    const signed = await probeNode(page, 'DailySignDialog/goSignedTip');
+    const close = await probeNode(page, 'DailySignDialog/BtnClose');
+    if (signed && signed.shown && close && close.shown) await tapOnce('close', close);
+    else if (sign && sign.shown) await tapOnce('sign', sign);
+    else if (!(close && close.shown)) {
+      const play = await menuReady(page);
+      if (play) await tapOnce('play', play);
     }
     return null;
   }, timeoutMs, stepMs);
