@@ -272,9 +272,10 @@ TEST_F(DesktopNativeTest, TheGameStartsOverTheDesktopSide) {
     NativeModule::ResetDeviceIdCache();
 }
 
-// In a web page there is no store of its own: the rating prompt is offered only with a store
-// page for Rate to open, and Rate opens exactly that page.
-TEST_F(DesktopNativeTest, APageOffersTheRatingPromptOnlyWithAStorePage) {
+// In a web page there is no store of its own: nothing is sold unless the configuration says so,
+// the rating prompt is offered only with a store page for Rate to open, and Rate opens exactly
+// that page.
+TEST_F(DesktopNativeTest, APageSellsNothingAndRatesOnlyWithAStorePage) {
     (void)Engine::Input::Get();
     const std::string opened = dir + "/opened.txt";
     const std::string browser = dir + "/browser.sh";
@@ -284,18 +285,22 @@ TEST_F(DesktopNativeTest, APageOffersTheRatingPromptOnlyWithAStorePage) {
     options.page = true;
     options.browser = browser;
     auto& s = Side(options);
-    auto supportReview = [&](size_t reply) {
-        return JObject::OptParse(receiver.callbacks.at(reply).second)["Config"]["SupportReview"];
+    auto config = [&](size_t reply) {
+        return JObject::OptParse(receiver.callbacks.at(reply).second)["Config"];
     };
+    auto supportReview = [&](size_t reply) { return config(reply)["SupportReview"]; };
     s.Call("init", {int32_t{1}});
     EXPECT_FALSE(supportReview(0)->OptBool(true));
+    EXPECT_FALSE(config(0)["SupportIAP"]->OptBool(true));
     s.Call("review", {});
     app->Step();
     EXPECT_EQ(app->Scenes().Persistent().Find("DesktopNative/Review"), nullptr);
 
-    std::ofstream(dir + "/native_config.json") << R"({"ReviewURL":"https://example.org/store"})";
+    std::ofstream(dir + "/native_config.json")
+        << R"({"ReviewURL":"https://example.org/store","SupportIAP":true})";
     s.Call("init", {int32_t{2}});
     EXPECT_TRUE(supportReview(1)->OptBool(true));
+    EXPECT_TRUE(config(1)["SupportIAP"]->OptBool(false)) << "a store the page is given";
     s.Call("review", {});
     app->Step();
     auto* rate = app->Scenes().Persistent().Find("DesktopNative/Review");
@@ -318,6 +323,7 @@ TEST_F(DesktopNativeTest, APageOffersTheRatingPromptOnlyWithAStorePage) {
     auto& desk = Side();
     desk.Call("init", {int32_t{3}});
     EXPECT_TRUE(supportReview(2)->OptBool(true));
+    EXPECT_TRUE(config(2)["SupportIAP"]->OptBool(false));
 }
 
 TEST_F(DesktopNativeTest, UnusedOperationsAnswerNothing) {
