@@ -17,8 +17,8 @@
 #include "engine/log.h"
 #include "engine/rect_transform.h"
 #include "engine/resources.h"
-#include "engine/resources.h"
 #include "engine/scene.h"
+#include "engine/shapes.h"
 
 namespace Engine {
 namespace {
@@ -312,14 +312,6 @@ bool Renderer::Creeps(const Frame& next, const Frame& shown) {
 
 void Renderer::Render() {
     if (holding_) return;
-    // A file that arrived after the start (a page streams its later files): faces whose full
-    // file came open anew, and every record is made again, so texts lay themselves out with the
-    // face and pictures drawn in their placeholder colour show their pixels.
-    if (const int arrivals = Resources::Arrivals(); arrivals != seenArrivals_) {
-        seenArrivals_ = arrivals;
-        fonts_->Refresh();
-        epoch_ = NextEpoch();
-    }
     ++framesRendered_;
     if (!sdl_) return;
     UpdateViewport();
@@ -454,6 +446,15 @@ void Renderer::RecordGraphic(Graphic& graphic, float alpha, DrawRecord& record) 
 
 bool Renderer::UpdateRecords() {
     if (!sdl_) return false;
+    // A file that arrived after the start (a page streams its later files): faces whose full
+    // file came open anew, and every record is made again, so texts lay themselves out with the
+    // face and pictures drawn in their placeholder colour show their pixels.
+    if (const int arrivals = Resources::Arrivals(); arrivals != seenArrivals_) {
+        seenArrivals_ = arrivals;
+        fonts_->Refresh();
+        epoch_ = NextEpoch();
+    }
+
     App* app = App::TryIns();
     bool marked = false;
     if (!gatheredOnce_ || (app && app->TakeDrawOrderChanged())) {
