@@ -105,6 +105,13 @@ void BRPassUI::Show(const std::string& appId, GameClient::LoginCallback onLogin,
     CoreUI::Show(kKey, appId, std::move(onLogin), type);
 }
 
+void BRPassUI::ShowAbout() {
+    const auto* config = Config();
+    const std::string appId =
+        config && !config->BrioAppID.empty() ? config->BrioAppID : BRPassLogin::AppID;
+    Show(appId, nullptr, Type::About);
+}
+
 void BRPassUI::Bind(CoreUI::Bindings<BRPassUI>& b) {
     using D = BRPassUI;
     BindDialog(b);

@@ -33,8 +33,9 @@ public:
         BindShowArgs(&BRPassUI::OnUIShowArgs);
     }
     static void Show(const std::string& appId, GameClient::LoginCallback onLogin, Type type);
-    // The about view (the main menu's about button).
-    static void ShowAbout() { Show(GameClient::BRPassLogin::AppID, nullptr, Type::About); }
+    // The about view (the main menu's about button), for the configured app: on a device that
+    // never logged in the account service has not been given it yet.
+    static void ShowAbout();
     static void Bind(CoreUI::Bindings<BRPassUI>& b);
 
     GameClient::LoginCallback OnLogin;

@@ -17,6 +17,7 @@
 namespace GameClient {
 
 using CorePlugin::Data::Json::JObject;
+using CorePlugin::Data::Json::JTokenPtr;
 using CorePlugin::Http::HttpManager;
 using CorePlugin::Security::PlayerPrefsAES;
 
@@ -24,6 +25,20 @@ namespace {
 
 constexpr const char* kTextTransport = "GAMECLIENT_BRPASSLOGIN_REQUESTCALLBACK_1";
 constexpr const char* kTextRefused = "GAMECLIENT_BRPASSLOGIN_REQUESTCALLBACK";
+
+// A refusal of the account service, in the player's language: its code's own text when the
+// tables have one (the service's "msg" is written in one language only), else the "msg", else
+// `fallback`.
+std::string RefusalText(const JObjectPtr& reply, const std::string& fallback) {
+    const int code = reply["code"]->OptInt(-1);
+    if (code > 0) {
+        const std::string key = "GAMECLIENT_BRPASSLOGIN_REFUSED_" + std::to_string(code);
+        std::string text = LocalizedUtil::T(key);
+        if (text != key) return text;
+    }
+    JTokenPtr msg = reply["msg"];
+    return msg->IsString() && !msg->AsString().empty() ? msg->AsString() : fallback;
+}
 
 std::string Setting(const char* key) {
     std::string value;
@@ -290,10 +305,7 @@ JObjectPtr BRPassLogin::RequestCallback(const std::string& error, const std::str
     }
     JObjectPtr reply = JObject::OptParse(response, JObject::New());
     if (reply["code"]->OptInt(-1) != 0) {
-        JTokenPtr msg = reply["msg"];
-        ServiceUI::ShowTip(msg->IsString() && !msg->AsString().empty()
-                               ? msg->AsString()
-                               : LocalizedUtil::T(kTextRefused));
+        ServiceUI::ShowTip(RefusalText(reply, LocalizedUtil::T(kTextRefused)));
         return nullptr;
     }
     JObjectPtr data = reply["data"]->OptObject(JObject::New());
@@ -324,7 +336,7 @@ void BRPassLogin::BindCard(const std::string& cardName, const std::string& cardI
             } else {
                 JObjectPtr reply = JObject::OptParse(response, JObject::New());
                 isBindCard = reply["code"]->OptInt(-1) == 0;
-                if (!isBindCard) ServiceUI::ShowTip(reply["msg"]->OptString("实名认证失败"));
+                if (!isBindCard) ServiceUI::ShowTip(RefusalText(reply, "实名认证失败"));
             }
             if (cb) cb(isBindCard);
         },

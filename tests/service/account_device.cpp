@@ -16,6 +16,7 @@
 #include "engine/prefs.h"
 #include "engine/renderer.h"
 #include "level_ui/account_screens.h"
+#include "level_ui/main_board.h"
 #include "level_ui/small_dialogs.h"
 #include "services/login_module.h"
 #include "services/native_module.h"
@@ -44,6 +45,7 @@ T* OpenOf() {
 }
 
 Engine::Component* Screen(const std::string& path) {
+    if (path == UI::MainBoard::kKey.path) return UI::MainBoard::Ins();
     if (path == UI::BRPassUI::ITEM_NAME) return OpenOf<UI::BRPassUI>();
     if (path == UI::RestoreProgressDialog::kKey.path) return OpenOf<UI::RestoreProgressDialog>();
     if (path == UI::RedeemCodeDialog::kKey.path) return OpenOf<UI::RedeemCodeDialog>();
@@ -87,6 +89,7 @@ Device::Device(const std::string& dir, const std::string& service) {
     CorePlugin::Localization::Localization::Init(CorePlugin::Localization::LanguageEnum::en);
     LocalizedDict::Ins().Load("ScriptText");
     LocalizedDict::Ins().Load("UIPrefabText");
+    LocalizedDict::Ins().Load("BrioText");  // the game's name on the main menu
     Engine::Scene& scene = app->Scenes().Active();
     scene.CreateObject("Utility")->AddComponent<GameClient::Utility>();
     ::App::RegisterScreens();
@@ -126,6 +129,10 @@ bool Device::PumpUntil(const std::function<bool()>& pred, double seconds) {
     return true;
 }
 
+void Device::ShowMenu() {
+    UI::MainBoard::Show();
+    app->Advance(0.5f);
+}
 void Device::ShowAccount(GameClient::BRPassUIType type, GameClient::LoginCallback onLogin) {
     UI::BRPassUI::Show("tiletrio", std::move(onLogin), type);
 }
@@ -137,6 +144,7 @@ void Device::ShowRedeem() {
 }
 
 bool Device::IsOpen(const std::string& screen) const {
+    if (screen == UI::MainBoard::kKey.path) return UI::MainBoard::Ins() != nullptr;
     if (screen == UI::BRPassUI::ITEM_NAME) return OpenOf<UI::BRPassUI>() != nullptr;
     if (screen == UI::RestoreProgressDialog::kKey.path)
         return OpenOf<UI::RestoreProgressDialog>() != nullptr;

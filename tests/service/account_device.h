@@ -31,11 +31,13 @@ public:
     // Frames until `pred` holds or `seconds` of wall time have passed.
     bool PumpUntil(const std::function<bool()>& pred, double seconds = 10);
 
-    // The account screen on a view, the about view, the redeem dialog.
+    // The main menu, the account screen on a view, the about view, the redeem dialog.
+    void ShowMenu();
     void ShowAccount(GameClient::BRPassUIType type, GameClient::LoginCallback onLogin);
     void ShowAbout();
     void ShowRedeem();
-    // "UI/BRPass", "UI/Menu/RestoreProgressDialog", "UI/Menu/RedeemCodeDialog".
+    // "UI/Menu/MainBoard", "UI/BRPass", "UI/Menu/RestoreProgressDialog",
+    // "UI/Menu/RedeemCodeDialog".
     [[nodiscard]] bool IsOpen(const std::string& screen) const;
     // The account screen's view, or -1 while it is closed.
     [[nodiscard]] int AccountView() const;

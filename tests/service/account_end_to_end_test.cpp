@@ -28,6 +28,7 @@ namespace {
 const std::string kAccount = "UI/BRPass";
 const std::string kRestore = "UI/Menu/RestoreProgressDialog";
 const std::string kRedeem = "UI/Menu/RedeemCodeDialog";
+const std::string kMenu = "UI/Menu/MainBoard";
 constexpr int View(BRPassUIType t) {
     return static_cast<int>(t);
 }
@@ -184,6 +185,41 @@ TEST_F(AccountEndToEndTest, NoSecretLeavesTheEncryptedSettings) {
         for (const auto& s : secrets) EXPECT_EQ(line.find(s), std::string::npos) << line;
     for (const auto& t : tips)
         for (const auto& s : secrets) EXPECT_EQ(t.find(s), std::string::npos) << t;
+}
+
+// A device that never logged in reaches the account from the main menu's about button: the
+// about view carries the configured app, so a taken name is refused in the player's language and
+// a new one is registered.
+TEST_F(AccountEndToEndTest, AFreshDeviceRegistersFromTheMainMenu) {
+    {
+        Device& other = Start("other");
+        ASSERT_TRUE(Register(other, "taken_name", "secret1"));
+    }
+    Device& d = Start("a");
+    ASSERT_FALSE(d.client->Config->UseBrio);
+    d.ShowMenu();
+    d.Press(kMenu, "TopBar/BtnOthers");
+    d.Press(kMenu, "TopBar/SettingWindow/settingDrawer/BtnFeedback");
+    ASSERT_EQ(d.AccountView(), View(BRPassUIType::About));
+    d.Press(kAccount, "Content/goAbout/Rows/AccountRow/BtnAccount");
+    d.Press(kAccount, "Content/goLogin/Links/BtnToRegister");
+    auto registerAs = [&](const std::string& name) {
+        d.Type(kAccount, "Content/goRegister/inpRegisterUserName", name);
+        d.Type(kAccount, "Content/goRegister/inpRegisterPassword", "secret1");
+        d.Type(kAccount, "Content/goRegister/inpRegisterCheck", "secret1");
+        d.tips.clear();
+        d.Press(kAccount, "Content/goRegister/BtnRegister");
+    };
+    registerAs("taken_name");
+    ASSERT_TRUE(d.PumpUntil([&] { return !d.tips.empty(); }));
+    EXPECT_EQ(d.tips.back(), "That user name is already taken.");
+    EXPECT_EQ(d.AccountView(), View(BRPassUIType::Register));
+
+    registerAs("fresh_name");
+    ASSERT_TRUE(d.PumpUntil([&] { return d.AccountView() == View(BRPassUIType::BindCard); }))
+        << (d.tips.empty() ? std::string("no tip") : d.tips.back());
+    EXPECT_TRUE(service.storage->FindAccount("tiletrio", "fresh_name"));
+    EXPECT_EQ(BRPassLogin::Username(), "fresh_name");
 }
 
 // The stored account logs in by itself at the next start; an account without an identity is

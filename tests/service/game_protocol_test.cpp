@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <sstream>
 
+#include "admin.h"
 #include "service_fixture.h"
 
 namespace ServiceTest {
@@ -50,6 +52,29 @@ TEST_F(GameProtocolTest, UploadStoresTheBatchAndAnswersHeartbeatAndConfiguration
     reply = Game("/api/report/upload", later);
     EXPECT_TRUE(reply["P"]["config"]["SupportIAP"]->OptBool());
     EXPECT_EQ(Game("/api/report/alive", JObject::New({{"sessionId", "s1"}}))["E"]->OptInt(-1), 0);
+}
+
+// What `config set` is given reaches the game as that value, and rows an older admin command
+// stored as plain text ("True", a string without its quotes) still read as what was meant.
+TEST_F(GameProtocolTest, ConfigurationSetByTheAdminCommandReachesTheGameAsSet) {
+    std::ostringstream out, err;
+    auto set = [&](const std::string& key, const std::string& json) {
+        return Service::RunCommand({"config", "set", "--app", "app1", key, json, "--db", dbPath},
+                                   out, err);
+    };
+    ASSERT_EQ(set("SupportCDKey", "true"), 0) << err.str();
+    ASSERT_EQ(set("SupportIAP", "false"), 0);
+    ASSERT_EQ(set("FeedbackURL", "\"https://example.org/feedback\""), 0);
+    ASSERT_EQ(set("AdHideTime", "[[5,1],[0,24]]"), 0);
+    storage->SetConfig("app1", "remote", "SupportQRCode", "True");
+    storage->SetConfig("app1", "remote", "TypeName", "desktop base");
+    JTokenPtr config = Game("/api/report/upload", OpenUpload("s2"))["P"]["config"];
+    EXPECT_TRUE(config["SupportCDKey"]->IsBool() && config["SupportCDKey"]->OptBool());
+    EXPECT_TRUE(config["SupportIAP"]->IsBool() && !config["SupportIAP"]->OptBool(true));
+    EXPECT_EQ(config["FeedbackURL"]->OptString(), "https://example.org/feedback");
+    EXPECT_EQ(config["AdHideTime"][1][1]->OptInt(), 24);
+    EXPECT_TRUE(config["SupportQRCode"]->OptBool());
+    EXPECT_EQ(config["TypeName"]->OptString(), "desktop base");
 }
 
 TEST_F(GameProtocolTest, HostileRequestsAreRefusedAndChangeNothing) {

@@ -504,7 +504,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                 return 2;
             }
             std::string scope = a.opts.count("--service") ? "service" : "remote";
-            Open(a, 1)->SetConfig(app, scope, w[2], value->ToString());
+            // Stored as JSON text: a value's plain text ("True", a string without its quotes)
+            // would read back as no value at all.
+            Open(a, 1)->SetConfig(app, scope, w[2], value->ToJsonText());
             out << scope << " config " << w[2] << " set for " << app << "\n";
             return 0;
         }

@@ -20,6 +20,14 @@ JTokenPtr Null() {
     return JTokenPtr(static_cast<const char*>(nullptr));
 }
 
+// A stored configuration value. Earlier admin commands stored a value's plain text: "True" and
+// "False" for booleans, strings without their quotes; those still read as what was set.
+JTokenPtr ConfigValue(const std::string& text) {
+    if (JTokenPtr v = JToken::OptParse(text, nullptr)) return v;
+    if (text == "True" || text == "False") return JTokenPtr(text == "True");
+    return JTokenPtr(text);
+}
+
 // A refusal of the game service: its "E" number and a text for people.
 struct Refusal {
     int code;
@@ -488,9 +496,9 @@ void Server::Game(Req req, Http::Reply reply) {
             auto config = JObject::New();
             if (!app.empty()) {
                 for (const auto& [k, v] : storage_.Config(app, "remote"))
-                    config->Set(k, JToken::OptParse(v, Null()));
+                    config->Set(k, ConfigValue(v));
                 for (const auto& [k, v] : storage_.Config(app, "service"))
-                    if (k == "hbTime") hb = JToken::OptParse(v, Null())->OptInt(hb);
+                    if (k == "hbTime") hb = ConfigValue(v)->OptInt(hb);
                 answer->Set("config", config);
             }
             answer->Set("hbTime", hb);
@@ -676,8 +684,7 @@ void Server::UpdateCheck(Req req, Res res) {
         int64_t version = in.Int("version", 0, INT32_MAX);
         int64_t patch = p["patchVersion"]->IsNone() ? 0 : in.Int("patchVersion", 0, INT32_MAX);
         auto cfg = JObject::New();
-        for (const auto& [k, v] : storage_.Config(app, "service"))
-            cfg->Set(k, JToken::OptParse(v, Null()));
+        for (const auto& [k, v] : storage_.Config(app, "service")) cfg->Set(k, ConfigValue(v));
         auto get = [&](const char* k) { return cfg[k]; };
         auto reply = JObject::New({{"Type", 0}});
         if (version < get("LatestVersion")->OptLong(0)) {
