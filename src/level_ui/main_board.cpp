@@ -194,6 +194,8 @@ void MainBoard::Bind(CoreUI::Bindings<MainBoard>& b) {
         .Field("goMusicOff", &M::goMusicOff)
         .Field("goSoundOn", &M::goSoundOn)
         .Field("goSoundOff", &M::goSoundOff)
+        .Field("BtnOthers", &M::btnOthers)
+        .Field("SettingWindow", &M::settingWindow)
         .Field("settingDrawer", &M::settingDrawer)
         .Field("settingIcon", &M::settingIcon)
         .Field("wallpaperDrawer", &M::wallpaperDrawer)
@@ -386,6 +388,9 @@ void MainBoard::BtnOpenSelectLevel() {
     LevelModule* lv = Level();
     if (!lv) return;
     txtStars->SetText(fmt::format("{0}/{1}", lv->OwnStars(), lv->TotalStars()));
+    ShutSettingsAtOnce();
+    btnOthers->SetActive(false);
+    settingWindow->SetActive(false);
     levelPanel->SetActive(true);
     mainPanel->SetActive(false);
     levelList.Show(lv->LevelCount(), [lv](LevelItem& cell, int index) {
@@ -397,6 +402,8 @@ void MainBoard::BtnOpenSelectLevel() {
 void MainBoard::BtnCloseSelectLevel() {
     levelPanel->SetActive(false);
     mainPanel->SetActive(true);
+    btnOthers->SetActive(true);
+    settingWindow->SetActive(true);
 }
 
 // ---- side features -----------------------------------------------------------------------------
@@ -455,6 +462,16 @@ void MainBoard::BtnOthers() {
         });
     }
     isOthersOpen = !isOthersOpen;
+}
+
+void MainBoard::ShutSettingsAtOnce() {
+    if (!isOthersOpen) return;
+    Engine::DOKill(settingDrawer.Get());
+    Engine::DOKill(settingIcon.Get());
+    settingDrawer->SetLocalPosition({0, drawerHeight_, 0});
+    settingIcon->SetLocalEulerAngles({0, 0, 0});
+    isOthersOpen = isClickSetting = false;
+    RefreshAdSlots();
 }
 
 void MainBoard::BtnWallPaper() {

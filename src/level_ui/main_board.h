@@ -100,6 +100,9 @@ public:
     Engine::Ref<GameClient::CommonRedPoint> signRedPoint, turnRedPoint;
     Engine::Ref<Engine::Toggle> togMusic, togSound;
     GORef goMusicOn, goMusicOff, goSoundOn, goSoundOff;
+    // The gear and the window its drawer slides in: put away while the level list is open (the
+    // drawer would lie over the list's first cells).
+    GORef btnOthers, settingWindow;
     GORef settingDrawer, settingIcon;
     GORef wallpaperDrawer, wallpaperOpenPos, wallpaperClosePos, btnWallPaperBack;
     GORef boxAds, floatAds;
@@ -151,6 +154,8 @@ private:
     void ShowAdSlots(bool shown);
     void RefreshAdSlots();
     void RefreshLevelText();
+    // The settings drawer back in its window at once, without the slide.
+    void ShutSettingsAtOnce();
 
     bool adSlotsShown_ = false;
     bool awake_ = false;

@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/rect_transform.h"
 #include "engine/sprite.h"
+#include "level_ui/account_screens.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/daily_dialogs.h"
 #include "level_ui/gift_dialogs.h"
@@ -21,6 +22,7 @@
 #include "meta/daily_sign_module.h"
 #include "platform/desktop_dialog_fixture.h"
 #include "ui/audio_manager.h"
+#include "ui/screen_fit.h"
 #include "ui/screen_registry.h"
 #include "ui/ui_helpers.h"
 
@@ -239,6 +241,80 @@ TEST_F(HomeTest, TheDrawersShowTheSwitchesAndKeepTheBoxAdvertAwayUntilBothClose)
     EXPECT_FALSE(menu->floatAds->activeSelf());
     BackKey();
     EXPECT_TRUE(menu->boxAds->activeSelf());
+}
+
+// The gear's drawer slides down over the top-left of the screen, where the level list's first
+// cells lie: the list puts the gear away (shutting an open drawer), so a press on level 1 plays
+// it instead of landing on the drawer's about button.
+TEST_F(HomeTest, TheSettingsDrawerNeverLiesOverTheLevelList) {
+    Client::Ins()->Game->SetFreeCellNums(0);
+    MainBoard* menu = OpenMenu();
+    Engine::GameObject* gear = menu->gameObject()->Find("TopBar/BtnOthers");
+    Tap("TopBar/BtnOthers");
+    app.Advance(0.6f);
+    ASSERT_TRUE(menu->isOthersOpen);
+    Tap("mainPanel/BtnOpenSelectLevel");
+    EXPECT_FALSE(menu->isOthersOpen);
+    EXPECT_FALSE(gear->activeInHierarchy());
+    EXPECT_FALSE(menu->settingDrawer->activeInHierarchy());
+    TapNode(gear);  // where the gear was: the list's panel, nothing opens
+    app.Advance(0.6f);
+    EXPECT_FALSE(menu->isOthersOpen);
+
+    // Back on the main panel the gear is there again, its drawer shut.
+    Tap("levelPanel/Panel/BtnCloseSelectLevel");
+    EXPECT_TRUE(gear->activeInHierarchy());
+    EXPECT_NEAR(menu->settingDrawer->localPosition().y,
+                Engine::RectTransform::Of(menu->settingDrawer.Get())->size().y, 0.5f);
+    Tap("mainPanel/BtnOpenSelectLevel");
+    UI::LevelItem* first = menu->levelList.CellFor(0);
+    ASSERT_NE(first, nullptr);
+    TapNode(first->gameObject()->Find("Face/txtLevel"));
+    app.Advance(0.5f);
+    EXPECT_EQ(UI::BRPassUI::Ins(), nullptr);
+    ASSERT_NE(GameBoard::Ins(), nullptr);
+    EXPECT_EQ(level->CurrentLevel, 1);
+}
+
+// A 3:4 surface: the layout frame is 1440 wide, or 1080 (letterboxed) when the widest shape the
+// screen fit allows is 9:16.
+class HomeShapeTest : public HomeTest {
+protected:
+    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
+        Engine::RendererOptions o = HomeTest::RenderOptions();
+        o.width = 300;
+        o.height = 400;
+        return o;
+    }
+};
+
+// Cells span the list from edge to edge on a phone's frame and on a wide window's, and the
+// wallpaper drawer ends above the floating advert in the corner below it.
+TEST_F(HomeShapeTest, TheMenuFitsTheScreensShape) {
+    auto* fit = CoreUI::ScreenFit::Ins();
+    ASSERT_NE(fit, nullptr);
+    for (const bool wide : {false, true}) {
+        fit->Wide = wide ? Vec2{3, 4} : Vec2{1080, 1920};
+        fit->Resize();
+        MainBoard* menu = OpenMenu();
+        ASSERT_FLOAT_EQ(Engine::Renderer::LayoutFrame().x, wide ? 1440.0f : 1080.0f);
+        Tap("mainPanel/BtnOpenSelectLevel");
+        app.Step(2);
+        const Engine::Rect list = WorldRect(menu->levelList.list()->gameObject());
+        const Engine::Rect left = WorldRect(menu->levelList.CellFor(0)->gameObject());
+        const Engine::Rect right = WorldRect(menu->levelList.CellFor(3)->gameObject());
+        EXPECT_NEAR(left.x, list.x, 1.0f) << wide;
+        EXPECT_NEAR(right.x + right.width, list.x + list.width, 1.0f) << wide;
+        Tap("levelPanel/Panel/BtnCloseSelectLevel");
+
+        Tap("mainPanel/BtnWallPaper");
+        app.Advance(0.6f);
+        const Engine::Rect drawer = WorldRect(menu->wallpaperDrawer.Get());
+        const Engine::Rect advert = WorldRect(menu->floatAds.Get());
+        EXPECT_GT(drawer.y, advert.y + advert.height) << wide;
+        CoreUI::CloseAll();
+        app.Step();
+    }
 }
 
 TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
