@@ -296,6 +296,10 @@ void MainBoard::Update() {
     const bool cooling = game && game->AdsColdTime > 0;
     if (auto* icon = goAddDiamondIcon->GetComponent<Engine::Image>()) icon->SetGrey(cooling);
     if (cooling) goAddDiamondRed->SetActive(false);
+    RefreshSwitchedButtons();
+}
+
+void MainBoard::RefreshSwitchedButtons() {
     const GameClient::ClientConfig* config = Config();
     SetShown(BtnRedeem,
              config && config->SupportCDKey && CoreUI::HasScreen(RedeemCodeDialog::kKey));
@@ -350,6 +354,9 @@ void MainBoard::RefreshSideButtons() {
     SetShown(BtnLimitGift, CoreUI::HasScreen(TimeLimitGiftDialog::kKey));
     SetShown(BtnNewPlayReward, CoreUI::HasScreen(NewPlayerRewardDialog::kKey));
     SetShown(BtnFeedback, CoreUI::HasScreen(BRPassUI::kKey));
+    // Before the first frame too: the file shows them, and the frame drawn before the first
+    // Update would show buttons that are switched off.
+    RefreshSwitchedButtons();
 }
 
 void MainBoard::RefreshLevelText() {

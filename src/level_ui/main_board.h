@@ -149,6 +149,9 @@ private:
     Engine::Routine VideoRedDot();
     // Which side buttons show: those whose screens exist (and are switched on).
     void RefreshSideButtons();
+    // The redeem and other-games buttons follow their configuration switches (every frame: the
+    // remote configuration may arrive at any time).
+    void RefreshSwitchedButtons();
     // The advert slots follow the menu's state: shown while it is on top, the box one only
     // while neither drawer is open.
     void ShowAdSlots(bool shown);

@@ -369,6 +369,22 @@ TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
     (void)menu;
 }
 
+// Switched off, the redeem and other-games buttons are not in the menu's first frame either
+// (coming home from a level showed them for a frame).
+TEST_F(HomeTest, ButtonsSwitchedOffAreNotInTheFirstFrame) {
+    Client::Ins()->Config->SupportCDKey = false;
+    Client::Ins()->Config->SupportMoreGame = false;
+    MainBoard::Show();
+    MainBoard* menu = MainBoard::Ins();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->BtnRedeem->activeInHierarchy());
+    EXPECT_FALSE(menu->BtnMoreGame->activeInHierarchy());
+    // Switched on while the menu is up, they come.
+    Client::Ins()->Config->SupportMoreGame = true;
+    app.Step();
+    EXPECT_TRUE(menu->BtnMoreGame->activeInHierarchy());
+}
+
 TEST_F(HomeTest, ASideButtonWaitsForItsScreenAndTheFreeCoinsDotForTenSeconds) {
     Client::Ins()->Config->SupportCDKey = true;
     Client::Ins()->Config->SupportMoreGame = false;
