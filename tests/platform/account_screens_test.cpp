@@ -185,6 +185,35 @@ TEST_F(AccountScreensTest, WithoutTheServiceTheScreensSaySo) {
     EXPECT_EQ(ui->shownType(), BRPassUIType::Login);
 }
 
+// A window wider than the frame's widest shape (a desktop's 16:9): the account screen dims the
+// whole window and takes the taps there, as every dialog's backdrop does, not just the frame.
+class AccountScreensWideTest : public AccountScreensTest {
+protected:
+    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
+        Engine::RendererOptions o = AccountScreensTest::RenderOptions();
+        o.width = 480;
+        o.height = 270;
+        return o;
+    }
+};
+
+TEST_F(AccountScreensWideTest, TheAccountScreenDimsTheWholeWindow) {
+    BRPassUI::ShowAbout();
+    BRPassUI* ui = Open<BRPassUI>();
+    ASSERT_TRUE(ui);
+    app.Advance(0.5f);
+    auto* renderer = Engine::Renderer::Ins();
+    const Engine::Vec2 out = renderer->OutputSize();
+    const Engine::Vec2 lo = renderer->OutputToReference({0, out.y});
+    const Engine::Vec2 hi = renderer->OutputToReference({out.x, 0});
+    ASSERT_LT(lo.x, 0) << "the window reaches past the frame";
+    const Engine::Rect dim = WorldRect(ui->gameObject()->Find("Backdrop"));
+    EXPECT_LE(dim.x, lo.x + 1);
+    EXPECT_GE(dim.x + dim.width, hi.x - 1);
+    EXPECT_LE(dim.y, lo.y + 1);
+    EXPECT_GE(dim.y + dim.height, hi.y - 1);
+}
+
 TEST_F(AccountScreensTest, StarsBelowFourStayInTheGame) {
     Client::Ins()->Config->Rate_Star_UI = 1;
     for (int stars : {3, 4}) {
