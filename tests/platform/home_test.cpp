@@ -18,6 +18,7 @@
 #include "level_ui/main_board.h"
 #include "level_ui/screens_to_come.h"
 #include "level_ui/shop_dialog.h"
+#include "level_ui/small_dialogs.h"
 #include "level_ui/wallpaper_view.h"
 #include "meta/daily_sign_module.h"
 #include "platform/desktop_dialog_fixture.h"
@@ -367,6 +368,25 @@ TEST_F(HomeTest, AWallpaperIsBoughtWithCoinsThenUsedOnTheMenuAndTheBoard) {
     EXPECT_TRUE(board->rawPaper->gameObject()->activeSelf());
     EXPECT_EQ(board->rawPaper->texture(), picture);
     (void)menu;
+}
+
+// The free-coins cool-down sits on the button's face: clear of its label and of the redeem
+// button below it.
+TEST_F(HomeTest, TheCoolDownTextOverlapsNothing) {
+    UI::RegisterSmallDialogs();  // the redeem dialog, so its button shows
+    Client::Ins()->Config->SupportCDKey = true;
+    Client::Ins()->Game->AdsColdTime = 119.0f;
+    MainBoard* menu = OpenMenu();
+    ASSERT_EQ(menu->txtColdTime->text(), "01:59");
+    ASSERT_TRUE(menu->BtnRedeem->activeInHierarchy());
+    const Engine::Rect time = WorldRect(menu->txtColdTime->gameObject());
+    auto overlaps = [&](const Engine::GameObject* go) {
+        const Engine::Rect r = WorldRect(go);
+        return time.x < r.x + r.width && r.x < time.x + time.width && time.y < r.y + r.height &&
+               r.y < time.y + time.height;
+    };
+    EXPECT_FALSE(overlaps(menu->BtnAddDiamond->Find("Label")));
+    EXPECT_FALSE(overlaps(menu->BtnRedeem.Get()));
 }
 
 // Switched off, the redeem and other-games buttons are not in the menu's first frame either
