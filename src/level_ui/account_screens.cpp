@@ -163,7 +163,7 @@ void BRPassUI::OnUIShowArgs(std::string appId, GameClient::LoginCallback onLogin
     BRPassLogin::SetAppID(appId);
     OnLogin = std::move(onLogin);
     loginData = nullptr;
-    uiType = type;
+    uiType = openedOn_ = type;
     SetData();
 }
 
@@ -383,6 +383,25 @@ void BRPassUI::BtnRate() {
 }
 
 // ---- closing --------------------------------------------------------------------------------
+
+void BRPassUI::BackKey() {
+    switch (shown_) {
+        case Type::Register:
+        case Type::FindPassword:
+            ShowLogin();
+            return;
+        case Type::Login:
+        case Type::UserAgreement:
+            if (openedOn_ == Type::About) {
+                ShowUI(Type::About);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    Close();
+}
 
 void BRPassUI::DoClose() {
     if (OnLogin) {

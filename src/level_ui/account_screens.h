@@ -76,6 +76,9 @@ public:
     void DoPrivacy();
     void DoClose();
     void ReqCallback(const JObjectPtr& data);
+    // The back key steps back a view (register or reset to the login, the login to the about
+    // view it was opened from) before it closes the screen.
+    void BackKey();
     // The about view's account line: to the login view (the agreement first on TV builds).
     void BtnAccount();
     void BtnUserCenter();
@@ -87,6 +90,7 @@ private:
     // Sends a login-type request with the waiting indicator, busy until it answers.
     void Request(std::function<void(GameClient::LoginCallback)> send);
     Type shown_ = Type::Login;
+    Type openedOn_ = Type::Login;  // the view this showing began on
 };
 
 // The account's progress against this device's (or the kept progress against the current one):

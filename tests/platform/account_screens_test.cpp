@@ -214,6 +214,36 @@ TEST_F(AccountScreensWideTest, TheAccountScreenDimsTheWholeWindow) {
     EXPECT_GE(dim.y + dim.height, hi.y - 1);
 }
 
+// The back key steps back through the views before it closes the screen: the register view to
+// the login, the login to the about view it was opened from.
+TEST_F(AccountScreensTest, TheBackKeyStepsBackAView) {
+    BRPassUI::ShowAbout();
+    BRPassUI* ui = Open<BRPassUI>();
+    ASSERT_TRUE(ui);
+    Press(ui, "Content/goAbout/Rows/AccountRow/BtnAccount");
+    Press(ui, "Content/goLogin/Links/BtnToRegister");
+    ASSERT_EQ(ui->shownType(), BRPassUIType::Register);
+    const std::pair<BRPassUIType, bool> steps[] = {
+        {BRPassUIType::Login, true}, {BRPassUIType::About, true}, {BRPassUIType::About, false}};
+    for (const auto& [view, open] : steps) {
+        Engine::Input::InjectBackKey();
+        app.Step(3);
+        ASSERT_EQ(Open<BRPassUI>() != nullptr, open);
+        if (open) {
+            EXPECT_EQ(ui->shownType(), view);
+        }
+    }
+    // Opened on the login view (the login module's own showing), back closes it.
+    bool answered = false;
+    BRPassUI::Show(
+        "tiletrio", [&](const auto& data) { answered = !data; }, BRPassUIType::Login);
+    app.Advance(0.5f);
+    Engine::Input::InjectBackKey();
+    app.Step(3);
+    EXPECT_FALSE(Open<BRPassUI>());
+    EXPECT_TRUE(answered);
+}
+
 TEST_F(AccountScreensTest, StarsBelowFourStayInTheGame) {
     Client::Ins()->Config->Rate_Star_UI = 1;
     for (int stars : {3, 4}) {
