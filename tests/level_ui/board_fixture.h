@@ -226,4 +226,17 @@ public:
     bool keepGuide = false;
 };
 
+// Fixture F on a surface of W x H pixels: another screen shape (3:4 lays the frame out 1440
+// wide; wider than that letterboxes it).
+template <class F, int W, int H>
+class OnSurface : public F {
+protected:
+    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
+        Engine::RendererOptions o = F::RenderOptions();
+        o.width = W;
+        o.height = H;
+        return o;
+    }
+};
+
 }  // namespace BoardTest

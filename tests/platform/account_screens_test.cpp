@@ -187,15 +187,7 @@ TEST_F(AccountScreensTest, WithoutTheServiceTheScreensSaySo) {
 
 // A window wider than the frame's widest shape (a desktop's 16:9): the account screen dims the
 // whole window and takes the taps there, as every dialog's backdrop does, not just the frame.
-class AccountScreensWideTest : public AccountScreensTest {
-protected:
-    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
-        Engine::RendererOptions o = AccountScreensTest::RenderOptions();
-        o.width = 480;
-        o.height = 270;
-        return o;
-    }
-};
+class AccountScreensWideTest : public OnSurface<AccountScreensTest, 480, 270> {};
 
 TEST_F(AccountScreensWideTest, TheAccountScreenDimsTheWholeWindow) {
     BRPassUI::ShowAbout();

@@ -277,17 +277,9 @@ TEST_F(HomeTest, TheSettingsDrawerNeverLiesOverTheLevelList) {
     EXPECT_EQ(level->CurrentLevel, 1);
 }
 
-// A 3:4 surface: the layout frame is 1440 wide, or 1080 (letterboxed) when the widest shape the
-// screen fit allows is 9:16.
-class HomeShapeTest : public HomeTest {
-protected:
-    [[nodiscard]] Engine::RendererOptions RenderOptions() const override {
-        Engine::RendererOptions o = HomeTest::RenderOptions();
-        o.width = 300;
-        o.height = 400;
-        return o;
-    }
-};
+// The layout frame is 1440 wide on this 3:4 surface, or 1080 (letterboxed) when the widest
+// shape the screen fit allows is 9:16.
+class HomeShapeTest : public OnSurface<HomeTest, 300, 400> {};
 
 // Cells span the list from edge to edge on a phone's frame and on a wide window's, and the
 // wallpaper drawer ends above the floating advert in the corner below it.
