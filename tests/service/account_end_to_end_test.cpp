@@ -12,6 +12,7 @@
 #include "engine/http.h"
 #include "engine/log.h"
 #include "level/level_module.h"
+#include "meta/daily_sign_module.h"
 #include "meta/player_module.h"
 #include "saves.h"
 #include "service_fixture.h"
@@ -197,6 +198,7 @@ TEST_F(AccountEndToEndTest, AFreshDeviceRegistersFromTheMainMenu) {
     }
     Device& d = Start("a");
     ASSERT_FALSE(d.client->Config->UseBrio);
+    d.client->Sign->Sign(false);  // today's calendar taken: it would open over the menu
     d.ShowMenu();
     d.Press(kMenu, "TopBar/BtnOthers");
     d.Press(kMenu, "TopBar/SettingWindow/settingDrawer/BtnFeedback");
