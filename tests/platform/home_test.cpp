@@ -281,8 +281,9 @@ TEST_F(HomeTest, TheSettingsDrawerNeverLiesOverTheLevelList) {
 // shape the screen fit allows is 9:16.
 class HomeShapeTest : public OnSurface<HomeTest, 300, 400> {};
 
-// Cells span the list from edge to edge on a phone's frame and on a wide window's, and the
-// wallpaper drawer ends above the floating advert in the corner below it.
+// Cells span the list from edge to edge on a phone's frame and on a wide window's, the settings
+// drawer ends above the side buttons under it, and the wallpaper drawer above the floating advert
+// in the corner below it.
 TEST_F(HomeShapeTest, TheMenuFitsTheScreensShape) {
     auto* fit = CoreUI::ScreenFit::Ins();
     ASSERT_NE(fit, nullptr);
@@ -299,6 +300,16 @@ TEST_F(HomeShapeTest, TheMenuFitsTheScreensShape) {
         EXPECT_NEAR(left.x, list.x, 1.0f) << wide;
         EXPECT_NEAR(right.x + right.width, list.x + list.width, 1.0f) << wide;
         Tap("levelPanel/Panel/BtnCloseSelectLevel");
+
+        Tap("TopBar/BtnOthers");
+        app.Advance(0.6f);
+        const Engine::Rect settings = WorldRect(menu->settingWindow.Get());
+        for (const auto& side : {menu->BtnSign, menu->BtnMarket}) {
+            ASSERT_TRUE(side->activeInHierarchy()) << side->name();
+            const Engine::Rect r = WorldRect(side->Find("Label"));
+            EXPECT_GT(settings.y, r.y + r.height) << side->name() << " " << wide;
+        }
+        Tap("TopBar/BtnOthers");
 
         Tap("mainPanel/BtnWallPaper");
         app.Advance(0.6f);
