@@ -25,6 +25,7 @@
 #include "ui/framework_screens.h"
 #include "ui/localization.h"
 #include "ui/localized_dict.h"
+#include "ui/screens.h"
 #include "ui/ui_helpers.h"
 #include "ui/ui_mod.h"
 
@@ -105,6 +106,10 @@ Device::Device(const std::string& dir, const std::string& service) {
 }
 
 Device::~Device() {
+    // The screens go before the modules they show (a red dot holds its module's mark), as in
+    // the game's restart.
+    CoreUI::CloseAll();
+    app->Step();
     if (GameClient::Client::Ins()) GameClient::Client::Ins()->Destroy();
     app->Step();
     GameClient::ServiceUI::tip = nullptr;
