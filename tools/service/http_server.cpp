@@ -161,7 +161,8 @@ struct Server::Impl {
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     int wake[2] = {-1, -1};  // Stop writes a byte here; Listen waits for it
     std::atomic<bool> running{false};
-    std::atomic<int> inflight{0};  // requests handed to a worker and not answered yet
+    std::atomic<int> inflight{0};       // requests handed to a worker and not answered yet
+    std::atomic<bool> draining{false};  // the stop began: new requests are turned away
     std::thread sweeper;
     bool sweeping = false;  // under sweepMutex
     std::mutex sweepMutex;
@@ -273,6 +274,7 @@ struct Server::Impl {
                     return Answer(c, req, Plain(413, "request body too large"));
             }
             if (!st->route) return Answer(c, req, Plain(404, "not found"));
+            if (draining) return Answer(c, req, Plain(503, "the service is stopping"));
             return MHD_YES;
         }
         if (*uploadSize != 0) {
@@ -526,6 +528,7 @@ int Server::Bind(const std::string& host, int port) {
         std::fputs("[http] ", stderr);
         std::vfprintf(stderr, fmt, ap);
     };
+    impl_->draining = false;
     impl_->daemon = MHD_start_daemon(
         flags, static_cast<uint16_t>(port), nullptr, nullptr,
         static_cast<MHD_AccessHandlerCallback>(access), impl_.get(), MHD_OPTION_EXTERNAL_LOGGER,
@@ -556,8 +559,10 @@ void Server::Listen() {
             if (::read(i.wake[0], buf, sizeof buf) > 0) break;
         }
     }
-    // No new connections; what is under way finishes (bounded, in case a handler hangs).
-    MHD_socket listener = MHD_quiesce_daemon(i.daemon);
+    // New requests are refused from here; what is under way finishes (bounded, in case a
+    // handler hangs). Not MHD_quiesce_daemon: with a pool of epoll threads it races a worker
+    // taking the listening socket out of its own set, and the loser aborts the process.
+    i.draining = true;
     auto give_up = Clock::now() + std::chrono::seconds(i.limits.drainSeconds);
     while (i.inflight > 0 && Clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -583,7 +588,6 @@ void Server::Listen() {
     i.sweepWake.notify_all();
     if (i.sweeper.joinable()) i.sweeper.join();
     MHD_stop_daemon(i.daemon);
-    if (listener != MHD_INVALID_SOCKET) ::close(listener);
     i.daemon = nullptr;
     i.running = false;
 }
