@@ -278,7 +278,9 @@ int RunMain(int argc, char** argv) {
     appOptions.headless = opt.headless;
     appOptions.virtualTime = opt.headless;
     appOptions.maxFramesPerSecond = 75;  // above a 60 Hz display's vsync, which then sets the pace
-    if (!opt.headless) appOptions.idleFramesPerSecond = 15;  // a still screen rests
+    // A still screen rests: with nothing moving, a frame only looks for changes the screens make
+    // by themselves (a clock, a countdown); input and routine timers wake the loop at once.
+    if (!opt.headless) appOptions.idleFramesPerSecond = 10;
     Engine::App app(appOptions);
     app.AddSystem<Engine::Input>();
     app.AddSystem<Engine::TweenManager>();
