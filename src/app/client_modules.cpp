@@ -27,12 +27,12 @@ using namespace GameClient;
 namespace {
 
 void AddModules(Client& c) {
-    c.AddModule(c.Native);    // 1 NativeModule
-    c.AddModule(c.Event);     // 2 EventModule
-    c.AddModule(c.Ads);       // 3 AdsModule
-    c.AddModule(c.Analytcs);  // 4 AnalytcsModule
-    c.AddModule(c.Login);     // 5 LoginModule
-    c.AddModule(c.IAP);       // 6 IAPModule
+    c.AddModule(c.Native);        // 1 NativeModule
+    c.AddModule(c.Event);         // 2 EventModule
+    c.AddModule(c.Ads);           // 3 AdsModule
+    c.AddModule(c.Analytcs);      // 4 AnalytcsModule
+    c.AddModule(c.Login);         // 5 LoginModule
+    c.AddModule(c.IAP);           // 6 IAPModule
     c.AddModule(c.Notification);  // 7 NotificationModule
     c.AddModule(c.WordFilter);    // 8 WordFilterModule
     c.AddModule(c.Player);        // 9 PlayerModule

@@ -10,7 +10,6 @@ namespace UI {
 // (None at the moment: every screen the game opens is built.)
 
 // Declares the keys above to the running App's catalogue (the level screens' registration does).
-inline void DeclareScreensToCome() {
-}
+inline void DeclareScreensToCome() {}
 
 }  // namespace UI

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/desktop_dialog_fixture.h"
 #include "engine/input.h"
 #include "engine/rect_transform.h"
 #include "engine/wall_clock.h"
@@ -14,6 +13,7 @@
 #include "level_ui/shop_dialog.h"
 #include "meta/iap_module.h"
 #include "meta/wallpaper_module.h"
+#include "platform/desktop_dialog_fixture.h"
 #include "services/stat_event.h"
 
 namespace BoardTest {
