@@ -7,8 +7,10 @@
 
 #include "board_fixture.h"
 #include "engine/ui_test_util.h"
+#include "level_ui/home_screens.h"
 #include "level_ui/level_dialogs.h"
 #include "meta/wallpaper_module.h"
+#include "ui/localization.h"
 
 namespace BoardTest {
 namespace {
@@ -70,6 +72,17 @@ TEST_F(WindowTest, TheBackgroundReachesAcrossTheWholeWindow) {
             EXPECT_GT(Distance(At(px, x, y), black), 60) << x << ", " << y << ": a black bar";
             EXPECT_GT(Distance(At(px, x, y), ground), 20) << x << ", " << y << ": no wallpaper";
         }
+    // The loading screen over it covers the bars too: the wallpaper must not show beside it.
+    LocalizedDict::Ins().Load("BrioText");  // the game's name on it
+    UI::RegisterHomeScreens();
+    Engine::GameObject* loading = UI::SpawnLoading();
+    ASSERT_NE(loading, nullptr);
+    px = frame("loading");
+    for (int y : {20, 100, 180})
+        for (int x : {4, 395})
+            EXPECT_LT(Distance(At(px, x, y), ground), 6)
+                << x << ", " << y << ": beside the loading screen";
+    Engine::GameObject::Destroy(loading);
 }
 
 }  // namespace
