@@ -75,6 +75,18 @@ TEST_F(AdminTest, CodesAdvertsConfigAndOrders) {
               0)
         << err.str();
     EXPECT_EQ(Run({"redeem", "add", "--app", "app1", "--code", "X", "--rewards", "[5]"}), 2);
+    // Codes match without regard to case, so another spelling of one is refused; the same
+    // spelling (spaces around it dropped) replaces it.
+    EXPECT_EQ(Run({"redeem", "add", "--app", "app1", "--code", "NewYear", "--rewards",
+                   R"([["coin",1]])"}),
+              2);
+    EXPECT_NE(err.str().find("NEWYEAR"), std::string::npos) << err.str();
+    EXPECT_EQ(
+        Run({"redeem", "add", "--app", "app1", "--code", "  ", "--rewards", R"([["coin",1]])"}), 2);
+    EXPECT_EQ(Run({"redeem", "add", "--app", "app1", "--code", " NEWYEAR ", "--rewards",
+                   R"([["coin",500]])", "--uses", "100", "--expires", "2027-01-31"}),
+              0)
+        << err.str();
     EXPECT_EQ(Run({"config", "set", "--app", "app1", "AdHideTime", "[[5,1],[0,24]]"}), 0);
     EXPECT_EQ(Run({"config", "set", "--app", "app1", "--service", "hbTime", "120"}), 0);
     EXPECT_EQ(Run({"config", "set", "--app", "app1", "bad", "{nope"}), 2);

@@ -334,12 +334,15 @@ TEST_P(AttackTest, OncePerPlayerHoldsPerAccountOrDeviceAndMadeUpIdsAreCapped) {
     // With the account's token the player is the account, on any device.
     EXPECT_EQ(Redeem("GIFT", "phone", token)["E"]->OptInt(-1), 0);
     EXPECT_EQ(Redeem("GIFT", "tablet", token)["E"]->OptInt(), Service::kRedeemAlreadyUsed);
+    EXPECT_EQ(Redeem(" gift ", "tablet", token)["E"]->OptInt(), Service::kRedeemAlreadyUsed);
     EXPECT_EQ(Redeem("GIFT", "phone", std::string(32, 'a'))["E"]->OptInt(), Service::kBadParam);
-    // Without one, the device; made-up device ids from one address get a few uses a day.
+    // Without one, the device; made-up device ids from one address get a few uses a day, in
+    // whatever case they type the code.
     std::set<int> codes;
     int used = 0;
+    const char* spellings[] = {"GIFT", "gift", " Gift\t"};
     for (int i = 0; i < 10; ++i) {
-        int e = Redeem("GIFT", "made-up-" + std::to_string(i))["E"]->OptInt(-1);
+        int e = Redeem(spellings[i % 3], "made-up-" + std::to_string(i))["E"]->OptInt(-1);
         used += e == 0;
         codes.insert(e);
     }

@@ -160,6 +160,43 @@ TEST_F(GameProtocolTest, RedeemRepliesCarryTheirErrorNumbers) {
     EXPECT_EQ(use("u2", "NOPE")["E"]->OptInt(), Service::kRedeemUnknown);
 }
 
+// Players type codes by hand: spaces around them and their case do not matter, and a code
+// typed in another case is still the same code for the one use per player.
+TEST_F(GameProtocolTest, RedeemCodesMatchTrimmedAndWithoutRegardToCase) {
+    storage->AddRedeemCode("app1", "ONCE", "[[\"coin\",5]]", -1, 0);
+    // Two spellings stored before codes matched without case: each keeps its own.
+    storage->AddRedeemCode("app1", "Gift", "[[\"coin\",1]]", -1, 0);
+    storage->AddRedeemCode("app1", "GIFT", "[[\"coin\",2]]", -1, 0);
+    auto use = [&](const char* uid, const char* code) {
+        return Game("/api/client/useredeemcode",
+                    JObject::New({{"appId", "app1"}, {"uid", uid}, {"code", code}}));
+    };
+    struct Case {
+        const char* uid;
+        const char* code;
+        int error;
+        const char* rewards;
+    } cases[] = {
+        {"u1", "once", 0, "[[\"coin\",5]]"},
+        {"u1", "ONCE", Service::kRedeemAlreadyUsed, ""},
+        {"u1", "  Once\t", Service::kRedeemAlreadyUsed, ""},
+        {"u2", " oNcE ", 0, "[[\"coin\",5]]"},
+        {"u3", "ONC", Service::kRedeemUnknown, ""},
+        {"u3", "O NCE", Service::kRedeemUnknown, ""},
+        {"u3", "   ", Service::kBadParam, ""},
+        {"u3", "Gift", 0, "[[\"coin\",1]]"},
+        {"u3", "GIFT", 0, "[[\"coin\",2]]"},
+        {"u4", "gift", 0, "[[\"coin\",2]]"},  // the first stored spelling in order
+    };
+    for (const Case& c : cases) {
+        auto reply = use(c.uid, c.code);
+        EXPECT_EQ(reply["E"]->OptInt(-1), c.error) << c.uid << " '" << c.code << "'";
+        if (!c.error) {
+            EXPECT_EQ(reply["P"]->ToString(), c.rewards) << c.code;
+        }
+    }
+}
+
 TEST_F(GameProtocolTest, UpdateCheckComparesVersions) {
     storage->SetConfig("app1", "service", "LatestVersion", "12");
     storage->SetConfig("app1", "service", "MainURL", "\"https://example.org/tiletrio\"");

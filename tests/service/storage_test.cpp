@@ -106,11 +106,12 @@ void Contract(Storage& s) {
             RedeemResult expected;
         };
         const Case cases[] = {
-            {"ONCE", "p1", RedeemResult::Ok},     {"ONCE", "p1", RedeemResult::AlreadyUsed},
-            {"ONCE", "p2", RedeemResult::UsedUp}, {"MANY", "p1", RedeemResult::Ok},
-            {"MANY", "p2", RedeemResult::Ok},     {"MANY", "p2", RedeemResult::AlreadyUsed},
-            {"OLD", "p1", RedeemResult::Expired}, {"once", "p3", RedeemResult::NoSuchCode},
-            {sneaky, sneaky, RedeemResult::Ok},   {"ONCE", "p3", RedeemResult::UsedUp},
+            {"ONCE", "p1", RedeemResult::Ok},        {"ONCE", "p1", RedeemResult::AlreadyUsed},
+            {"ONCE", "p2", RedeemResult::UsedUp},    {"MANY", "p1", RedeemResult::Ok},
+            {"MANY", "p2", RedeemResult::Ok},        {"MANY", "p2", RedeemResult::AlreadyUsed},
+            {"OLD", "p1", RedeemResult::Expired},    {"once", "p3", RedeemResult::UsedUp},
+            {"ONC", "p3", RedeemResult::NoSuchCode}, {sneaky, sneaky, RedeemResult::Ok},
+            {"ONCE", "p3", RedeemResult::UsedUp},
         };
         for (const Case& c : cases) {
             std::string rewards;

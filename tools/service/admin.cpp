@@ -419,10 +419,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             return 0;
         }
         if (is({"redeem", "add"}) && w.size() == 2) {
-            std::string app = Need(a, "--app"), code = Need(a, "--code");
+            std::string app = Need(a, "--app");
+            std::string code = Storage::TrimmedRedeemCode(Need(a, "--code"));
             std::string rewardsText = Need(a, "--rewards");
             JArrayPtr rewards = JToken::OptParse(rewardsText, nullptr)->GetArray();
-            bool ok = rewards != nullptr && code.size() <= 64;
+            bool ok = rewards != nullptr && !code.empty() && code.size() <= 64;
             if (rewards)
                 for (const JTokenPtr& r : *rewards) {
                     JArrayPtr pair = r->GetArray();
@@ -431,7 +432,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                 }
             if (!ok) {
                 err << "--rewards must be a JSON array of [kind, amount], e.g. "
-                       "'[[\"coin\",100]]'; --code at most 64 characters\n";
+                       "'[[\"coin\",100]]'; --code 1 to 64 characters\n";
                 return 2;
             }
             int64_t uses = 1, expires = 0;
@@ -440,7 +441,15 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
                 return 2;
             }
             if (a.opts.count("--expires")) expires = ParseExpiry(a.opts.at("--expires"));
-            Open(a, 1)->AddRedeemCode(app, code, rewards->ToString(), uses, expires);
+            auto storage = Open(a, 1);
+            // Players' codes match without regard to case: a second spelling of a stored code
+            // would never be reached, so it is refused rather than added beside it.
+            if (auto stored = storage->FindRedeemCode(app, code); stored && *stored != code) {
+                err << "redeem code " << *stored << " of " << app
+                    << " differs only in case; codes match without regard to case\n";
+                return 2;
+            }
+            storage->AddRedeemCode(app, code, rewards->ToString(), uses, expires);
             out << "redeem code " << code << " added for " << app << "\n";
             return 0;
         }

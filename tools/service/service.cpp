@@ -28,6 +28,12 @@ JTokenPtr ConfigValue(const std::string& text) {
     return JTokenPtr(text);
 }
 
+std::string AsciiLower(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return s;
+}
+
 // A refusal of the game service: its "E" number and a text for people.
 struct Refusal {
     int code;
@@ -524,7 +530,9 @@ void Server::Game(Req req, Http::Reply reply) {
             std::string app = in.Str("appId", 64), uid = in.Str("uid", 128);
             in.Str("pkgType", 64, false);
             in.Str("lang", 16, false);
-            std::string code = in.Str("code", 64);
+            // Typed by hand: surrounding spaces dropped, the case matched by the storage.
+            std::string code = Storage::TrimmedRedeemCode(in.Str("code", 64));
+            if (code.empty()) throw Refusal{kBadParam, "code is empty"};
             // Who "once per player" means: the account when the request carries its token,
             // else the device (its udid when sent, else the uid, which the game fills with the
             // device id). Nothing in the request proves a device id; see doc/service.md.
@@ -553,7 +561,7 @@ void Server::Game(Req req, Http::Reply reply) {
                 throw Refusal{kRedeemTooMany, "too many wrong codes, try again later"};
             }
             // Uses of one code from one address in a day: made-up device ids cannot farm a code.
-            std::string uses = "redeemuse:" + app + ":" + code + ":" + addr;
+            std::string uses = "redeemuse:" + app + ":" + AsciiLower(code) + ":" + addr;
             if (storage_.CountAttempt(uses, now, 86400) > options_.redeemUseLimit) {
                 storage_.UncountAttempt(byDevice);
                 storage_.UncountAttempt(byAddress);

@@ -788,24 +788,65 @@ void Storage::AddRedeemCode(const std::string& appId, const std::string& code,
         {appId, code, rewards, uses, expires});
 }
 
+namespace {
+
+// Columns: rewards, expires, code. LOWER folds ASCII on both databases (PostgreSQL folds more
+// by its locale), and the codes we hand out are ASCII. Of several spellings the first in byte
+// order wins, picked here: the databases' collations order case differently.
+Result FindRedeemCodeRow(Conn& c, const std::string& appId, const std::string& code) {
+    Result r =
+        c.Exec("SELECT rewards, expires, code FROM redeem_codes WHERE app_id = ? AND code = ?",
+               {appId, code});
+    if (!r.rows.empty()) return r;
+    r = c.Exec(
+        "SELECT rewards, expires, code FROM redeem_codes WHERE app_id = ?"
+        " AND LOWER(code) = LOWER(?)",
+        {appId, code});
+    if (r.rows.size() > 1) {
+        auto first =
+            std::min_element(r.rows.begin(), r.rows.end(),
+                             [](const auto& a, const auto& b) { return a.Str(2) < b.Str(2); });
+        std::iter_swap(r.rows.begin(), first);
+        r.rows.erase(r.rows.begin() + 1, r.rows.end());
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string Storage::TrimmedRedeemCode(std::string_view typed) {
+    constexpr std::string_view kSpace = " \t\r\n\f\v";
+    size_t from = typed.find_first_not_of(kSpace);
+    if (from == std::string_view::npos) return {};
+    return std::string(typed.substr(from, typed.find_last_not_of(kSpace) - from + 1));
+}
+
+std::optional<std::string> Storage::FindRedeemCode(const std::string& appId,
+                                                   const std::string& code) {
+    Lease c(*this);
+    Result r = FindRedeemCodeRow(*c, appId, code);
+    if (r.rows.empty()) return std::nullopt;
+    return r.rows[0].Str(2);
+}
+
 RedeemResult Storage::UseRedeemCode(const std::string& appId, const std::string& code,
                                     const std::string& player, int64_t now, std::string& rewards) {
     Lease c(*this);
     Tx tx(*c);
-    Result r = c->Exec("SELECT rewards, expires FROM redeem_codes WHERE app_id = ? AND code = ?",
-                       {appId, code});
+    Result r = FindRedeemCodeRow(*c, appId, code);
     if (r.rows.empty()) return RedeemResult::NoSuchCode;
+    const std::string stored = r.rows[0].Str(2);
     int64_t expires = r.rows[0].Int(1);
     if (expires > 0 && now >= expires) return RedeemResult::Expired;
     if (c->Exec("INSERT INTO redeem_uses (app_id, code, player, used) VALUES (?, ?, ?, ?)"
                 " ON CONFLICT DO NOTHING",
-                {appId, code, player, now})
+                {appId, stored, player, now})
             .changes != 1)
         return RedeemResult::AlreadyUsed;
     // uses_left: -1 unlimited, 0 used up.
     if (c->Exec("UPDATE redeem_codes SET uses_left = CASE WHEN uses_left > 0 THEN uses_left - 1"
                 " ELSE uses_left END WHERE app_id = ? AND code = ? AND uses_left <> 0",
-                {appId, code})
+                {appId, stored})
             .changes != 1)
         return RedeemResult::UsedUp;
     tx.Commit();

@@ -156,8 +156,15 @@ public:
     std::vector<Order> Orders(const std::string& appId, const std::string& state);
 
     // ---- redeem codes
+    // Players type codes in any case: a code is found by its exact spelling, else by the one
+    // stored that differs from it only in case (the first in order when several do). Uses are
+    // kept under the stored spelling, so "once" and "ONCE" are one code for one-use-per-player.
     void AddRedeemCode(const std::string& appId, const std::string& code,
                        const std::string& rewards, int64_t uses, int64_t expires);
+    // A code as typed, without the spaces around it.
+    static std::string TrimmedRedeemCode(std::string_view typed);
+    // The stored spelling of the code, or none.
+    std::optional<std::string> FindRedeemCode(const std::string& appId, const std::string& code);
     RedeemResult UseRedeemCode(const std::string& appId, const std::string& code,
                                const std::string& player, int64_t now, std::string& rewards);
 
