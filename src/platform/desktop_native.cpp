@@ -833,7 +833,7 @@ std::string CountdownText(float remaining) {
 void VideoAdOverlay::BuildView() {
     Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
     // The dim backdrop takes every pointer, so the game below cannot be played meanwhile.
-    Kit::FlatImage(Kit::Fill(go, "Backdrop"), Engine::Color::Hex(0x101018, 0.92f));
+    Kit::FlatImage(Kit::WindowFill(go, "Backdrop"), Engine::Color::Hex(0x101018, 0.92f));
     Engine::GameObject* card = Kit::Panel(go, "Advert", {0, 80}, {860, 900});
     Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_VIDEO_TITLE"), 96,
                Kit::Palette::Brown, {0, 250}, {760, 140});
@@ -852,7 +852,7 @@ void VideoAdOverlay::BuildView() {
 
 void ReviewOverlay::BuildView() {
     Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
-    Kit::FlatImage(Kit::Fill(go, "Backdrop"), Kit::Palette::Dim);
+    Kit::FlatImage(Kit::WindowFill(go, "Backdrop"), Kit::Palette::Dim);
     Engine::GameObject* card = Kit::Panel(go, "Card", {0, 0}, {820, 620});
     Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_REVIEW_TITLE"), 60,
                Kit::Palette::Brown, {0, 190}, {760, 100});
@@ -874,7 +874,7 @@ void ReviewOverlay::BuildView() {
 
 void StoreOverlay::BuildView() {
     Engine::GameObject* go = OverlayCanvas(gameObject(), kModalOrder);
-    Kit::FlatImage(Kit::Fill(go, "Backdrop"), Kit::Palette::Dim);
+    Kit::FlatImage(Kit::WindowFill(go, "Backdrop"), Kit::Palette::Dim);
     Engine::GameObject* card = Kit::Panel(go, "Store", {0, 0}, {860, 760});
     Kit::Label(card, "Title", LocalizedUtil::T("PLATFORM_DESKTOPNATIVE_STORE_TITLE"), 64,
                Kit::Palette::Brown, {0, 260}, {760, 100});

@@ -150,7 +150,7 @@ ModMenu* CreateUiRoots(Engine::Scene& scene) {
     wait->SetActive(true);  // Awake hides it again
 
     // The black fade over everything.
-    Engine::GameObject* black = Fill(tip->gameObject(), "Black");
+    Engine::GameObject* black = WindowFill(tip->gameObject(), "Black");
     black->SetActive(false);
     black->AddComponent<Engine::Canvas>()->SetOverrideSorting(true);
     black->GetComponent<Engine::Canvas>()->SetSortingOrder(2000);

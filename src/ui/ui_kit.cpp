@@ -4,6 +4,7 @@
 #include "engine/sprite.h"
 #include "ui/audio_manager.h"
 #include "ui/localization.h"
+#include "ui/screen_fit.h"
 #include "ui/text_helper.h"
 #include "ui/ui_button_feedback.h"
 
@@ -21,6 +22,13 @@ Engine::GameObject* Node(Engine::GameObject* parent, std::string name, Engine::V
 Engine::GameObject* Fill(Engine::GameObject* parent, std::string name) {
     Engine::GameObject* obj = parent->AddChild(std::move(name));
     Engine::RectTransform::Of(obj)->Stretch();
+    return obj;
+}
+
+Engine::GameObject* WindowFill(Engine::GameObject* parent, std::string name) {
+    Engine::GameObject* obj = Fill(parent, std::move(name));
+    auto* full = obj->AddComponent<FullScreen>();
+    full->ExtendToLeft = full->ExtendToRight = full->ExtendToTop = full->ExtendToBottom = true;
     return obj;
 }
 

@@ -60,6 +60,10 @@ Engine::GameObject* Node(Engine::GameObject* parent, std::string name, Engine::V
                          Engine::Vec2 size);
 // A child stretched over its parent.
 Engine::GameObject* Fill(Engine::GameObject* parent, std::string name);
+// A child over the whole window, past the frame's shape too (a dimming backdrop, a fade): a
+// window wider or taller than the frame letterboxes it, and a dim that ends at the frame leaves
+// bright bands beside it.
+Engine::GameObject* WindowFill(Engine::GameObject* parent, std::string name);
 // An image of a common-atlas sprite (9-sliced when the sprite has borders); without the sprite
 // (no renderer, or not made yet) a flat rectangle of the same tint.
 Engine::Image* SpriteImage(Engine::GameObject* object, std::string_view sprite,

@@ -1,7 +1,7 @@
 // What the player sees around the level's dialogs, on the real screens through the pointer
 // injection: a tip over whatever dialog opens after it, the free-coins button in its cool-down,
 // the top bar and the level-start card naming one level, the give-up result without empty
-// bands, and a win that celebrates.
+// bands, a win that celebrates, and the desktop side's overlays dimming a wide window whole.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -323,6 +323,68 @@ TEST_F(ResultLookTest, AWinCelebrates) {
 
     for (const std::string& sound : result->celebration->StarSounds)
         EXPECT_FALSE(Engine::Resources::Resolve(sound, {".wav", ".ogg"}).empty()) << sound;
+}
+
+}  // namespace
+}  // namespace BoardTest
+
+namespace BoardTest {
+namespace {
+
+// A window wider than the frame's widest shape (a desktop's 16:9 window): the desktop side's
+// overlays (the rewarded video, the rating prompt, the test store) dim the whole window as a
+// dialog's backdrop does, not the frame alone with bright bands beside it.
+class ResultLookWideTest : public OnSurface<ResultLookTest, 480, 270> {
+public:
+    // The pixel in the window's left band, beside the frame, and in the frame's middle.
+    std::pair<Uint32, Uint32> SideAndMiddle() {
+        auto* renderer = Engine::Renderer::Ins();
+        renderer->DrawFrame();
+        const auto all = UiTest::ReadPixels(*renderer);
+        const int width = static_cast<int>(renderer->OutputSize().x);
+        const int y = static_cast<int>(renderer->OutputSize().y) / 2;
+        return {all[static_cast<size_t>(y * width + 4)],
+                all[static_cast<size_t>(y * width + width / 2)]};
+    }
+};
+
+TEST_F(ResultLookWideTest, TheDesktopOverlaysDimTheWholeWindow) {
+    OpenAndFlyIn(2);
+    app.Advance(1.0f);
+    const auto [side, middle] = SideAndMiddle();
+    ASSERT_NE(side, 0u);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"VideoAd",
+         [&] {
+             desktop->Call("showVideoAds", {std::string(), int32_t{-1}, int32_t{1}});
+         }},
+        {"Review", [&] { desktop->Call("review", {}); }},
+        {"TestStore",
+         [&] {
+             desktop->Call("order", {std::string(R"({"id":"1"})"), int32_t{2}});
+         }},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        app.Step(2);
+        Engine::GameObject* overlay =
+            app.Scenes().Persistent().Find(std::string("DesktopNative/") + c.name);
+        ASSERT_NE(overlay, nullptr) << c.name;
+        const auto [dimSide, dimMiddle] = SideAndMiddle();
+        EXPECT_NE(dimMiddle, middle) << c.name << ": the frame is not dimmed";
+        EXPECT_NE(dimSide, side) << c.name << ": the band beside the frame stays bright";
+        Engine::GameObject::Destroy(overlay);
+        app.Step(2);
+    }
+    // The black fade between scenes blacks out the whole window too.
+    CoreUI::Black::Ins()->FadeOutIn(2.0f);
+    app.Advance(1.0f);
+    const auto [blackSide, blackMiddle] = SideAndMiddle();
+    EXPECT_EQ(blackMiddle & 0xFFFFFF, 0u);
+    EXPECT_EQ(blackSide & 0xFFFFFF, 0u) << "the fade leaves the band beside the frame";
 }
 
 }  // namespace
