@@ -95,6 +95,10 @@ void Input::RemoveBackKeyListener(int id) {
     std::erase_if(Get().backListeners_, [id](const Listener& l) { return l.id == id; });
 }
 
+void Input::TakeBackKey() {
+    Get().backReleased_ = false;
+}
+
 Vec2 Input::mousePosition() {
     return Get().PointerFor(kMouse).position;
 }

@@ -53,6 +53,9 @@ public:
     // Listeners called when the back key is released; returns an id for RemoveBackKeyListener.
     static int AddBackKeyListener(std::function<void()> listener);
     static void RemoveBackKeyListener(int id);
+    // For a listener that answers the back key itself (a modal layer over the game): the rest
+    // of the frame sees no back key, so nothing under that layer acts on it too.
+    static void TakeBackKey();
     [[nodiscard]] static Vec2 mousePosition();
     // The object of the top-most raycast target under a point, or null.
     [[nodiscard]] static GameObject* Raycast(Vec2 ref);

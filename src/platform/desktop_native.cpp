@@ -32,6 +32,7 @@
 #include "engine/canvas.h"
 #include "engine/codec.h"
 #include "engine/http.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/rect_transform.h"
@@ -340,6 +341,7 @@ void DesktopNative::ShowVideo(const NativeArgs& args) {
     overlay->owner = this;
     overlay->finishId = finishId;
     overlay->remaining = options_.videoSeconds;
+    go->AddComponent<OverlayBackKey>()->onBack = [overlay] { overlay->Close(); };
     overlay->BuildView();
     video_ = overlay;
     Reply(startId, "{}");
@@ -406,6 +408,23 @@ void DesktopNative::HideSlot(const std::string& kind) {
     slots_.erase(it);
 }
 
+// ---- back key -------------------------------------------------------------------------------
+
+void OverlayBackKey::OnEnable() {
+    // The back key reaches listeners before any component's update; the first overlay to take
+    // it answers it, the rest of the frame sees none.
+    listener_ = Engine::Input::AddBackKeyListener([this] {
+        if (!Engine::Input::BackKeyReleased() || gameObject()->IsDestroying()) return;
+        Engine::Input::TakeBackKey();
+        if (onBack) onBack();
+    });
+}
+
+void OverlayBackKey::OnDisable() {
+    Engine::Input::RemoveBackKeyListener(listener_);
+    listener_ = -1;
+}
+
 // ---- store ----------------------------------------------------------------------------------
 
 void DesktopNative::Review() {
@@ -419,6 +438,7 @@ void DesktopNative::Review() {
     Engine::GameObject* go = root->AddChild("Review");
     auto* review = go->AddComponent<ReviewOverlay>();
     review->owner = this;
+    go->AddComponent<OverlayBackKey>()->onBack = [review] { review->Later(); };
     review->BuildView();
 }
 
@@ -449,6 +469,7 @@ void DesktopNative::Order(const NativeArgs& args) {
     store->alive = alive_;
     store->callbackId = id;
     store->order = JObject::OptParse(NativeArgAt<std::string>(args, 0));
+    go->AddComponent<OverlayBackKey>()->onBack = [store] { store->Cancel(); };
     store->BuildView();
     ++orders_;
 }

@@ -39,6 +39,19 @@ struct DesktopOptions {
 
 class DesktopNative;
 
+// The back key of a modal overlay: it answers it (`onBack`) and the game under the overlay
+// never sees it, as a phone's own screens over the game (a store's payment sheet, a rating
+// prompt, an advert) keep the back key to themselves.
+class OverlayBackKey final : public Engine::Component {
+public:
+    std::function<void()> onBack;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    int listener_ = -1;
+};
+
 // The rewarded-video placeholder: counts down in real time, then answers {"Status": true};
 // closed early it answers {"Status": false}.
 class VideoAdOverlay final : public Engine::Component {

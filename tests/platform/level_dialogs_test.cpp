@@ -185,6 +185,26 @@ TEST_F(DialogTest, TheRatingPromptComesOnceInTheGamesLife) {
     }
 }
 
+// The back key over the rating prompt is the prompt's, as a phone's own screens over the game
+// keep it: the prompt closes and the result under it stays (the back key used to reach the
+// result too and take the player home under the open prompt).
+TEST_F(DialogTest, TheBackKeyOverTheRatingPromptClosesOnlyThePrompt) {
+    level->UnlockMaxLevel = 2;
+    OpenAndFlyIn(2);
+    GameWinDialog* win = PlayToWin(60);
+    ASSERT_NE(win, nullptr);
+    app.Advance(2.0f);
+    ASSERT_NE(app.Scenes().Persistent().Find("DesktopNative/Review"), nullptr);
+    Engine::Input::InjectBackKey();
+    app.Step(3);
+    EXPECT_EQ(app.Scenes().Persistent().Find("DesktopNative/Review"), nullptr);
+    EXPECT_EQ(Open<GameWinDialog>(), win) << "the back key reached the result under the prompt";
+    // The next back key is the result's again.
+    Engine::Input::InjectBackKey();
+    app.Advance(1.0f);
+    EXPECT_EQ(Open<GameWinDialog>(), nullptr);
+}
+
 TEST_F(DialogTest, PauseOnFocusLossHoldsTheClock) {
     OpenAndFlyIn(2);
     app.Advance(1.0f);

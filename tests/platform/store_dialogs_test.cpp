@@ -176,6 +176,40 @@ TEST_F(StoreDialogTest, PropsForCoinsAndTheLastOfferWhenAPurchaseWasLeftEmptyHan
     EXPECT_EQ(Open<UI::BuyPropDialog>(), propDialog);
 }
 
+// The back key over the test store and the video is theirs, as a phone's payment sheet and
+// advert keep it: the store cancels the order and the shop under it stays open (its waiting
+// dialog ignored the back key, which did nothing at all), the video closes early and pays
+// nothing.
+TEST_F(StoreDialogTest, TheBackKeyCancelsTheStoreAndTheVideoNotTheShop) {
+    OpenAndFlyIn(2);
+    SetCoins(10);
+    ShopDialog::Show();
+    ShopDialog* shop = Opened<ShopDialog>();
+    ASSERT_NE(shop, nullptr);
+    auto overlay = [&](const char* name) {
+        return app.Scenes().Persistent().Find(std::string("DesktopNative/") + name);
+    };
+    Click(CellOf(shop, 352)->BuyBtn.Get());
+    app.Step();
+    ASSERT_NE(overlay("TestStore"), nullptr);
+    Engine::Input::InjectBackKey();
+    app.Advance(0.5f);
+    EXPECT_EQ(overlay("TestStore"), nullptr);
+    EXPECT_EQ(TipText(), "Purchase failed.");
+    EXPECT_EQ(CoreUI::WaitingDialog::Ins(), nullptr);
+    EXPECT_EQ(Opened<ShopDialog>(), shop);
+    EXPECT_EQ(Coins(), 10);
+
+    Click(shop->scroller.CellFor(0)->AdsBtn.Get());
+    app.Step();
+    ASSERT_NE(VideoClose(), nullptr);
+    Engine::Input::InjectBackKey();
+    app.Advance(1.5f);
+    EXPECT_EQ(VideoClose(), nullptr);
+    EXPECT_EQ(Opened<ShopDialog>(), shop);
+    EXPECT_EQ(Coins(), 10);
+}
+
 TEST_F(StoreDialogTest, TheShopsVideoGivesCoinsThenCoolsDown) {
     OpenAndFlyIn(2);
     SetCoins(0);
@@ -233,12 +267,13 @@ TEST_F(StoreDialogTest, AnAnswerAfterTheShopClosedStillGrantsOnceAndOpensNothing
     ShopDialog* shop = Opened<ShopDialog>();
     Click(CellOf(shop, 351)->BuyBtn.Get());
     app.Step();
-    // The store does not answer in time: the waiting ends with the tip, and the shop can be
-    // left (the back key; the store's own page still covers the screen).
+    // The store does not answer in time: the waiting ends with the tip, and the shop is no
+    // longer busy: it closes (the store's own page still covers the screen, and keeps the back
+    // key to itself, so the shop closes as a phone may close it behind that page).
     app.Advance(1.5f);
     EXPECT_EQ(CoreUI::WaitingDialog::Ins(), nullptr);
     EXPECT_EQ(TipText(), "Purchase failed.");
-    Engine::Input::InjectBackKey();
+    shop->Close();
     app.Advance(0.5f);
     ASSERT_EQ(Open<ShopDialog>(), nullptr);
     // Paid after all: granted once, and nothing opens.
