@@ -6,6 +6,7 @@
 #include "core/client_config.h"
 #include "core/timers.h"
 #include "engine/sprite.h"
+#include "engine/time.h"
 #include "level_ui/coin_diamond.h"
 #include "level_ui/dialog_parts.h"
 #include "level_ui/level_samples.h"
@@ -205,6 +206,13 @@ void TimeLimitGiftDialog::OnDestroy() {
 void TimeLimitGiftDialog::OnUIShow(const CoreUI::UIShowArgs&) {
     firstGift = Find(ProductType::FirstTimeLimitPackage);
     FillPack(firstGift, *txtCoin, *txtItem1, *txtItem2, *txtItem3, *txtPrice);
+    ReFreshTimeTxt();
+}
+
+void TimeLimitGiftDialog::Update() {
+    sinceRefresh_ += Engine::Time::unscaledDeltaTime();
+    if (sinceRefresh_ < 1.0f) return;
+    sinceRefresh_ = 0;
     ReFreshTimeTxt();
 }
 

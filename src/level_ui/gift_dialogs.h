@@ -60,10 +60,16 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void OnUIShow(const CoreUI::UIShowArgs& args) override;
+    // The game flow ticks the clock text only from the level the sale runs from; the sale's time
+    // passes before that all the same, so an open dialog keeps its text current itself.
+    void Update() override;
     void ReFreshTimeTxt();
     void OnBuyClick();
     void OnCloseClick() { Close(); }
     void BackKey() { OnCloseClick(); }
+
+private:
+    float sinceRefresh_ = 0;
 };
 
 class NewPlayerRewardDialog final : public CoreUI::Dialog<NewPlayerRewardDialog> {

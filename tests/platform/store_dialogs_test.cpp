@@ -375,6 +375,21 @@ TEST_F(StoreDialogTest, TimeLimitedPackCountsDownFromItsFirstShowingAndSellsOnce
     EXPECT_FALSE(Store());
 }
 
+// Before the level the game flow ticks the sale's clock from, the open dialog's clock runs all
+// the same (it stood still while the sale's time passed).
+TEST_F(StoreDialogTest, TimeLimitedPacksClockRunsBeforeItsLevelToo) {
+    level->UnlockMaxLevel = 2;
+    OpenAndFlyIn(2);
+    SetNow(1790000000);
+    UI::TimeLimitGiftDialog::Show();
+    auto* gift = Opened<UI::TimeLimitGiftDialog>();
+    ASSERT_NE(gift, nullptr);
+    EXPECT_EQ(gift->txtTime->text(), "Ends in 48:00:00");
+    SetNow(1790000002);
+    app.Advance(1.5f);
+    EXPECT_EQ(gift->txtTime->text(), "Ends in 47:59:58");
+}
+
 TEST_F(StoreDialogTest, TimeLimitedPackCannotBeBoughtOnceItExpired) {
     OpenAndFlyIn(2);
     SetNow(1790000000);
