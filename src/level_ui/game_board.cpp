@@ -291,8 +291,10 @@ void GameBoard::ResetData() {
     drop(listStoreBlocks);
     ParkGift();
     // The next level may be dealt already, its start card over the empty board: the top bar
-    // names the level the card does.
+    // names the level the card does, and the props show that level's counts (not the last
+    // level's free "∞").
     ShowLevelLabel();
+    RefreshPropState();
     if (fingerRowPos) {
         seq.Kill();
         finger->SetActive(false);

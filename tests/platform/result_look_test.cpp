@@ -92,7 +92,7 @@ TEST_F(ResultLookTest, ATipStaysOverTheDialogThatOpensAfterIt) {
 }
 
 // Next level from the result: the level-start card stands over the board before the new level
-// flies in, and the top bar behind it already names the level the card does.
+// flies in, and the top bar and the prop counts behind it are already the level's the card names.
 TEST_F(ResultLookTest, TheTopBarNamesTheLevelTheStartCardDoes) {
     level->UnlockMaxLevel = 4;
     OpenAndFlyIn(3);
@@ -105,6 +105,8 @@ TEST_F(ResultLookTest, TheTopBarNamesTheLevelTheStartCardDoes) {
     ASSERT_NE(card, nullptr) << "free cells are left and level 4 is reached: the card comes";
     EXPECT_EQ(card->title->text(), "Level 4");
     EXPECT_EQ(board->txtLevel->text(), card->title->text());
+    // The props under the card are level 4's too: level 3's free undo ("∞") is over.
+    EXPECT_EQ(board->txtRevokeNum->text(), std::to_string(Amount(ItemType::PropRevoke)));
 }
 
 // The free-coins button of the pause and result dialogs: after a watched video it is grey with
