@@ -197,6 +197,10 @@ void GameBoard::OnUIPause(bool cover) {
     if (!cover) {
         isCover = true;
         isCanPause = false;
+        if (seq.IsPlaying()) {
+            pointerHeld_ = true;
+            seq.Pause();
+        }
     }
 }
 
@@ -204,6 +208,10 @@ void GameBoard::OnUIResume(bool fromCover) {
     if (!fromCover) {
         isCover = false;
         isCanPause = true;
+        if (pointerHeld_) {
+            pointerHeld_ = false;
+            seq.Restart();
+        }
     }
     GameClient::AdsUtility::Ads_HideBanner();
 }
@@ -295,6 +303,7 @@ void GameBoard::ResetData() {
     // level's free "∞").
     ShowLevelLabel();
     RefreshPropState();
+    pointerHeld_ = false;
     if (fingerRowPos) {
         seq.Kill();
         finger->SetActive(false);

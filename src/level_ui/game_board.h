@@ -154,6 +154,10 @@ private:
     void SetPaperTexture(const std::string& bigTexture);
     // Puts the gift back at giftRowPOS, its parked place past the right edge.
     void ParkGift();
+    // The prop pointer rests while a dialog lies over the board (it went on tapping its prop
+    // under the result, the pause...): paused by the overlay, restarted once the board is on
+    // top again.
+    bool pointerHeld_ = false;
     // Puts `go` at `mark` and has it keep to the same anchor (a sibling's), so a change of the
     // screen's shape moves both alike.
     static void PlaceAt(Engine::GameObject* go, Engine::GameObject* mark);

@@ -345,6 +345,37 @@ TEST_F(DialogTest, HomeFromThePauseLeavesTheLevelClockStopped) {
     EXPECT_FALSE(level->IsLevelStart());
 }
 
+// The prop pointer rests while a dialog lies over the board: it hid under the pause and went on
+// tapping its prop under the result. It comes back when the board is on top again, and not
+// after the next level's deal killed it.
+TEST_F(DialogTest, ThePropPointerRestsUnderADialog) {
+    Client::Ins()->Game->IsAlreadyPraise = true;  // no rating prompt over the result
+    OpenAndFlyIn(2);
+    board->PlayPronGuide(1);
+    app.Step();
+    ASSERT_TRUE(board->finger->activeSelf());
+    Click(board->gameObject()->Find("trsTopUI/BtnPause"));
+    app.Advance(0.5f);
+    auto* pause = Open<UI::GamePauseDialog>();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(board->finger->activeSelf()) << "the pointer goes on under the pause";
+    Press(pause, "Content/BtnContinue");
+    app.Advance(0.5f);
+    ASSERT_EQ(Open<UI::GamePauseDialog>(), nullptr);
+    EXPECT_TRUE(board->finger->activeSelf());
+
+    GameWinDialog* win = PlayToWin(85);
+    ASSERT_NE(win, nullptr);
+    for (int i = 0; i < 30; ++i) {  // over more than one loop of the pointer
+        app.Advance(0.1f);
+        ASSERT_FALSE(board->finger->activeSelf()) << "the pointer goes on under the result";
+    }
+    Press(win, "Content/Buttons/BtnRePlay");
+    app.Advance(2.0f);
+    EXPECT_EQ(Open<GameWinDialog>(), nullptr);
+    EXPECT_FALSE(board->finger->activeSelf()) << "the replay's deal ended the pointer";
+}
+
 TEST_F(DialogTest, PropAtZeroOpensThePurchaseWhichRefusesWithoutCoins) {
     level->UnlockMaxLevel = 5;
     OpenAndFlyIn(5);
