@@ -21,19 +21,22 @@ int Pack(const std::vector<const Sprite*>& sprites, int width, std::vector<Place
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return sprites[a]->img.h > sprites[b]->img.h; });
     at.assign(sprites.size(), {0, 0});
-    int x = 0, y = 0, shelf = 0;
+    // Half the padding at the image's edges too: every sprite has its edge texels repeated
+    // round it, wherever it lands, so a copy filtered at its edge reads the same neighbours.
+    constexpr int kMargin = kAtlasPadding / 2;
+    int x = kMargin, y = kMargin, shelf = 0;
     for (size_t i : order) {
         const Image& im = sprites[i]->img;
-        if (im.w > width) return -1;
-        if (x > 0 && x + im.w > width) {
+        if (im.w + 2 * kMargin > width) return -1;
+        if (x > kMargin && x + im.w + kMargin > width) {
             y += shelf + kAtlasPadding;
-            x = 0, shelf = 0;
+            x = kMargin, shelf = 0;
         }
         at[i] = {x, y};
         x += im.w + kAtlasPadding;
         shelf = std::max(shelf, im.h);
     }
-    return y + shelf;
+    return y + shelf + kMargin;
 }
 
 std::string Num(float v) {
@@ -96,20 +99,23 @@ namespace {
 // Packs one page into `file`; `at` gets each sprite's place.
 bool WritePage(const std::vector<const Sprite*>& sprites, const std::string& path,
                const std::string& file, std::vector<Placement>& at, std::string& error) {
-    long area = 0;
-    for (const Sprite* s : sprites)
-        area += long(s->img.w + kAtlasPadding) * (s->img.h + kAtlasPadding);
-    int width = 256;
-    while (width < kAtlasMaxSide && long(width) * width < area * 5 / 4) width *= 2;
-    int height = Pack(sprites, width, at);
-    while ((height < 0 || height > kAtlasMaxSide) && width < kAtlasMaxSide) {
-        width *= 2;
-        height = Pack(sprites, width, at);
+    // The narrowest of the widths whose page has the fewest pixels: every page's pixels are
+    // held in memory while a screen draws from it, so a tighter page is a smaller game.
+    int widest = 1;
+    for (const Sprite* s : sprites) widest = std::max(widest, s->img.w);
+    int width = 0, height = -1;
+    long best = 0;
+    for (int w = (widest + kAtlasPadding + 3) / 4 * 4; w <= kAtlasMaxSide; w += 4) {
+        const int h = Pack(sprites, w, at);
+        if (h < 0 || h > kAtlasMaxSide) continue;
+        const long pixels = long(w) * ((h + 3) / 4 * 4);
+        if (height < 0 || pixels < best) width = w, height = h, best = pixels;
     }
-    if (height < 0 || height > kAtlasMaxSide) {
+    if (height < 0) {
         error = path + ": sprites do not fit in " + std::to_string(kAtlasMaxSide) + " px";
         return false;
     }
+    height = Pack(sprites, width, at);
     height = (height + 3) / 4 * 4;
     Image sheet(width, height);
     constexpr int kExtrude = kAtlasPadding / 2;  // half the gap each, so neighbours never meet
