@@ -48,6 +48,17 @@ bool ExactCut(int src, int dst) {
     return n <= 65536 && (n & (n - 1)) == 0;
 }
 
+}  // namespace
+
+// The clip a clip command puts in force in a repaint of `damage` (none: the whole output).
+SDL_Rect Renderer::ClipIn(const Command& clip, const SDL_Rect* damage) {
+    SDL_Rect r{clip.dst[0], clip.dst[1], clip.dst[2], clip.dst[3]}, cut{};
+    if (!damage) return r;
+    if (!SDL_IntersectRect(&r, damage, &cut)) cut = {-2, -2, 1, 1};
+    return cut;
+}
+
+namespace {
 // Tells one state of what records depend on from every other, across renderers too.
 long NextEpoch() {
     static long next = 0;
@@ -699,7 +710,6 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
     if (!sdl_) return;
     const size_t count = std::min(end, frame.commands.size());
     ++replays_;
-    PrepareScaled(frame, count);
     // With the kept picture: what lies under the subtree is drawn where it shows past the
     // picture's rectangle, the picture is copied over it, and the subtree itself is skipped.
     const bool layer = useLayer && layerValid_ && layer_ && frame.cacheBegin >= 0 &&
@@ -713,18 +723,37 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
         SDL_Rect r{c.dst[0], c.dst[1], c.dst[2], c.dst[3]}, cut{};
         return SDL_IntersectRect(&r, &kept, &cut) && SDL_RectEquals(&cut, &r);
     };
-    // The clip in force, to cut copies that are one colour along an axis by hand.
     const SDL_Rect all{0, 0, frame.header[0], frame.header[1]};
+    // Scaled copies that the clip in force cuts are drawn from their scaled pictures; a whole
+    // one is stretched by SDL as it is drawn, which paints the same pixels.
+    fromPicture_.assign(count, 0);
+    {
+        SDL_Rect active = damage ? *damage : all;
+        for (size_t i = 0; i < count; ++i) {
+            const Command& c = frame.commands[i];
+            if (c.kind == 2) {
+                // The target's edge cuts as a clip does.
+                const SDL_Rect clip = ClipIn(c, damage);
+                if (!SDL_IntersectRect(&clip, &all, &active)) active = {};
+                continue;
+            }
+            if (!DrawsScaled(c) || (i >= cacheBegin && i < cacheEnd) || underKept(i)) continue;
+            const SDL_Rect dst{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+            SDL_Rect shown{};
+            if (!SDL_IntersectRect(&dst, &active, &shown)) continue;
+            fromPicture_[i] = !SDL_RectEquals(&shown, &dst);
+        }
+    }
+    PrepareScaled(frame);
+    // The clip in force, to cut copies that are one colour along an axis by hand.
     SDL_Rect active = damage ? *damage : all;
     auto setClip = [&](const SDL_Rect* r) {
         SDL_RenderSetClipRect(sdl_, r);
         active = r ? *r : all;
     };
     auto applyClip = [&](const Command& cmd) {
-        SDL_Rect r{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
-        SDL_Rect cut{};
-        if (damage && !SDL_IntersectRect(&r, damage, &cut)) cut = {-2, -2, 1, 1};
-        setClip(damage ? &cut : &r);
+        const SDL_Rect r = ClipIn(cmd, damage);
+        setClip(&r);
     };
     const Command* lastClip = nullptr;
     auto copyKept = [&] {
@@ -794,15 +823,21 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
         } else if (cmd.kind == 0 && DrawsScaled(cmd)) {
             SDL_Rect dst{cmd.dst[0], cmd.dst[1], cmd.dst[2], cmd.dst[3]};
             if (damage && !SDL_HasIntersection(&dst, damage)) continue;
-            auto it = scaled_.find({cmd.texture,
-                                    {cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]},
-                                    cmd.dst[2],
-                                    cmd.dst[3]});
-            if (it == scaled_.end()) continue;  // could not be made (logged by SDL)
-            it->second.used = replays_;
-            SDL_SetTextureColorMod(it->second.texture, r, g, b);
-            SDL_SetTextureAlphaMod(it->second.texture, a);
-            SDL_RenderCopy(sdl_, it->second.texture, nullptr, &dst);
+            if (fromPicture_[i]) {
+                auto it = scaled_.find({cmd.texture,
+                                        {cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]},
+                                        cmd.dst[2],
+                                        cmd.dst[3]});
+                if (it == scaled_.end()) continue;  // could not be made (logged by SDL)
+                SDL_SetTextureColorMod(it->second.texture, r, g, b);
+                SDL_SetTextureAlphaMod(it->second.texture, a);
+                SDL_RenderCopy(sdl_, it->second.texture, nullptr, &dst);
+            } else {
+                const SDL_Rect src{cmd.src[0], cmd.src[1], cmd.src[2], cmd.src[3]};
+                SDL_SetTextureColorMod(tex, r, g, b);
+                SDL_SetTextureAlphaMod(tex, a);
+                SDL_RenderCopy(sdl_, tex, &src, &dst);
+            }
             // Counted as a GPU back end draws: copies of one texture in a row are one call.
             if (tex != lastDrawn) ++drawCalls_;
             lastDrawn = tex;
@@ -888,13 +923,24 @@ size_t Renderer::ScaledBudget() const {
            size_t(std::max(1.f, viewport_.height)) * 4;
 }
 
-void Renderer::PrepareScaled(const Frame& frame, size_t end) {
+void Renderer::PrepareScaled(const Frame& frame) {
     if (!keepsPixels_) return;
+    // Pictures no recent repaint drew go: what the board's motion cut a while ago is not kept
+    // for the rest of the level.
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (replays_ - it->second.used > kScaledKeptReplays) {
+            SDL_DestroyTexture(it->second.texture);
+            scaledBytes_ -= it->second.bytes;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     SDL_Texture* target = nullptr;
     bool switched = false;
-    for (size_t i = 0; i < end; ++i) {
+    for (size_t i = 0; i < fromPicture_.size(); ++i) {
+        if (!fromPicture_[i]) continue;
         const Command& c = frame.commands[i];
-        if (!DrawsScaled(c)) continue;
         const ScaledKey key{
             c.texture, {c.src[0], c.src[1], c.src[2], c.src[3]}, c.dst[2], c.dst[3]};
         if (auto it = scaled_.find(key); it != scaled_.end()) {

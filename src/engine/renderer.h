@@ -291,10 +291,11 @@ private:
     // copy drawn whole: `damage` grows until no such copy (one not drawn from the scaled
     // pictures below) is cut.
     void CoverCutCopies(const Frame& frame, SDL_Rect& damage, bool useLayer, size_t end) const;
-    // Scaled pictures (software renderer): a scaled copy is drawn from its source stretched once
-    // to the copy's size, then copied at that size, exactly as SDL draws it whole (it stretches
-    // into a temporary picture and copies that), so a cut anywhere paints the same pixels, and
-    // a picture drawn again at the same size is not stretched again. Kept within a budget.
+    // Scaled pictures (software renderer): a scaled copy that the clip cuts is drawn from its
+    // source stretched once to the copy's size, then copied at that size, exactly as SDL draws
+    // it whole (it stretches into a temporary picture and copies that), so a cut anywhere
+    // paints the same pixels. Kept within a budget while repaints keep cutting them; a copy
+    // drawn whole needs none.
     struct ScaledKey {
         uint64_t texture;
         int src[4], w, h;
@@ -310,8 +311,14 @@ private:
     };
     [[nodiscard]] bool DrawsScaled(const Command& c) const;
     [[nodiscard]] size_t ScaledBudget() const;
-    // Makes the scaled pictures `frame`'s commands before `end` will need.
-    void PrepareScaled(const Frame& frame, size_t end);
+    // Makes the scaled pictures of the commands Replay draws from them (fromPicture_).
+    void PrepareScaled(const Frame& frame);
+    // The clip a clip command puts in force in a repaint of `damage` (null: a whole one).
+    [[nodiscard]] static SDL_Rect ClipIn(const Command& clip, const SDL_Rect* damage);
+    // Per command of the Replay under way: drawn from its scaled picture (it is cut).
+    std::vector<unsigned char> fromPicture_;
+    // Pictures that this many repaints in a row did not draw are let go.
+    static constexpr long kScaledKeptReplays = 120;
     void DropScaled();
     std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
     size_t scaledBytes_ = 0;
