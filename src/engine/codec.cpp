@@ -1,90 +1,71 @@
 #include "engine/codec.h"
 
+// MD5, AES and DES go through libcrypto's own block functions rather than EVP: the first EVP
+// fetch sets up OpenSSL's provider machinery (about 1.9 MiB resident, DES needing the legacy
+// provider on top), and every start-up reads the settings and the client config through these.
+// HMAC stays on EVP; only a payment notification signs with it.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
+#include <openssl/des.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/provider.h>
+#include <openssl/md5.h>
 #include <zlib.h>
 
 #include <memory>
-#include <mutex>
 
 namespace Engine {
 namespace {
-
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-CipherCtx NewCtx() {
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!ctx) throw CodecError("cipher context unavailable");
-    return ctx;
-}
 
 const unsigned char* Bytes(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// Runs one EVP cipher pass; nothing on a failure (bad padding, for instance).
-std::optional<std::string> RunCipher(const EVP_CIPHER* cipher, bool encrypt, bool padding,
-                                     std::string_view input, std::string_view key,
-                                     std::string_view iv) {
-    CipherCtx ctx = NewCtx();
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, Bytes(key), Bytes(iv), encrypt ? 1 : 0) != 1)
-        return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
-    std::string out(input.size() + 2 * EVP_MAX_BLOCK_LENGTH, '\0');
-    int len = 0;
-    int total = 0;
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
-    if (!input.empty() &&
-        EVP_CipherUpdate(ctx.get(), dst, &len, Bytes(input), static_cast<int>(input.size())) != 1)
-        return std::nullopt;
-    total = len;
-    if (EVP_CipherFinal_ex(ctx.get(), dst + total, &len) != 1) return std::nullopt;
-    total += len;
-    out.resize(static_cast<size_t>(total));
+unsigned char* Bytes(std::string& s) {
+    return reinterpret_cast<unsigned char*>(s.data());
+}
+
+void CheckAes(std::string_view key, std::string_view iv) {
+    if (key.size() != 16 && key.size() != 24 && key.size() != 32)
+        throw CodecError("AES key must be 16, 24 or 32 bytes");
+    if (iv.size() != 16) throw CodecError("AES IV must be 16 bytes");
+}
+
+// AES-CBC over whole blocks.
+std::string AesCbc(std::string_view input, std::string_view key, std::string_view iv,
+                   bool encrypt) {
+    AES_KEY schedule;
+    const int bits = static_cast<int>(key.size() * 8);
+    const int made = encrypt ? AES_set_encrypt_key(Bytes(key), bits, &schedule)
+                             : AES_set_decrypt_key(Bytes(key), bits, &schedule);
+    if (made != 0) throw CodecError("AES key schedule failed");
+    unsigned char chain[16];
+    std::copy(iv.begin(), iv.end(), chain);
+    std::string out(input.size(), '\0');
+    AES_cbc_encrypt(Bytes(input), Bytes(out), input.size(), &schedule, chain,
+                    encrypt ? AES_ENCRYPT : AES_DECRYPT);
+    OPENSSL_cleanse(&schedule, sizeof schedule);
     return out;
-}
-
-const EVP_CIPHER* AesCipher(size_t keySize) {
-    switch (keySize) {
-        case 16:
-            return EVP_aes_128_cbc();
-        case 24:
-            return EVP_aes_192_cbc();
-        case 32:
-            return EVP_aes_256_cbc();
-        default:
-            throw CodecError("AES key must be 16, 24 or 32 bytes");
-    }
-}
-
-// DES lives in OpenSSL's legacy provider; loading it replaces the implicit default, so both
-// are loaded, once, and unloaded at exit (before OpenSSL's own clean-up, which was registered
-// first because loading initialises the library).
-struct DesState {
-    OSSL_PROVIDER* legacy = nullptr;
-    OSSL_PROVIDER* standard = nullptr;
-    EVP_CIPHER* cipher = nullptr;
-    DesState() {
-        legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-        standard = OSSL_PROVIDER_load(nullptr, "default");
-        if (legacy && standard) cipher = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
-    }
-    ~DesState() {
-        EVP_CIPHER_free(cipher);
-        if (standard) OSSL_PROVIDER_unload(standard);
-        if (legacy) OSSL_PROVIDER_unload(legacy);
-    }
-};
-
-const EVP_CIPHER* DesCipher() {
-    static DesState state;
-    return state.cipher;
 }
 
 void CheckDes(std::string_view key, std::string_view iv) {
     if (key.size() != 8 || iv.size() != 8) throw CodecError("DES key and IV must be 8 bytes");
-    if (!DesCipher()) throw CodecError("DES-CBC is unavailable (OpenSSL legacy provider)");
+}
+
+// DES-CBC over whole blocks. Parity bits are ignored, as OpenSSL's cipher ignores them.
+std::string DesCbc(std::string_view input, std::string_view key, std::string_view iv,
+                   bool encrypt) {
+    DES_cblock k, chain;
+    std::copy(key.begin(), key.end(), k);
+    std::copy(iv.begin(), iv.end(), chain);
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&k, &schedule);
+    std::string out(input.size(), '\0');
+    DES_ncbc_encrypt(Bytes(input), Bytes(out), static_cast<long>(input.size()), &schedule, &chain,
+                     encrypt ? DES_ENCRYPT : DES_DECRYPT);
+    OPENSSL_cleanse(&schedule, sizeof schedule);
+    OPENSSL_cleanse(k, sizeof k);
+    return out;
 }
 
 // A digest as lower-case hex.
@@ -102,58 +83,60 @@ std::string LowerHex(const unsigned char* digest, unsigned int size) {
 }  // namespace
 
 std::string Codec::Md5Hex(std::string_view data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr) != 1)
-        throw CodecError("MD5 unavailable");
-    return LowerHex(digest, size);
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    MD5(Bytes(data), data.size(), digest);
+    return LowerHex(digest, MD5_DIGEST_LENGTH);
 }
 
 std::string Codec::HmacSha256Hex(std::string_view key, std::string_view data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &size))
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), Bytes(data), data.size(),
+              digest, &size))
         throw CodecError("HMAC-SHA-256 unavailable");
     return LowerHex(digest, size);
 }
 
 std::string Codec::AesCbcEncryptZeroPad(std::string_view plain, std::string_view key,
                                         std::string_view iv) {
-    const EVP_CIPHER* cipher = AesCipher(key.size());
-    if (iv.size() != 16) throw CodecError("AES IV must be 16 bytes");
+    CheckAes(key, iv);
     std::string padded(plain);
     padded.resize((plain.size() + 15) / 16 * 16, '\0');
-    auto out = RunCipher(cipher, true, false, padded, key, iv);
-    if (!out) throw CodecError("AES encryption failed");
-    return *out;
+    return AesCbc(padded, key, iv, true);
 }
 
 std::optional<std::string> Codec::AesCbcDecryptZeroPad(std::string_view cipherText,
                                                        std::string_view key, std::string_view iv) {
-    const EVP_CIPHER* cipher = AesCipher(key.size());
-    if (iv.size() != 16) throw CodecError("AES IV must be 16 bytes");
+    CheckAes(key, iv);
     if (cipherText.size() % 16 != 0) return std::nullopt;
-    return RunCipher(cipher, false, false, cipherText, key, iv);
+    return AesCbc(cipherText, key, iv, false);
 }
 
 bool Codec::DesAvailable() {
-    return DesCipher() != nullptr;
+    return true;  // libcrypto's own DES, built in every configuration the game uses
 }
 
 std::string Codec::DesCbcEncrypt(std::string_view plain, std::string_view key,
                                  std::string_view iv) {
     CheckDes(key, iv);
-    auto out = RunCipher(DesCipher(), true, true, plain, key, iv);
-    if (!out) throw CodecError("DES encryption failed");
-    return *out;
+    // PKCS#7: 1 to 8 bytes, each the count.
+    const size_t fill = 8 - plain.size() % 8;
+    std::string padded(plain);
+    padded.append(fill, static_cast<char>(fill));
+    return DesCbc(padded, key, iv, true);
 }
 
 std::optional<std::string> Codec::DesCbcDecrypt(std::string_view cipherText, std::string_view key,
                                                 std::string_view iv) {
     CheckDes(key, iv);
     if (cipherText.empty() || cipherText.size() % 8 != 0) return std::nullopt;
-    return RunCipher(DesCipher(), false, true, cipherText, key, iv);
+    std::string plain = DesCbc(cipherText, key, iv, false);
+    const auto fill = static_cast<unsigned char>(plain.back());
+    if (fill < 1 || fill > 8) return std::nullopt;
+    for (size_t i = plain.size() - fill; i < plain.size(); ++i)
+        if (static_cast<unsigned char>(plain[i]) != fill) return std::nullopt;
+    plain.resize(plain.size() - fill);
+    return plain;
 }
 
 std::string Codec::Base64Encode(std::string_view bytes) {

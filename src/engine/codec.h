@@ -30,8 +30,8 @@ public:
                                                                          std::string_view key,
                                                                          std::string_view iv);
 
-    // DES-CBC with PKCS#7 padding through OpenSSL's legacy provider. Key and IV 8 bytes.
-    // Throws CodecError when DES is unavailable; Decrypt gives nothing on a bad padding.
+    // DES-CBC with PKCS#7 padding. Key and IV 8 bytes (other sizes throw CodecError);
+    // Decrypt gives nothing on a bad padding.
     [[nodiscard]] static std::string DesCbcEncrypt(std::string_view plain, std::string_view key,
                                                    std::string_view iv);
     [[nodiscard]] static std::optional<std::string> DesCbcDecrypt(std::string_view cipher,

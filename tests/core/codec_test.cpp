@@ -16,6 +16,13 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
+std::string Unhex(std::string_view hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
 TEST(Codec, Md5KnownDigests) {
     // RFC 1321 test suite.
     const std::pair<const char*, const char*> cases[] = {
@@ -56,6 +63,25 @@ TEST(Codec, AesZeroPaddingFillsTheLastBlockOnly) {
     }
     EXPECT_FALSE(Codec::AesCbcDecryptZeroPad("123", key, iv));
     EXPECT_THROW((void)Codec::AesCbcEncryptZeroPad("x", "short", iv), Engine::CodecError);
+}
+
+TEST(Codec, AesCbcMatchesTheStandardVectors) {
+    // NIST SP 800-38A F.2.1 and F.2.5: one whole block, so zero padding adds nothing.
+    struct Case {
+        const char *key, *cipher;
+    };
+    const std::string iv = Unhex("000102030405060708090a0b0c0d0e0f");
+    const std::string plain = Unhex("6bc1bee22e409f96e93d7e117393172a");
+    for (const Case& c :
+         {Case{"2b7e151628aed2a6abf7158809cf4f3c", "7649abac8119b246cee98e9b12e9197d"},
+          Case{"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+               "f58c4c04d6e5f1ba779eabfb5f7bfbd6"}}) {
+        const std::string key = Unhex(c.key);
+        EXPECT_EQ(Hex(Codec::AesCbcEncryptZeroPad(plain, key, iv)), c.cipher) << c.key;
+        EXPECT_EQ(Codec::AesCbcDecryptZeroPad(Unhex(c.cipher), key, iv),
+                  std::optional<std::string>(plain))
+            << c.key;
+    }
 }
 
 TEST(Codec, DesCbcMatchesTheStandardVector) {
