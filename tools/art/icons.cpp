@@ -1,5 +1,6 @@
 // The icon atlas: tile kinds, prop icons, currencies, menu icons and wallpaper previews.
 #include <functional>
+#include <set>
 
 #include "art.h"
 
@@ -325,6 +326,15 @@ std::vector<Sprite> BuildIconSprites(const Fonts& fonts, const std::vector<Image
                 Pal::MintDark);
         })));
 
+    // What the level screen draws (pause, help, the piggy bank, the clock bar's stars, the
+    // props and their lock, the guide's finger) has a page of its own: a level decodes these
+    // 0.9 MiB of the atlas, not the menus' 2.5 MiB as well.
+    static const std::set<std::string, std::less<>> kBoard{
+        "Icon_Pause",      "Icon_Help",      "Icon_PiggyBank",  "Icon_Star_Dark",
+        "Icon_Star_Light", "Icon_BtnAdorn5", "Icon_BtnAdorn11", "Icon_BtnAdorn13",
+        "Icon_Lock",       "Icon_Gift",      "Icon_Finger"};
+    for (Sprite& s : out)
+        if (kBoard.contains(s.name)) s.page = "Board";
     // The wallpaper previews are most of the pixels and only two screens show them.
     for (int i = 0; i < int(wallpapers.size()); ++i) {
         out.push_back(Make("Icon_WallPaper_" + std::to_string(i + 1),
