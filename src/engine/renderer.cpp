@@ -759,7 +759,8 @@ void Renderer::Replay(const Frame& frame, const SDL_Rect* damage, bool useLayer,
     auto copyKept = [&] {
         setClip(damage);
         SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(sdl_, layer_, &kept, &kept);
+        const SDL_Rect from{kept.x - layerArea_[0], kept.y - layerArea_[1], kept.w, kept.h};
+        SDL_RenderCopy(sdl_, layer_, &from, &kept);
         ++drawCalls_;
         if (lastClip)
             applyClip(*lastClip);
@@ -937,6 +938,7 @@ void Renderer::PrepareScaled(const Frame& frame) {
         }
     }
     SDL_Texture* target = nullptr;
+    SDL_Rect viewport{};
     bool switched = false;
     for (size_t i = 0; i < fromPicture_.size(); ++i) {
         if (!fromPicture_[i]) continue;
@@ -956,6 +958,7 @@ void Renderer::PrepareScaled(const Frame& frame) {
         }
         if (!switched) {
             target = SDL_GetRenderTarget(sdl_);
+            SDL_RenderGetViewport(sdl_, &viewport);
             switched = true;
         }
         // Stretched as SDL stretches a copy before blending it: no blending, no tint.
@@ -985,7 +988,10 @@ void Renderer::PrepareScaled(const Frame& frame) {
         scaled_[key] = {made, bytes, replays_};
         scaledBytes_ += bytes;
     }
-    if (switched) SDL_SetRenderTarget(sdl_, target);
+    if (switched) {
+        SDL_SetRenderTarget(sdl_, target);
+        SDL_RenderSetViewport(sdl_, &viewport);  // the kept picture draws through a moved one
+    }
 }
 
 void Renderer::DropScaled() {
@@ -1049,22 +1055,30 @@ bool Renderer::PrepareLayer(const Frame& frame) {
         layerValid_ = false;
         return false;
     }
-    int w = frame.header[0], h = frame.header[1], tw = 0, th = 0;
-    if (layer_) SDL_QueryTexture(layer_, nullptr, nullptr, &tw, &th);
-    if (layer_ && (tw != w || th != h)) {
-        SDL_DestroyTexture(layer_);
-        layer_ = nullptr;
-    }
-    if (!layer_)
-        layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!layer_) return layerValid_ = false;
-    SDL_SetTextureScaleMode(layer_, SDL_ScaleModeNearest);
     std::swap(layerKey_, layerScratch_);
     SDL_Rect r{layerKey_.rect[0], layerKey_.rect[1], layerKey_.rect[2], layerKey_.rect[3]};
     // Only r is kept, but whatever r cuts is drawn as a whole frame would draw it.
     CoverCutCopies(frame, r, false, size_t(frame.cacheEnd));
+    // The software renderer's picture covers r alone, drawn into through a viewport moved by
+    // r's corner (the board is about two thirds of the screen). A GPU back end keeps one of
+    // the output's size.
+    const SDL_Rect area = keepsPixels_ ? r : SDL_Rect{0, 0, frame.header[0], frame.header[1]};
+    layerArea_[0] = area.x, layerArea_[1] = area.y, layerArea_[2] = area.w, layerArea_[3] = area.h;
+    int tw = 0, th = 0;
+    if (layer_) SDL_QueryTexture(layer_, nullptr, nullptr, &tw, &th);
+    if (layer_ && (tw != area.w || th != area.h)) {
+        SDL_DestroyTexture(layer_);
+        layer_ = nullptr;
+    }
+    if (!layer_)
+        layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.w,
+                                   area.h);
+    if (!layer_) return layerValid_ = false;
+    SDL_SetTextureScaleMode(layer_, SDL_ScaleModeNearest);
     SDL_Texture* target = SDL_GetRenderTarget(sdl_);
     SDL_SetRenderTarget(sdl_, layer_);
+    const SDL_Rect moved{-area.x, -area.y, area.x + area.w, area.y + area.h};
+    if (keepsPixels_) SDL_RenderSetViewport(sdl_, &moved);
     Replay(frame, &r, false, size_t(frame.cacheEnd));
     SDL_SetRenderTarget(sdl_, target);
     ++layerBuilds_;

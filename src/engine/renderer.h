@@ -341,7 +341,10 @@ private:
         bool operator==(const LayerKey& o) const;
     };
     [[nodiscard]] bool MakeLayerKey(const Frame& frame, LayerKey& key) const;
-    SDL_Texture* layer_ = nullptr;  // the output's size; only layerKey_.rect is kept
+    // Covers layerArea_ of the output (software: the kept rectangle grown over what it cuts;
+    // GPU: the whole output); only layerKey_.rect is copied from it.
+    SDL_Texture* layer_ = nullptr;
+    int layerArea_[4] = {0, 0, 0, 0};  // x, y, w, h
     LayerKey layerKey_, layerCandidate_, layerScratch_;
     bool layerValid_ = false;
     bool layerUsed_ = false;
