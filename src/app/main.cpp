@@ -1,6 +1,9 @@
 // The game binary: options, engine systems, the desktop native side, and the "Menu" scene whose
 // launcher starts the client and opens the first screen.
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -348,6 +351,13 @@ int main(int argc, char** argv) {
     // its stack frame: no handler here may catch that and give the frame back.
     return RunMain(argc, argv);
 #else
+#if defined(__GLIBC__)
+    // Pictures (atlas pages, the kept board picture, SDL's stretch buffers) are big blocks made
+    // and freed as screens change. glibc raises its mmap threshold past a block once one is
+    // freed, and later ones then come from the heap, where what is freed stays resident; at a
+    // fixed threshold each is given back the moment it is freed (0.5 MiB of peak on a level).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // A fault nothing below could handle (damaged assets, say) ends the run with its reason
     // instead of an abort.
     try {
