@@ -247,6 +247,11 @@ int Check(const std::string& dir) {
                 fail(p + ": " + name + " lies outside the image");
                 continue;
             }
+            // Its edge texels repeated round it, at the image's edge too (atlas.cpp).
+            constexpr int kMargin = kAtlasPadding / 2;
+            if (r.x < kMargin || r.y < kMargin || r.x + r.w + kMargin > sheet.w ||
+                r.y + r.h + kMargin > sheet.h)
+                fail(p + ": " + name + " touches the image's edge");
             if (r.border[0] + r.border[2] >= r.w || r.border[1] + r.border[3] >= r.h ||
                 *std::min_element(r.border.begin(), r.border.end()) < 0)
                 fail(p + ": " + name + " has a 9-slice border that leaves no middle");
