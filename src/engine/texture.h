@@ -38,6 +38,8 @@ public:
     [[nodiscard]] int height();
     // The uploaded texture for `renderer`, made on first call; null when invalid.
     SDL_Texture* Get(SDL_Renderer* renderer);
+    // Whether it has been uploaded: something drew it (a page nothing draws holds no memory).
+    [[nodiscard]] bool uploaded() const { return texture_ != nullptr; }
     // A desaturated twin of the whole image, made once: the grey look of a sprite whose atlas has
     // no grey version of it (see sprite.h).
     Texture& Grey();
