@@ -29,6 +29,9 @@ import tempfile
 # Below the assets folder: what the page streams after the first screen (and every atlas page
 # besides an atlas's main image: those hold what only some screens draw).
 LATER_PREFIXES = ("Wallpapers/", "Audio/music_")
+# Atlas pages in the package all the same: the level screen's icons (a level can be the first
+# screen, and its icons must not wait for the stream).
+CORE_PAGES = {"UI/Atlas/Icon_Board.png"}
 # Pictures without hard edges, where a lossy picture is not told apart.
 LOSSY_PREFIXES = ("Wallpapers/", "UI/Atlas/Icon_Wallpapers.")
 # What a build folder holds beside the assets.
@@ -169,7 +172,8 @@ def main():
     pages = atlas_pages(args.assets)
 
     def place(rel, src):
-        part = "later" if rel.startswith(LATER_PREFIXES) or rel in pages else "core"
+        later_page = rel in pages and rel not in CORE_PAGES
+        part = "later" if rel.startswith(LATER_PREFIXES) or later_page else "core"
         dst = os.path.join(work, part, rel)
         os.makedirs(os.path.dirname(dst), exist_ok=True)
         entry = {"path": rel, "file": f"{part}/{rel}"}
