@@ -79,7 +79,22 @@ Engine::AppOptions LoopOptions() {
     return options;
 }
 
+// The bench's data folder, removed when the bench's board goes (declared first, so it goes after
+// the app, whose modules write their settings on the way out).
+struct BenchFolder {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tt_board_bench_" + std::to_string(::getpid()));
+    BenchFolder() { std::filesystem::create_directories(dir); }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+};
+
 struct Board {
+    BenchFolder folder;
     Engine::App app{LoopOptions()};
     GameClient::LevelModule* level = nullptr;
     UI::GameBoard* board = nullptr;
@@ -88,10 +103,7 @@ struct Board {
     long flyInFrames = -1;
 
     Board() {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("tt_board_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        Engine::Paths::Configure("", dir.string());
+        Engine::Paths::Configure("", folder.dir.string());
         Engine::Prefs::ResetForTests();
         Engine::Log::SetLevel(Engine::LogLevel::Warning);
         Engine::RendererOptions options;
