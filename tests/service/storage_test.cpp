@@ -1,8 +1,11 @@
 // The storage contract, run on SQLite and on a scratch PostgreSQL server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "pg_scratch.h"
 #include "service_fixture.h"
@@ -184,6 +187,55 @@ void Contract(Storage& s) {
     }
 }
 
+// Many requests for one order or one single-use code at once, as parallel clients send them:
+// each step happens for exactly one of them, whichever store holds the rows.
+void Races(Storage& s) {
+    constexpr int64_t t = 1790000000;
+    auto race = [](auto&& step) {
+        std::atomic<int> won{0};
+        std::vector<std::thread> racers;
+        for (int i = 0; i < 16; ++i)
+            racers.emplace_back([&, i] {
+                if (step(i)) ++won;
+            });
+        for (auto& r : racers) r.join();
+        return won.load();
+    };
+    auto paidOrder = [&](const std::string& id, const std::string& udid) {
+        Order o;
+        o.orderId = id;
+        o.appId = "app";
+        o.udid = udid;
+        o.productId = 1;
+        o.count = 1;
+        o.usPrice = 0.99;
+        o.payload = "[[1001,500]]";
+        o.created = t;
+        s.CreateOrder(o);
+        return race([&](int i) {
+            return s.MarkPaid(id, "txn-" + id + std::to_string(i), 99, t) == PayResult::Paid;
+        });
+    };
+    EXPECT_EQ(paidOrder("race-take", "dev"), 1) << "paid by more than one notification";
+    EXPECT_EQ(race([&](int) { return !s.TakePaid("app", "dev", t + 1).empty(); }), 1)
+        << "a paid order handed out more than once";
+    EXPECT_EQ(paidOrder("race-listed", "dev2"), 1);
+    EXPECT_EQ(race([&](int) {
+                  return !s.ConfirmDelivered("app", "dev2", {"race-listed"}, t + 2).empty();
+              }),
+              1)
+        << "an order confirmed as delivered more than once";
+    // A single-use code typed in different ways by many players at once.
+    s.AddRedeemCode("app", "RUSH", "[[\"coin\",100]]", 1, 0);
+    const std::string typed[] = {"RUSH", "rush", " Rush ", "rUsH"};
+    EXPECT_EQ(race([&](int i) {
+                  std::string rewards;
+                  return s.UseRedeemCode("app", typed[i % 4], "racer" + std::to_string(i), t,
+                                         rewards) == RedeemResult::Ok;
+              }),
+              1)
+        << "a single-use code redeemed more than once";
+}
 }  // namespace
 
 TEST(StorageTest, ContractOnSqlite) {
@@ -191,6 +243,20 @@ TEST(StorageTest, ContractOnSqlite) {
     std::filesystem::remove(path);
     auto s = Storage::Sqlite(path, 2);
     Contract(*s);
+}
+
+TEST(StorageTest, RacesOnSqlite) {
+    std::string path = TempPath("races.db");
+    std::filesystem::remove(path);
+    auto s = Storage::Sqlite(path, 4);
+    Races(*s);
+}
+
+TEST(StorageTest, RacesOnPostgres) {
+    Service::PgScratch pg;
+    if (!pg.ok()) GTEST_SKIP() << "PostgreSQL could not start here: " << pg.error();
+    auto s = Storage::Postgres(pg.ConnInfo(), 4);
+    Races(*s);
 }
 
 TEST(StorageTest, ContractOnPostgres) {
